@@ -1,0 +1,38 @@
+// The shell's shared state. The DOS shell keeps these as 16-bit globals; the
+// types here keep that width wherever it can be observed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct dos_stream;
+
+// Read-execute loop and line input.
+extern std::int16_t input_fd;        // descriptor command lines come from (-1 at load)
+extern std::int16_t prompting;       // prompts are written; messages carry no script name
+extern std::int16_t exit_status;     // $?
+extern std::int16_t errexit_latch;   // copy of errexit taken after each tree
+extern std::int16_t pending_exit;
+extern std::int16_t safe_point;      // 1 while a trap action may run at once; -1 in handlers
+
+// Parser and error reporting.
+extern std::int16_t syntax_error_code;
+extern std::int16_t last_error_code;
+
+// Execution.
+extern std::int16_t loop_depth;
+extern std::int16_t break_count;
+extern std::int16_t continue_count;
+extern std::int16_t function_depth;
+extern std::int16_t return_depth;
+extern std::int16_t subshell_depth;
+extern std::int16_t special_command;
+
+// Traps: set by the console-break handler, cleared on leaving a trap section.
+extern volatile std::int16_t interrupt_pending;
+
+// Start-up.
+extern std::string shell_name;       // argv[0] exactly
+extern std::int16_t console_fd;      // private descriptor on CON, or -1
+extern dos_stream* console_stream;
+extern std::int16_t process_number;  // $$

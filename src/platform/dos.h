@@ -1,0 +1,226 @@
+// The DOS services and runtime operations the shell is written against.
+//
+// This header is the one seam between the shell and its host. Everything in it
+// speaks DOS: drive letters, backslash paths, attribute bytes, DOS date and time
+// words, the runtime's error numbers and a program's status word. The POSIX
+// implementation lives beside it in src/platform/*.cpp; a real DOS back end
+// could replace those files without touching the rest of the shell.
+//
+// Conventions: a call returns 0 (or a count, descriptor or pointer) on success
+// and -1 (or null) on failure, leaving the DOS runtime's error number in
+// `dos_errno`. Paths accept both `\` and `/` as separators and may start with a
+// drive prefix ("D:"). A relative path is taken from the drive's own current
+// directory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---------------------------------------------------------------- errors
+
+// The runtime's error number. Host errors are always mapped into this set, so
+// a message text exists for every value a call can leave here.
+extern int dos_errno;
+
+enum : int {
+    DOS_EOK = 0,       // also: an interrupted read or write
+    DOS_ENOENT = 2,    // "No such file or directory"
+    DOS_E2BIG = 7,     // "Arg list too long"
+    DOS_ENOEXEC = 8,   // "Exec format error"
+    DOS_EBADF = 9,     // "Bad file number"
+    DOS_ENOMEM = 12,   // "Not enough core"
+    DOS_EACCES = 13,   // "Permission denied"
+    DOS_EEXIST = 17,   // "File exists"
+    DOS_EXDEV = 18,    // "Cross-device link"
+    DOS_ENODEV = 19,   // "No such device"
+    DOS_EINVAL = 22,   // "Invalid argument"
+    DOS_EMFILE = 24,   // "Too many open files"
+    DOS_ENOSPC = 28,   // "No space left on device"
+    DOS_EDOM = 33,     // "Math argument"
+    DOS_ERANGE = 34,   // "Result too large"
+};
+
+// ---------------------------------------------------------------- descriptors
+
+// DOS gives a program 20 handles; numbers from 20 on never exist.
+constexpr int DOS_MAX_FD = 20;
+
+enum : int {
+    DOS_O_RDONLY = 0x0000,
+    DOS_O_WRONLY = 0x0001,
+    DOS_O_RDWR = 0x0002,
+    DOS_O_ACCMODE = 0x0003,
+    DOS_O_APPEND = 0x0008,
+    DOS_O_CREAT = 0x0100,
+    DOS_O_TRUNC = 0x0200,
+    DOS_O_EXCL = 0x0400,
+    DOS_O_TEXT = 0x4000,    // accepted and ignored: descriptor I/O is raw
+    DOS_O_BINARY = 0x8000,  // accepted and ignored
+};
+
+enum : int { DOS_SEEK_SET = 0, DOS_SEEK_CUR = 1, DOS_SEEK_END = 2 };
+
+// `mode` is the creation mode (octal 666 and the like); a file created
+// without the owner-write bit (after the umask) is read-only.
+int dos_open(const char* path, int flags, int mode = 0666);
+int dos_close(int fd);
+// A read or write interrupted by a signal fails with dos_errno 0.
+long dos_read(int fd, void* buffer, unsigned long count);
+long dos_write(int fd, const void* buffer, unsigned long count);
+long dos_lseek(int fd, long offset, int whence);
+int dos_dup(int fd);
+int dos_dup2(int fd, int target);
+// Function 4400h: 0 when the handle is open (device bits in *info when given).
+int dos_device_info(int fd, unsigned* info = nullptr);
+constexpr unsigned DOS_DEVICE_CHAR = 0x0080;  // info bit: a character device
+// The terminal test: 1 when the handle is a character device.
+int dos_is_char_device(int fd);
+// A private handle (the console, saved copies, here-document files) is not
+// passed on to programs; a handle a redirection names is.
+void dos_set_private(int fd, bool is_private);
+// Function 5Bh-like exclusive create of a new file, opened read-write.
+int dos_create_new(const char* path);
+// The creation mask; returns the previous one.
+unsigned dos_umask(unsigned mask);
+
+// ---------------------------------------------------------------- streams
+
+// Buffered output streams. Standard output and standard error are text
+// streams (each "\n" goes out as "\r\n"), buffered with 1024 bytes on a file
+// or pipe and unbuffered on a character device. A stream opened in a mode
+// holding 'b' is binary.
+struct dos_stream;
+extern dos_stream* const dos_stdout;
+extern dos_stream* const dos_stderr;
+
+int stream_putc(dos_stream* stream, int c);   // the byte, or -1
+int stream_write(dos_stream* stream, const char* text, std::size_t length);
+int stream_flush(dos_stream* stream);
+int stream_error(dos_stream* stream);         // non-zero after a failed write
+void stream_clear_error(dos_stream* stream);
+int stream_fd(dos_stream* stream);
+dos_stream* stream_open_fd(int fd, const char* mode);
+dos_stream* stream_open_name(const char* name, const char* mode);
+int stream_close(dos_stream* stream);         // flushes; standard streams stay
+
+// ---------------------------------------------------------------- console
+
+// Function 07h: one key without echo from handle 0. On a terminal, echo and
+// the signal keys are off for the read, so Ctrl-C arrives as 3. End of input
+// reads as 3, so a question never hangs.
+int dos_read_key();
+
+// ---------------------------------------------------------------- drives and paths
+
+constexpr int DOS_PATH_MAX = 260;  // buffers: 259 characters and a terminator
+
+// Reads DOSSH_DRIVES (or mounts C: on the working directory) and sets the
+// current drive and directory from the host working directory. Returns 0, or
+// -1 with a one-line reason in `message`.
+int dos_init_drives(const char* drives_setting, char* message, std::size_t size);
+
+int dos_current_drive();                 // function 19h: 0 = A
+int dos_select_drive(int drive);         // function 0Eh: returns the number of drives (26)
+int dos_drive_mounted(int drive);        // 1 when a host directory backs it
+// Function 47h: the drive's current directory without drive and leading
+// backslash ("" at the root, "SUB\DIR" below it), as spelled on disk.
+// drive 0 = default, 1 = A. Fails with error 15-like ENODEV for unmounted.
+int dos_get_current_dir(int drive, char* buffer);
+int dos_chdir(const char* path);         // function 3Bh (does not change the current drive)
+int dos_mkdir(const char* path);         // function 39h
+int dos_rmdir(const char* path);         // function 3Ah
+int dos_unlink(const char* path);        // function 41h
+int dos_rename(const char* from, const char* to);  // function 56h
+// Function 60h: "X:\COMP\COMP" with the components as spelled on disk (names
+// that do not exist yet keep their spelling). Buffer of DOS_PATH_MAX bytes.
+int dos_canonical_path(const char* path, char* buffer);
+
+// Attribute bits.
+enum : unsigned {
+    DOS_ATTR_READONLY = 0x01,
+    DOS_ATTR_HIDDEN = 0x02,
+    DOS_ATTR_SYSTEM = 0x04,
+    DOS_ATTR_VOLUME = 0x08,
+    DOS_ATTR_DIRECTORY = 0x10,
+    DOS_ATTR_ARCHIVE = 0x20,
+    DOS_ATTR_DEVICE = 0x40,
+};
+
+int dos_get_attributes(const char* path, unsigned* attributes);  // function 4300h
+
+// The search record of functions 4Eh/4Fh. Long names: `name` holds the whole
+// name of the entry.
+struct dos_find_record {
+    std::uint8_t attribute = 0;
+    std::uint16_t time = 0;   // DOS time word
+    std::uint16_t date = 0;   // DOS date word
+    std::uint32_t size = 0;
+    char name[DOS_PATH_MAX] = {};
+    void* search = nullptr;   // the platform's own search state
+};
+
+// Find first: `*` and `?` in the last component, case-insensitive; ordinary
+// files always match, hidden, system and directory entries only when their
+// bits are in `attribute_mask`. A directory other than a drive root delivers
+// "." and ".." first. Fails with error 2 when nothing matches (18, no more
+// files, maps to error 0 in find next).
+int dos_find_first(const char* pattern, unsigned attribute_mask, dos_find_record* record);
+int dos_find_next(dos_find_record* record);
+void dos_find_close(dos_find_record* record);
+
+// Function 5701h on an open handle.
+int dos_set_file_time(int fd, std::uint16_t date, std::uint16_t time);
+
+// Function 36h/7303h: free space of a drive (0 = default, 1 = A).
+struct dos_free_space {
+    std::uint32_t sectors_per_cluster = 0;
+    std::uint32_t bytes_per_sector = 0;
+    std::uint32_t free_clusters = 0;
+    std::uint32_t total_clusters = 0;
+};
+int dos_get_free_space(int drive, dos_free_space* space);
+
+// Function 71A0h: flags of the file system of a root ("C:\"); bit 0x4000
+// means long names are supported.
+int dos_volume_flags(const char* root, unsigned* flags);
+
+// ---------------------------------------------------------------- programs
+
+// Function 4B00h in wait mode: start `path` with the DOS command tail (at most
+// 126 characters, else error 7) and the environment (NAME=value strings ended
+// by a null pointer, passed unchanged). Returns the status word (function
+// 4Dh): exit code in the low byte, termination type in the high byte.
+long dos_spawn(const char* path, const char* tail, char* const* environment);
+// Overlay mode (exec): replaces the shell; returns -1 only on failure.
+int dos_exec(const char* path, const char* tail, char* const* environment);
+
+// ---------------------------------------------------------------- signals
+
+using dos_signal_handler = void (*)(int);
+extern const dos_signal_handler DOS_SIG_DFL;
+extern const dos_signal_handler DOS_SIG_IGN;
+extern const dos_signal_handler DOS_SIG_ERR;
+enum : int { DOS_SIGINT = 2, DOS_SIGABRT = 6, DOS_SIGFPE = 8, DOS_SIGALRM = 11 };
+
+// Installs a one-shot handler (reset to the default before it is called);
+// returns the previous one, or DOS_SIG_ERR for a number the platform rejects.
+dos_signal_handler dos_signal(int signal, dos_signal_handler handler);
+int dos_raise(int signal);
+// While a program runs the console break goes to it, not to the shell.
+void dos_ignore_console_break(bool ignore);
+
+// ---------------------------------------------------------------- time, process
+
+struct dos_local_time {
+    int year = 0;    // e.g. 2026
+    int month = 0;   // 1-12
+    int day = 0;     // 1-31
+    int hour = 0, minute = 0, second = 0;
+};
+std::int32_t dos_time_now();  // calendar seconds
+int dos_localtime(std::int32_t seconds, dos_local_time* out);  // uses TZ
+std::int32_t dos_mktime(const dos_local_time* local);          // -1 when out of range
+
+int dos_process_id();  // masked to 15 bits
+
+[[noreturn]] void dos_exit(int status);  // flushes the standard streams
