@@ -3,26 +3,32 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 struct dos_stream;
 
-int newline_flush(dos_stream* stream);
-void put_stdout(const char* s);
+int newline_flush(dos_stream* stream);      // 0, or -1 when writing or flushing fails
+void put_stdout(const char* s);             // null writes nothing
 int newline_stdout();
-void put_char_stdout(int c);
+void put_char_stdout(int c);                // 0 writes nothing
 void put_stderr(const char* s, int newline);
-// false when the first read gives no byte or a later read fails
+// false when the first read gives no byte or a later read fails; end of
+// input after some bytes keeps them.
 bool read_line_fd(int fd, std::string& line);
 bool prompt_and_read_line(const char* prompt, std::string& line);
 
+// Duplicates behave exactly like the descriptor they were made from.
 int dup_keep_mode(int fd);
 int dup2_keep_mode(int fd, int target);
 int is_descriptor_open(int fd);             // 0 when open, -1 when not
+// Moves fd to the highest free number below 20 above it (0, 1, 2 and
+// negative numbers stay); returns the descriptor to use.
 int move_descriptor_high(int fd);
+// Both fail with dos_errno 0 while an interrupt is pending.
 long read_interruptible(int fd, void* buffer, unsigned long n);
 int write_all(int fd, const void* buffer, unsigned long n);
-void close_unless_standard(int fd);
+void close_unless_standard(int fd);         // keeps dos_errno
 void close_stream_unless_standard(dos_stream* stream);
-int open_console_stream(int* fd_slot, dos_stream** stream_slot);
-void close_console_stream(int* fd_slot, dos_stream** stream_slot);
+int open_console_stream(std::int16_t* fd_slot, dos_stream** stream_slot);
+void close_console_stream(std::int16_t* fd_slot, dos_stream** stream_slot);

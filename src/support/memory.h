@@ -18,4 +18,5 @@ char* checked_strdup(const char* text);     // null gives null
 char* checked_strndup(const char* text, std::size_t n);
 
 // Growable byte buffer: 32 bytes first, doubled while need + 1 >= capacity.
+// A capacity that would pass 65535 bytes is an allocation failure.
 char* grow_buffer(char* buffer, std::uint16_t need, std::uint16_t* capacity);

@@ -4,16 +4,39 @@
 // for that character. Letter case is plain ASCII.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
-extern const std::uint8_t double_byte_table[256];
+constexpr std::uint8_t SJIS_KANA_A1 = 0x01;  // 0xA1-0xA5, single-byte katakana
+constexpr std::uint8_t SJIS_KANA_A6 = 0x02;  // 0xA6-0xDF, single-byte katakana
 constexpr std::uint8_t SJIS_LEAD = 0x04;
 constexpr std::uint8_t SJIS_TRAIL = 0x08;
 
+constexpr std::array<std::uint8_t, 256> make_double_byte_table() {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned c = 0; c < 256; ++c) {
+        std::uint8_t bits = 0;
+        if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) bits |= SJIS_LEAD;
+        if ((c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC)) bits |= SJIS_TRAIL;
+        if (c >= 0xA1 && c <= 0xA5) bits |= SJIS_KANA_A1;
+        if (c >= 0xA6 && c <= 0xDF) bits |= SJIS_KANA_A6;
+        table[c] = bits;
+    }
+    return table;
+}
+
+inline constexpr std::array<std::uint8_t, 256> double_byte_table = make_double_byte_table();
+
 inline bool is_sjis_lead(unsigned char c) { return double_byte_table[c] & SJIS_LEAD; }
 inline bool is_sjis_trail(unsigned char c) { return double_byte_table[c] & SJIS_TRAIL; }
-int is_sjis_pair(const char* s, std::size_t i);
+// s[i] must be a byte of a terminated string; s[i + 1] is read only after a
+// lead byte, which is never the terminator.
+inline int is_sjis_pair(const char* s, std::size_t i) {
+    return is_sjis_lead(static_cast<unsigned char>(s[i])) &&
+           is_sjis_trail(static_cast<unsigned char>(s[i + 1]));
+}
 
 char* copy_to_end(char* dst, const char* src);
 char* copy_n_to_end(char* dst, const char* src, std::size_t n);
@@ -35,9 +58,11 @@ int is_name_char(int c);
 // Skips a leading `-` (login) and then an `r` or `R` (restricted).
 const char* parse_invocation_prefix(const char* name, int* login, int* restricted);
 
-// Hooks through which low-level code reaches the variable table.
+// Hooks through which low-level code reaches the variable table; start-up
+// points them at get_var and assign_var. The assignment takes the NAME=value
+// entry over when it succeeds (status >= 0).
 using var_lookup_fn = const char* (*)(const char* name, int length);
-using var_assign_fn = int (*)(char* entry, int name_length);
+using var_assign_fn = int (*)(std::string&& entry, int name_length);
 extern var_lookup_fn var_lookup_hook;
 extern var_assign_fn var_assign_hook;
 const char* lookup_var_hook(const char* name, int length);

@@ -1,0 +1,20 @@
+// Reading command text from a descriptor one byte per request, so that the
+// descriptor position stays just after what the shell has consumed and a
+// program started from a script finds the rest of it unread.
+#pragma once
+
+#include <string>
+
+// The next byte (0..255); 256 at end of file; negative when the read fails
+// or is interrupted.
+int read_byte(int fd);
+
+// read_line results. READ_EOF stands for the single end-of-input line: an
+// empty line read from input is READ_LINE with an empty text.
+enum : int { READ_FAILED = -1, READ_EOF = 0, READ_LINE = 1 };
+
+// The next line without its newline (and without one carriage return before
+// it).
+int read_line(int fd, std::string& line);
+// Everything up to end of file, CR LF pairs turned into LF. false on failure.
+bool read_all(int fd, std::string& text);

@@ -1,0 +1,56 @@
+// The shell's one error policy: numbered messages with levels, syntax errors,
+// platform error texts, and the single way out of the shell.
+#pragma once
+
+#include <cstdint>
+
+// Levels of report_error: below 0 ends a non-interactive shell; 0 ends it
+// when the failing command is special (builtin, function, drive change);
+// 1 leaves the running loops; 2 and above only print.
+enum : int {
+    ERR_COMMAND_NOT_FOUND = 1,
+    ERR_NOT_FOUND = 2,
+    ERR_CANNOT_EXECUTE = 3,
+    ERR_NOT_IDENTIFIER = 4,
+    ERR_BAD_SUBSTITUTION = 5,
+    ERR_BAD_NUMBER = 6,
+    ERR_BAD_DIRECTORY = 7,
+    ERR_RETURN_OUTSIDE_FUNCTION = 8,
+    ERR_CANNOT_STAT_DOT = 9,
+    ERR_CANNOT_UNSET = 10,
+    ERR_READ_ONLY = 11,
+    ERR_CANNOT_SHIFT = 12,
+    ERR_BAD_OPTIONS = 13,
+    ERR_PARAMETER_NOT_SET = 14,
+    ERR_RESTRICTED = 15,
+    ERR_BAD_ULIMIT = 16,
+    ERR_BAD_TRAP = 17,
+    ERR_NUMBER_OUT_OF_RANGE = 18,
+    ERR_NO_HOME_DIRECTORY = 19,
+    ERR_INVALID_DRIVE = 27,
+};
+constexpr int ERROR_SLOTS = 30;
+
+// Syntax error codes held in syntax_error_code.
+enum : int {
+    SYNTAX_UNEXPECTED_TOKEN = 1,
+    SYNTAX_UNEXPECTED_NEWLINE = 2,
+    SYNTAX_UNEXPECTED_EOF = 3,
+};
+
+// `subject`: the offending text, or null for none.
+void report_syntax_error(const char* subject);
+// `command`: the command name, or null for none.
+void report_error(const char* command, const char* subject, int code, int level);
+// Prints the text of dos_errno and clears it; a negative number means the
+// error was reported already.
+void report_errno(const char* prefix, const char* subject);
+// The runtime's text for an error number ("" for unused numbers below 35,
+// "Unknown error" from 35 on).
+const char* platform_error_text(int number);
+
+void exit_if_noninteractive();
+[[noreturn]] void exit_shell(int status);
+
+// Decimal digits only, at most 32767; -1 otherwise.
+int parse_number(const char* text);

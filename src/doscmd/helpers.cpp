@@ -1,0 +1,123 @@
+#include "doscmd/helpers.h"
+
+#include <cstring>
+
+#include "core/error.h"
+#include "expand/split.h"
+#include "platform/dos.h"
+#include "support/fdio.h"
+#include "support/format.h"
+#include "support/strings.h"
+
+const char* const dos_command_messages[8] = {
+    "",
+    "Required parameter missing",
+    "Too many parameters",
+    "File not found",
+    "Invalid parameter",
+    "Duplicate file name or file in use",
+    "File cannot be copied onto itself",
+    "Invalid switch",
+};
+
+namespace {
+
+constexpr std::int32_t MEGABYTE = 1L << 20;
+
+}  // namespace
+
+const char* error_text(int code) { return platform_error_text(code); }
+
+void report_command_error(const char* word, int code) {
+    if (code < DOS_MSG_PARAMETER_MISSING || code > DOS_MSG_INVALID_SWITCH) return;
+    if (word) put_stderr(word, 1);
+    put_stderr(dos_command_messages[code], 1);
+}
+
+void report_system_error(const char* word) {
+    if (dos_errno < 0) return;
+    if (word) put_stderr(word, 1);
+    put_stderr(error_text(dos_errno), 1);
+    dos_errno = 0;
+}
+
+void apply_env_switches(const char* command_name, const char* variable_name, switch_parser parser) {
+    const char* value = lookup_var_hook(variable_name, static_cast<int>(std::strlen(variable_name)));
+    if (!value || !*value) return;
+
+    string_vector words{command_name, value};
+    int count = split_fields(2, words, " \t\n");
+    int index = parser(count, words);
+    if (index >= 0 && index < count) report_command_error(words[index].c_str(), DOS_MSG_TOO_MANY_PARAMETERS);
+    if (index < 0 || index < count) {
+        put_stdout("(Error occurred in environment variable)\n\n");
+        stream_flush(dos_stdout);
+    }
+}
+
+int wait_key() {
+    int key = dos_read_key();
+    if (key != 3) return key & 0xFF;
+    put_stdout("^C");
+    newline_stdout();
+    return -1;
+}
+
+int check_one_argument(int word_count, const string_vector& words) {
+    if (word_count < 2) {
+        report_command_error(nullptr, DOS_MSG_PARAMETER_MISSING);
+        return 1;
+    }
+    if (word_count > 2) {
+        report_command_error(words[2].c_str(), DOS_MSG_TOO_MANY_PARAMETERS);
+        return 1;
+    }
+    return 0;
+}
+
+int disk_free_space(const char* path, free_space_record* record) {
+    *record = free_space_record{};
+    int drive = ascii_upper(static_cast<unsigned char>(path[0])) - 'A' + 1;
+
+    // The platform answers with whichever of the DOS calls (7303h on FAT32,
+    // 36h otherwise) the drive supports.
+    dos_free_space space;
+    if (drive < 1 || drive > 26 || dos_get_free_space(drive, &space) < 0) {
+        if (drive < 1 || drive > 26) dos_errno = DOS_ENOENT;
+        record->bytes_per_cluster = 1024;
+        return -1;
+    }
+    record->total_clusters = static_cast<std::int32_t>(space.total_clusters);
+    record->free_clusters = static_cast<std::int32_t>(space.free_clusters);
+    record->bytes_per_cluster = static_cast<std::int32_t>(space.sectors_per_cluster * space.bytes_per_sector);
+
+    if (record->total_clusters <= 0 || record->bytes_per_cluster <= 0 ||
+        record->free_clusters < 0 || record->free_clusters > record->total_clusters) {
+        dos_errno = DOS_ENODEV;
+        record->bytes_per_cluster = 1024;
+        return -1;
+    }
+    return 0;
+}
+
+void print_free_bytes(std::int32_t free_clusters, std::int32_t bytes_per_cluster) {
+    if (free_clusters < 0 || bytes_per_cluster <= 0) {
+        shell_printf("%15.15s bytes", "?");
+        return;
+    }
+    std::int32_t per_megabyte = (MEGABYTE + bytes_per_cluster / 2) / bytes_per_cluster;
+    if (per_megabyte == 0) {
+        // Clusters of 2 MB and more: whole megabytes per cluster.
+        std::uint32_t whole = static_cast<std::uint32_t>(free_clusters) *
+                              static_cast<std::uint32_t>(bytes_per_cluster / MEGABYTE);
+        shell_printf("%'12qd.%02qd MB", static_cast<std::int32_t>(whole & 0x7FFFFFFF), std::int32_t{0});
+        return;
+    }
+    std::int32_t megabytes = free_clusters / per_megabyte;
+    if (megabytes < 1024) {
+        shell_printf("%'15qd bytes", static_cast<std::int32_t>(free_clusters * bytes_per_cluster));
+        return;
+    }
+    std::int32_t hundredths = ((free_clusters - megabytes * per_megabyte) * 100) / per_megabyte;
+    shell_printf("%'12qd.%02qd MB", megabytes, hundredths);
+}

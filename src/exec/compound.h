@@ -1,0 +1,16 @@
+// Runners of the compound commands. Each takes the construct's first clause
+// node (the subshell runner: the node holding the subshell record); they are
+// the handlers of the reserved-word table.
+#pragma once
+
+#include <cstdint>
+
+struct command_node;
+
+std::int16_t run_if(command_node* clause);
+std::int16_t run_while(command_node* clause);
+std::int16_t run_until(command_node* clause);
+std::int16_t run_for(command_node* clause);
+std::int16_t run_case(command_node* clause);
+std::int16_t run_brace(command_node* clause);
+std::int16_t run_subshell(command_node* node);

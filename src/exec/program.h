@@ -1,0 +1,37 @@
+// Starting DOS programs: finding the file for a command word, handing batch
+// files to the command interpreter, waiting for a program, and replacing the
+// shell by one for `exec`.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct command_node;
+struct command_record;
+
+// The interpreter that runs batch files, and its switch.
+constexpr const char* DEFAULT_COMMAND_INTERPRETER = "\\COMMAND.COM";
+constexpr const char* COMMAND_INTERPRETER_SWITCH = "/C";
+
+// The file to start for the record's first word, in `file`. false after a
+// message, with exit_status set (127 not found, 1 refused).
+bool locate_program(command_record* record, std::string& file);
+
+// COMSPEC, else SHELL, else "\COMMAND.COM".
+const char* command_interpreter();
+
+// Rewrites the record's words into a call of the command interpreter with
+// "/C" and the batch file; `file` becomes the interpreter.
+void batch_words(std::string& file, command_record* record);
+
+// The DOS command tail for words[1..count-1]: each word after one blank.
+// false (dos_errno 7) when it would be longer than DOS_TAIL_LIMIT.
+constexpr int DOS_TAIL_LIMIT = 126;
+bool build_command_tail(const std::string* words, int count, std::string& tail);
+
+// The child's status word; 127 when not found, 1 when refused, or a negative
+// value after another start failure (dos_errno tells which).
+std::int16_t run_program(command_node* node);
+
+// `exec` with a command: the record's words without `exec`. Never returns.
+[[noreturn]] void exec_program(command_record* record);

@@ -1,0 +1,463 @@
+#include "expand/glob.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "doscmd/fs.h"
+#include "expand/classify.h"
+#include "support/strings.h"
+
+// ---------------------------------------------------------------- patterns
+
+namespace {
+
+bool is_quoted_class(scan_class cls) {
+    return cls == SCAN_IN_SINGLE || cls == SCAN_IN_DOUBLE || cls == SCAN_IN_BACKQUOTE;
+}
+
+pattern_element literal_element(const char* text, int pair) {
+    pattern_element element;
+    if (pair) {
+        element.members.assign(text, 2);
+    } else {
+        element.members.push_back(static_cast<char>(ascii_upper(static_cast<unsigned char>(*text))));
+    }
+    return element;
+}
+
+}  // namespace
+
+bool prepare_pattern(const char* text, int length, prepared_pattern& pattern) {
+    pattern.elements.clear();
+    pattern.leading_wildcard = false;
+    const int end = length < 0 ? static_cast<int>(std::strlen(text)) : length;
+
+    std::string set;
+    bool in_set = false;
+    bool skipping = false;  // rest of a set after a descending range
+    char quote = 0;
+    int i = 0;
+    while (i < end) {
+        const scan_class cls = scan_char(text, i, end, 0, 0, quote);
+        if (cls == SCAN_OPEN_QUOTE || cls == SCAN_CLOSE_QUOTE) {
+            ++i;
+            continue;
+        }
+        bool literal = is_quoted_class(cls);
+        if (cls == SCAN_ESCAPE) {
+            ++i;
+            literal = true;
+        }
+        const int pair = cls == SCAN_DOUBLE_BYTE || (literal && is_sjis_pair(text, i));
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const int width = pair ? 2 : 1;
+
+        if (!in_set) {
+            if (!literal && (c == '[' || c == '*' || c == '?')) {
+                if (pattern.elements.empty()) {
+                    pattern.leading_wildcard = true;
+                }
+                if (c == '[') {
+                    in_set = true;
+                    skipping = false;
+                    set.clear();
+                } else {
+                    pattern_element element;
+                    element.kind = c == '*' ? PATTERN_ANY_STRING : PATTERN_ANY_CHAR;
+                    pattern.elements.push_back(std::move(element));
+                }
+            } else {
+                pattern.elements.push_back(literal_element(text + i, pair));
+            }
+            i += width;
+            continue;
+        }
+
+        // Inside a bracket set.
+        if (literal) {
+            i += width;
+            continue;
+        }
+        if (c == ']' && !pair) {
+            if (set.empty()) {
+                pattern.elements.clear();
+                return false;
+            }
+            if (!skipping && set.back() == '-') {
+                set.push_back(']');
+            } else {
+                pattern_element element;
+                element.members = std::move(set);
+                set.clear();
+                pattern.elements.push_back(std::move(element));
+                in_set = false;
+            }
+            ++i;
+            continue;
+        }
+        if (skipping) {
+            i += width;
+            continue;
+        }
+        if (c == '!' && !pair && set.empty()) {
+            set.push_back('\0');
+        } else if (c == '-' && !pair) {
+            const unsigned char m =
+                i + 1 < end ? static_cast<unsigned char>(ascii_upper(static_cast<unsigned char>(text[i + 1]))) : 0;
+            if (!set.empty() && m != 0 && static_cast<unsigned char>(set.back()) > m) {
+                skipping = true;
+            } else if (set.empty() && m != '-') {
+                pattern.elements.clear();
+                return false;
+            } else {
+                set.push_back('-');
+            }
+        } else if (pair) {
+            set.append(text + i, 2);
+        } else {
+            set.push_back(static_cast<char>(ascii_upper(c)));
+        }
+        i += width;
+    }
+
+    if (in_set) {
+        if (!set.empty()) {
+            pattern.elements.clear();
+            return false;
+        }
+        pattern_element element;
+        element.members.push_back('[');
+        pattern.elements.push_back(std::move(element));
+    }
+    return true;
+}
+
+void free_pattern(prepared_pattern& pattern) {
+    pattern.elements.clear();
+    pattern.leading_wildcard = false;
+}
+
+namespace {
+
+// Characters compare as signed 16-bit numbers: a Shift-JIS pair is its two
+// bytes as one word, any other byte its own value.
+int member_at(const std::string& members, std::size_t& k) {
+    const char* s = members.data();
+    if (k + 1 < members.size() && is_sjis_pair(s, k)) {
+        const int value = static_cast<std::int16_t>(
+            (static_cast<unsigned char>(s[k]) << 8) | static_cast<unsigned char>(s[k + 1]));
+        k += 2;
+        return value;
+    }
+    return static_cast<unsigned char>(s[k++]);
+}
+
+bool set_holds(const std::string& members, int c) {
+    const bool negated = !members.empty() && members[0] == '\0';
+    std::size_t k = negated ? 1 : 0;
+    bool found = false;
+    bool have_previous = false;
+    int previous = 0;
+    while (k < members.size() && !found) {
+        if (members[k] == '-' && have_previous && k + 1 < members.size()) {
+            ++k;
+            const int high = member_at(members, k);
+            found = previous <= c && c <= high;
+            have_previous = false;
+            continue;
+        }
+        previous = member_at(members, k);
+        found = previous == c;
+        have_previous = true;
+    }
+    return negated ? !found : found;
+}
+
+int next_name_char(const char* name, std::size_t& j) {
+    if (is_sjis_pair(name, j)) {
+        const int value = static_cast<std::int16_t>(
+            (static_cast<unsigned char>(name[j]) << 8) | static_cast<unsigned char>(name[j + 1]));
+        j += 2;
+        return value;
+    }
+    return ascii_upper(static_cast<unsigned char>(name[j++]));
+}
+
+}  // namespace
+
+// A `*` that fails to match the rest is retried one character later; only
+// the last `*` seen needs retrying, since whatever an earlier one could take
+// the later one can take as well.
+int match_pattern(const prepared_pattern& pattern, const char* name) {
+    const std::vector<pattern_element>& p = pattern.elements;
+    const std::size_t n = p.size();
+    constexpr std::size_t NO_STAR = static_cast<std::size_t>(-1);
+    std::size_t k = 0;
+    std::size_t j = 0;
+    std::size_t star_k = NO_STAR;
+    std::size_t star_j = 0;
+    while (name[j] != '\0') {
+        if (k < n && p[k].kind == PATTERN_ANY_STRING) {
+            star_k = ++k;
+            star_j = j;
+            continue;
+        }
+        std::size_t after = j;
+        const int c = next_name_char(name, after);
+        if (k < n && (p[k].kind == PATTERN_ANY_CHAR || set_holds(p[k].members, c))) {
+            ++k;
+            j = after;
+            continue;
+        }
+        if (star_k == NO_STAR) {
+            return 0;
+        }
+        next_name_char(name, star_j);
+        j = star_j;
+        k = star_k;
+    }
+    while (k < n && p[k].kind == PATTERN_ANY_STRING) {
+        ++k;
+    }
+    return k == n ? 1 : 0;
+}
+
+int match_name(const prepared_pattern* pattern, const char* name, int dot_rule) {
+    if (pattern == nullptr) {
+        return 0;
+    }
+    if (dot_rule && pattern->leading_wildcard && name[0] == '.') {
+        return 0;
+    }
+    return match_pattern(*pattern, name);
+}
+
+// ---------------------------------------------------------------- file names
+
+namespace {
+
+struct glob_state {
+    const char* pattern;      // rest of the word
+    std::string result_path;  // as the word is given back
+    std::string fs_path;      // as the platform is asked
+    char quote = 0;
+    int mode = 1;
+};
+
+bool is_directory_path(const std::string& path) {
+    file_status status;
+    return stat_path(path.c_str(), &status) == 0 && is_directory_mode(status.mode);
+}
+
+void glob_walk(glob_state& g, string_vector& results) {
+    for (;;) {
+        // 1. The whole word is used up.
+        if (*g.pattern == '\0') {
+            if (!g.result_path.empty()) {
+                results.push_back(std::move(g.result_path));
+                g.result_path.clear();
+            }
+            return;
+        }
+
+        // 2.
+        const std::size_t result_length = g.result_path.size();
+        const std::size_t fs_length = g.fs_path.size();
+        const char quote_at_start = g.quote;
+        if (!g.result_path.empty()) {
+            g.fs_path.push_back('\\');
+        }
+
+        // 3. One segment, up to an unquoted backslash.
+        const char* segment = g.pattern;
+        int stars = 0;
+        bool general_wildcard = false;
+        bool plain_stars_only = true;
+        int i = 0;
+        bool separator = false;
+        for (; segment[i] != '\0'; ++i) {
+            const scan_class cls = scan_char(segment, i, -1, 0, 0, g.quote);
+            const char c = segment[i];
+            switch (cls) {
+            case SCAN_OPEN_QUOTE:
+            case SCAN_CLOSE_QUOTE:
+                if (g.mode != 1) {
+                    g.result_path.push_back(c);
+                }
+                plain_stars_only = false;
+                continue;
+            case SCAN_DOUBLE_BYTE:
+                g.result_path.append(segment + i, 2);
+                g.fs_path.append(segment + i, 2);
+                ++i;
+                plain_stars_only = false;
+                continue;
+            case SCAN_ESCAPE:
+                ++i;
+                g.result_path.push_back(segment[i]);
+                g.fs_path.push_back(segment[i]);
+                plain_stars_only = false;
+                continue;
+            case SCAN_PLAIN:
+                if (c == '\\') {
+                    separator = true;
+                    break;
+                }
+                if (c == '*' && !general_wildcard) {
+                    ++stars;
+                } else if (c == '?' || c == '[') {
+                    general_wildcard = true;
+                }
+                if (c != '*') {
+                    plain_stars_only = false;
+                }
+                g.result_path.push_back(c);
+                g.fs_path.push_back(c);
+                continue;
+            default:
+                g.result_path.push_back(c);
+                g.fs_path.push_back(c);
+                plain_stars_only = false;
+                continue;
+            }
+            break;  // the separator
+        }
+        const int segment_length = i;
+        const char quote_at_end = g.quote;
+
+        // 4.
+        if (separator) {
+            g.result_path.push_back('\\');
+        }
+
+        // 5. A literal segment must exist (and be a directory before a `\`).
+        if (stars == 0 && !general_wildcard) {
+            if (g.fs_path.size() != fs_length + (result_length != 0 ? 1 : 0)) {
+                file_status status;
+                if (stat_path(g.fs_path.c_str(), &status) != 0) {
+                    return;
+                }
+                if (separator && !is_directory_mode(status.mode)) {
+                    return;
+                }
+            }
+            g.pattern = segment + segment_length + (separator ? 1 : 0);
+            continue;
+        }
+
+        // 6.
+        const bool recursive = separator && plain_stars_only && segment_length == 2 && stars == 2;
+        g.result_path.resize(result_length);
+        g.fs_path.resize(fs_length);
+        prepared_pattern pattern;
+        if (recursive) {
+            glob_state zero_levels = g;
+            zero_levels.pattern = segment + segment_length + 1;
+            zero_levels.quote = quote_at_end;
+            glob_walk(zero_levels, results);
+            g.quote = quote_at_start;
+        } else {
+            std::string raw;
+            if (quote_at_start != 0) {
+                raw.push_back(quote_at_start);
+            }
+            raw.append(segment, segment_length);
+            if (quote_at_end != 0) {
+                raw.push_back(quote_at_end);
+            }
+            if (!prepare_pattern(raw.data(), static_cast<int>(raw.size()), pattern)) {
+                return;
+            }
+            g.pattern = segment + segment_length + (separator ? 1 : 0);
+        }
+
+        // 7. List the directory.
+        const char* directory = !g.fs_path.empty() ? g.fs_path.c_str()
+                                : !g.result_path.empty() ? "\\"
+                                                         : ".";
+        dir_ptr listing(open_dir(directory));
+        if (!listing) {
+            return;
+        }
+        if (!g.fs_path.empty() || !g.result_path.empty()) {
+            g.fs_path.push_back('\\');
+        }
+
+        // 8.
+        while (const char* name = read_dir(listing.get())) {
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+                continue;
+            }
+            const bool qualifies = recursive ? name[0] != '.' : match_name(&pattern, name, 1) != 0;
+            if (!qualifies) {
+                continue;
+            }
+            glob_state copy = g;
+            copy.result_path.append(name);
+            copy.fs_path.append(name);
+            if (separator) {
+                if (is_directory_path(copy.fs_path)) {
+                    copy.result_path.push_back('\\');
+                    glob_walk(copy, results);
+                }
+            } else {
+                results.push_back(std::move(copy.result_path));
+            }
+        }
+        return;
+    }
+}
+
+bool has_plain_wildcard(const char* word) {
+    char quote = 0;
+    for (int i = 0; word[i] != '\0'; ++i) {
+        const scan_class cls = scan_char(word, i, -1, 0, 0, quote);
+        if (cls == SCAN_DOUBLE_BYTE || cls == SCAN_ESCAPE) {
+            ++i;
+        } else if (cls == SCAN_PLAIN && (word[i] == '*' || word[i] == '?' || word[i] == '[')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool glob_word(const char* word, int mode, string_vector& results) {
+    results.clear();
+    glob_state g;
+    g.pattern = word;
+    g.mode = mode;
+    glob_walk(g, results);
+    if (results.empty()) {
+        return false;
+    }
+    if (results.size() > 1) {
+        std::sort(results.begin(), results.end(), [](const std::string& a, const std::string& b) {
+            return compare_nocase(a.c_str(), b.c_str()) < 0;
+        });
+    }
+    return true;
+}
+
+std::int16_t glob_words(std::int16_t count, string_vector& words, int mode) {
+    const expand_flags unquote = mode == 1 ? EXPAND_REMOVE_QUOTES : 0;
+    string_vector matches;
+    std::size_t i = 0;
+    while (i < static_cast<std::size_t>(count)) {
+        // Without a wildcard the walk could only give the word back
+        // unquoted, so the status checks are not worth making.
+        if (!has_plain_wildcard(words[i].c_str()) || !glob_word(words[i].c_str(), mode, matches)) {
+            remove_quotes(words[i], unquote);
+            ++i;
+            continue;
+        }
+        const std::size_t k = matches.size();
+        words[i] = std::move(matches[0]);
+        words.insert(words.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                     std::make_move_iterator(matches.begin() + 1), std::make_move_iterator(matches.end()));
+        count = static_cast<std::int16_t>(count + k - 1);
+        i += k;
+    }
+    return count;
+}

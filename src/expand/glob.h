@@ -1,0 +1,42 @@
+// Pattern matching (case patterns and file names) and file-name generation.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/string_vector.h"
+
+enum : std::uint8_t {
+    PATTERN_SET = 0,         // members; a literal character is a one-member set
+    PATTERN_ANY_CHAR = 1,    // ?
+    PATTERN_ANY_STRING = 2,  // *
+};
+
+// A set's members: upper-cased bytes or Shift-JIS pairs; a range is start,
+// `-`, end; a leading NUL negates the set.
+struct pattern_element {
+    std::uint8_t kind = PATTERN_SET;
+    std::string members;
+};
+
+struct prepared_pattern {
+    std::vector<pattern_element> elements;
+    bool leading_wildcard = false;   // the first element is a wildcard
+};
+
+// `length` -1: NUL-terminated. false when the pattern is malformed.
+bool prepare_pattern(const char* text, int length, prepared_pattern& pattern);
+int match_pattern(const prepared_pattern& pattern, const char* name);
+// The dot rule: a name starting with `.` never matches a pattern that starts
+// with a wildcard. A null pattern matches nothing.
+int match_name(const prepared_pattern* pattern, const char* name, int dot_rule);
+void free_pattern(prepared_pattern& pattern);
+
+// mode 1: quote characters are removed from the results; 0: they are kept
+// (words for DOS programs). The matches, sorted without regard to case, in
+// `results`; false when nothing matches.
+bool glob_word(const char* word, int mode, string_vector& results);
+// The first `count` words are replaced by their matches (a word that matches
+// nothing is only unquoted); returns the new count.
+std::int16_t glob_words(std::int16_t count, string_vector& words, int mode);

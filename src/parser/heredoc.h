@@ -1,0 +1,20 @@
+// Redirections attached to command records, and here-document bodies, which
+// are collected into temporary files while the following lines are read, so
+// that a here-document works with line-at-a-time input.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "parser/tree.h"
+
+int attach_redirection(command_node* node, int descriptor, const std::string* word,
+                       std::uint16_t kind);
+std::unique_ptr<heredoc_entry> open_heredoc(const std::string& word, int strip);
+// 1 line consumed or body closed, 0 no open here-document, -1 write failed.
+// A null line is the end of input.
+int heredoc_line(const char* line, command_node* node);
+// Without release: the first open here-document below the node. With
+// release: deletes the temporary files of the subtree and returns null.
+heredoc_entry* find_heredoc(command_node* node, int release);

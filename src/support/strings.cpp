@@ -1,0 +1,134 @@
+#include "support/strings.h"
+
+#include <cstring>
+
+#include <utility>
+
+char* copy_to_end(char* dst, const char* src) {
+    while ((*dst = *src++) != '\0') ++dst;
+    return dst;
+}
+
+char* copy_n_to_end(char* dst, const char* src, std::size_t n) {
+    while (n > 0 && *src != '\0') {
+        *dst++ = *src++;
+        --n;
+    }
+    *dst = '\0';
+    return dst;
+}
+
+namespace {
+
+// The counted and the open form share one walk; `n` is decremented per byte.
+int compare_nocase_walk(const char* a, const char* b, std::size_t n, bool counted) {
+    std::size_t i = 0;
+    for (;;) {
+        if (counted && n-- == 0) return 0;
+        unsigned char ca = static_cast<unsigned char>(ascii_upper(static_cast<unsigned char>(a[i])));
+        unsigned char cb = static_cast<unsigned char>(ascii_upper(static_cast<unsigned char>(b[i])));
+        if (ca != cb) return ca - cb;
+        if (ca == '\0') return 0;
+        if (is_sjis_pair(a, i)) {
+            ++i;
+            if (counted && n-- == 0) return 0;
+            ca = static_cast<unsigned char>(a[i]);
+            cb = static_cast<unsigned char>(b[i]);
+            if (ca != cb) return ca - cb;
+        }
+        ++i;
+    }
+}
+
+}  // namespace
+
+int compare_nocase(const char* a, const char* b) { return compare_nocase_walk(a, b, 0, false); }
+
+int compare_nocase_n(const char* a, const char* b, std::size_t n) {
+    return compare_nocase_walk(a, b, n, true);
+}
+
+void to_lower_in_place(char* s) {
+    if (s == nullptr) return;
+    for (std::size_t i = 0; s[i] != '\0'; ++i) {
+        if (is_sjis_pair(s, i)) {
+            ++i;
+            continue;
+        }
+        s[i] = static_cast<char>(ascii_lower(static_cast<unsigned char>(s[i])));
+    }
+}
+
+void to_upper_in_place(char* s) {
+    if (s == nullptr) return;
+    for (std::size_t i = 0; s[i] != '\0'; ++i) {
+        if (is_sjis_pair(s, i)) {
+            ++i;
+            continue;
+        }
+        s[i] = static_cast<char>(ascii_upper(static_cast<unsigned char>(s[i])));
+    }
+}
+
+void to_upper_in_place_n(char* s, std::size_t n) {
+    if (s == nullptr) return;
+    for (std::size_t i = 0; n > 0 && s[i] != '\0'; ++i, --n) {
+        if (is_sjis_pair(s, i)) {
+            ++i;
+            continue;
+        }
+        s[i] = static_cast<char>(ascii_upper(static_cast<unsigned char>(s[i])));
+    }
+}
+
+const char* sjis_find_char(const char* s, int c) {
+    for (std::size_t i = 0;; ++i) {
+        if (static_cast<unsigned char>(s[i]) == static_cast<unsigned char>(c)) return s + i;
+        if (s[i] == '\0') return nullptr;
+        if (is_sjis_pair(s, i)) ++i;
+    }
+}
+
+const char* sjis_find_last_char(const char* s, int c) {
+    const char* found = nullptr;
+    for (std::size_t i = 0;; ++i) {
+        if (static_cast<unsigned char>(s[i]) == static_cast<unsigned char>(c)) found = s + i;
+        if (s[i] == '\0') return found;
+        if (is_sjis_pair(s, i)) ++i;
+    }
+}
+
+int is_name_start(int c) { return c == '_' || is_ascii_letter(c); }
+
+int is_name_char(int c) { return c == '_' || is_ascii_letter(c) || is_ascii_digit(c); }
+
+const char* parse_invocation_prefix(const char* name, int* login, int* restricted) {
+    if (login != nullptr) *login = 0;
+    if (restricted != nullptr) *restricted = 0;
+    if (*name == '-') {
+        ++name;
+        if (login != nullptr) *login = 1;
+    }
+    if (*name == 'r' || *name == 'R') {
+        ++name;
+        if (restricted != nullptr) *restricted = 1;
+    }
+    return name;
+}
+
+var_lookup_fn var_lookup_hook = nullptr;
+var_assign_fn var_assign_hook = nullptr;
+
+const char* lookup_var_hook(const char* name, int length) {
+    return var_lookup_hook != nullptr ? var_lookup_hook(name, length) : nullptr;
+}
+
+int assign_name_value(const char* name, const char* value, int name_length) {
+    if (var_assign_hook == nullptr) return -1;
+    std::string entry;
+    entry.reserve(static_cast<std::size_t>(name_length) + 1 + std::strlen(value));
+    entry.append(name, static_cast<std::size_t>(name_length));
+    entry += '=';
+    entry += value;
+    return var_assign_hook(std::move(entry), name_length);
+}

@@ -1,0 +1,204 @@
+#include "traps/trap.h"
+
+#include "core/report.h"
+#include "core/loop.h"
+#include "core/state.h"
+#include "exec/function.h"
+#include "support/fdio.h"
+#include "support/format.h"
+
+std::uint16_t trap_state[TRAP_SIGNALS];
+std::array<std::unique_ptr<std::string>, TRAP_SIGNALS> trap_action;
+dos_signal_handler inherited_handler[TRAP_SIGNALS];
+std::int16_t trap_section_depth = 0;
+volatile std::int16_t traps_pending = 0;
+
+namespace {
+
+bool is_trapped(int signal) {
+    return (trap_state[signal] & TRAP_KIND_MASK) == TRAP_KIND_TRAPPED;
+}
+
+void restore_inherited(int signal) {
+    if (inherited_handler[signal] != DOS_SIG_ERR) dos_signal(signal, inherited_handler[signal]);
+}
+
+}  // namespace
+
+const trap_entry* find_trap_row(int signal) {
+    for (const trap_entry* row = trap_table; row->signal >= 0; ++row) {
+        if (row->signal == signal) return row;
+    }
+    return nullptr;
+}
+
+void record_inherited_handlers() {
+    for (int s = 0; s < TRAP_SIGNALS; ++s) {
+        trap_state[s] = 0;
+        trap_action[s].reset();
+        // The platform tells the handler in force only by replacing it.
+        dos_signal_handler previous = dos_signal(s, DOS_SIG_DFL);
+        inherited_handler[s] = previous;
+        if (previous != DOS_SIG_ERR) dos_signal(s, previous);
+    }
+    for (const trap_entry* row = trap_table; row->signal >= 0; ++row) {
+        trap_state[row->signal] = row->flags;
+    }
+    traps_pending = 0;
+}
+
+void enter_trap_section() {
+    if (++trap_section_depth != 1) return;
+    for (const trap_entry* row = trap_table; row->signal >= 0; ++row) {
+        bool always = row->flags & (TRAP_ALWAYS_NOT_FATAL | TRAP_ALWAYS);
+        bool trapped = is_trapped(row->signal) && (row->flags & TRAP_KIND_MASK) != TRAP_KIND_DEFAULT;
+        if (always || trapped) dos_signal(row->signal, row->handler);
+    }
+}
+
+void leave_trap_section(bool all) {
+    int saved_errno = dos_errno;
+    // An interrupted prompt leaves the cursor after the typed text; a command
+    // substitution's output must not get the newline.
+    if (interrupt_pending && prompting && safe_point >= 0 && console_fd >= 0) {
+        stream_flush(dos_stdout);
+        newline_flush(dos_stderr);
+    }
+    interrupt_pending = 0;
+    if (trap_section_depth > 0) {
+        if (all) trap_section_depth = 1;
+        if (--trap_section_depth == 0) {
+            for (int s = 0; s < TRAP_SIGNALS; ++s) restore_inherited(s);
+        }
+    }
+    dos_errno = saved_errno;
+}
+
+void signal_handler(int signal) {
+    int saved_errno = dos_errno;
+    std::int16_t saved_safe_point = safe_point;
+    safe_point = -1;
+
+    const trap_entry* row = find_trap_row(signal);
+    if (!row) {
+        dos_signal(signal, DOS_SIG_DFL);
+        dos_errno = saved_errno;
+        safe_point = saved_safe_point;
+        dos_raise(signal);
+        return;
+    }
+
+    if (is_trapped(signal)) {
+        trap_state[signal] |= TRAP_PENDING;
+        traps_pending = 1;
+        if (saved_safe_point == 1) run_pending_traps();
+    } else if ((row->flags & TRAP_KIND_MASK) == TRAP_KIND_FATAL &&
+               !(row->flags & TRAP_ALWAYS_NOT_FATAL)) {
+        if (row->message[0]) shell_fprintf(dos_stderr, "%s", row->message);
+        newline_flush(dos_stderr);
+        fatal_signal(signal);
+    }
+    // Also when trapped: a trapped Ctrl-C still stops the running list.
+    if (signal == DOS_SIGINT) interrupt_pending = 1;
+
+    dos_signal(signal, row->handler);
+    dos_errno = saved_errno;
+    safe_point = saved_safe_point;
+}
+
+void run_pending_traps() {
+    if (!traps_pending) return;
+    traps_pending = 0;
+    for (int s = 0; s < TRAP_SIGNALS; ++s) {
+        if (!(trap_state[s] & TRAP_PENDING)) continue;
+        trap_state[s] &= ~TRAP_PENDING;
+        if (!trap_action[s] || trap_action[s]->empty()) continue;
+        // The action may reset its own trap while it runs.
+        std::string action = *trap_action[s];
+        dos_signal_handler previous = dos_signal(s, DOS_SIG_IGN);
+        std::int16_t saved_interrupt = interrupt_pending;
+        interrupt_pending = 0;
+        run_string(action.c_str());
+        interrupt_pending = saved_interrupt;
+        if (previous != DOS_SIG_ERR) dos_signal(s, previous);
+    }
+}
+
+void fatal_signal(int signal) {
+    final_traps(0);
+    dos_signal(signal, DOS_SIG_DFL);
+    dos_raise(signal);
+    exit_shell(128 + signal);
+}
+
+void final_traps(int mode) {
+    if (mode > 0) {
+        leave_trap_section(true);
+        return;
+    }
+    int saved_errno = dos_errno;
+    run_pending_traps();
+    if (is_trapped(0)) {
+        // Cleared before it runs, so an exit inside the action ends at once.
+        trap_state[0] = 0;
+        std::unique_ptr<std::string> action = std::move(trap_action[0]);
+        if (action && !action->empty()) run_string(action->c_str());
+    }
+    leave_trap_section(true);
+    release_functions();
+    dos_errno = saved_errno;
+}
+
+std::int16_t set_traps(std::int16_t count, const std::string* operands) {
+    if (count <= 0) return 0;
+    const std::string* action = nullptr;
+    int first = 0;
+    if (parse_number(operands[0].c_str()) < 0) {
+        action = &operands[0];
+        first = 1;
+    }
+    for (int i = first; i < count; ++i) {
+        const char* operand = operands[i].c_str();
+        int signal = parse_number(operand);
+        if (signal < 0) {
+            report_error(nullptr, operand, ERR_BAD_NUMBER, 0);
+            return 1;
+        }
+        if (signal >= TRAP_SIGNALS) {
+            report_error(nullptr, operand, ERR_BAD_TRAP, 0);
+            return 1;
+        }
+        if (signal == 0) {
+            trap_state[0] = action ? TRAP_KIND_TRAPPED : 0;
+            if (action) trap_action[0] = std::make_unique<std::string>(*action);
+            else trap_action[0].reset();
+            continue;
+        }
+        const trap_entry* row = find_trap_row(signal);
+        if (!row || (row->flags & TRAP_UNTRAPPABLE)) {
+            report_error(nullptr, operand, ERR_BAD_TRAP, 0);
+            return 1;
+        }
+        // Nothing may arrive half-way through the change.
+        dos_signal(signal, DOS_SIG_IGN);
+        trap_action[signal].reset();
+        if (!action) {
+            trap_state[signal] = row->flags;
+            if (row->flags & TRAP_ALWAYS_NOT_FATAL) dos_signal(signal, row->handler);
+            else restore_inherited(signal);
+        } else {
+            trap_state[signal] = TRAP_KIND_TRAPPED;
+            trap_action[signal] = std::make_unique<std::string>(*action);
+            bool platform_default = (row->flags & TRAP_KIND_MASK) == TRAP_KIND_DEFAULT;
+            dos_signal(signal, platform_default ? DOS_SIG_DFL : row->handler);
+        }
+    }
+    return 0;
+}
+
+void list_traps() {
+    for (int s = 0; s < TRAP_SIGNALS; ++s) {
+        if (!is_trapped(s)) continue;
+        shell_printf("%d: %k\n", s, trap_action[s] ? trap_action[s]->c_str() : "");
+    }
+}

@@ -1,0 +1,67 @@
+// Traps and signals. The platform delivers the console break as signal 2 and
+// the divide fault as 8; 6 and 11 exist only in the numbering. The shell's
+// handlers are in force only inside trap sections; outside them the handlers
+// found at start-up are.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/dos.h"
+
+struct trap_entry {
+    std::int16_t signal;          // -1 ends the table
+    dos_signal_handler handler;   // calls signal_handler with the number
+    const char* name;
+    const char* message;          // written when the signal ends the shell
+    std::uint8_t flags;
+};
+
+constexpr std::uint8_t TRAP_KIND_MASK = 0x07;
+constexpr std::uint8_t TRAP_KIND_FATAL = 2;     // an untrapped arrival ends the shell
+constexpr std::uint8_t TRAP_KIND_DEFAULT = 3;   // a trap installs the platform default
+constexpr std::uint8_t TRAP_KIND_TRAPPED = 4;   // in trap_state only
+constexpr std::uint8_t TRAP_ALWAYS_NOT_FATAL = 0x08;
+constexpr std::uint8_t TRAP_UNTRAPPABLE = 0x10;
+constexpr std::uint8_t TRAP_ALWAYS = 0x40;
+constexpr std::uint16_t TRAP_PENDING = 0x20;
+
+constexpr int TRAP_SIGNALS = 16;
+
+extern std::uint16_t trap_state[TRAP_SIGNALS];
+// Entry 0 is the exit trap. An empty action traps the signal but runs nothing.
+extern std::array<std::unique_ptr<std::string>, TRAP_SIGNALS> trap_action;
+// DOS_SIG_ERR for a number the platform rejected.
+extern dos_signal_handler inherited_handler[TRAP_SIGNALS];
+extern std::int16_t trap_section_depth;
+// Set with any pending bit, so that the checks before and after every command
+// list cost one test.
+extern volatile std::int16_t traps_pending;
+
+// Start-up: clears every trap, records the inherited handlers and gives each
+// row of trap_table its initial state.
+void record_inherited_handlers();
+
+const trap_entry* find_trap_row(int signal);
+void enter_trap_section();
+void leave_trap_section(bool all);
+void signal_handler(int signal);
+void run_pending_traps();
+[[noreturn]] void fatal_signal(int signal);
+// mode 0: pending traps and the exit trap, then everything is released;
+// positive: only the inherited handlers come back.
+void final_traps(int mode);
+// `operands` are the words after `trap`.
+std::int16_t set_traps(std::int16_t count, const std::string* operands);
+void list_traps();
+
+// Ends with the row of signal -1.
+inline constexpr trap_entry trap_table[] = {
+    {2, signal_handler, "INT", "", 0x4a},
+    {6, signal_handler, "IOT", "IOT trap", 0x02},
+    {8, signal_handler, "FPE", "Floating exception", 0x02},
+    {11, signal_handler, "ALRM", "Alarm call", 0x42},
+    {-1, nullptr, nullptr, nullptr, 0},
+};

@@ -1,0 +1,31 @@
+// What gives particular parameters their meaning: the environment imported at
+// start-up, the positional parameters and the state behind $? $$ $! $-.
+#pragma once
+
+#include <cstdint>
+
+#include "support/string_vector.h"
+
+// $0, $1, ...: element 0 is $0; $# counts the elements after it. Replaced as
+// a whole (a function call, a script or a profile swaps in its own vector and
+// puts the previous one back afterwards).
+extern string_vector positional_params;
+
+// $!: no background process is ever started, so it stays -1 and $! is never
+// substituted.
+extern std::int16_t background_pid;
+
+// Fills the four variable vectors from the start-up environment (a
+// null-terminated vector of NAME=value strings): var_table and env_table are
+// two copies, every name is marked for export, none is read-only. Nothing is
+// tested, upper-cased or de-duplicated.
+void load_environment(char** environment);
+
+// Start-up's colon form of PATH: every `;` of the var_table value becomes `:`
+// in place; env_table keeps the form it was imported with.
+void convert_path_to_colons();
+
+// The values start-up connects to the expansion hooks.
+int status_value();          // exit_status
+int pid_value();             // process_number
+int background_pid_value();  // background_pid

@@ -1,0 +1,64 @@
+// Every shell variable and its two attributes, exported and read-only. A
+// variable is one string NAME=value; all variable state is four vectors, and
+// env_table is at the same time the environment every program receives. All
+// assignments end in the operations here, so the restricted, read-only and
+// "cannot unset" rules sit in one place.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "support/string_vector.h"
+#include "vars/var_vector.h"
+
+extern var_vector var_table;       // NAME=value: every variable
+extern var_vector env_table;       // NAME=value: the exported ones, PATH in its `;` form
+extern var_vector export_names;    // bare names marked for export, set or not
+extern var_vector readonly_names;  // bare names marked read-only, in order of marking
+
+// The names unset refuses. Start-up of a non-interactive shell clears the PS1
+// and PS2 slots (clear_unsettable_name), so there only PATH and IFS remain.
+constexpr int UNSETTABLE_COUNT = 4;
+extern const char* unsettable_names[UNSETTABLE_COUNT];
+void clear_unsettable_name(const char* name);
+
+// The names a restricted shell may neither assign nor unset.
+constexpr int RESTRICTED_COUNT = 2;
+inline constexpr const char* restricted_names[RESTRICTED_COUNT] = {"PATH", "SHELL"};
+
+// Pointer just past the `=` of the entry for the name, or null. A negative
+// length means the whole NUL-terminated name.
+const char* vector_value(const var_vector& v, const char* name, int length = -1);
+
+// The value of a variable, pointing into the stored entry: valid until that
+// variable is next stored or removed; never freed by the caller.
+const char* get_var(const char* name, int length = -1);
+
+// The only writer of the NAME=value vectors. `s` is NAME=value (stored, the
+// name upper-cased) or a bare name (its entry is removed). Storing PATH into
+// env_table rewrites its value to the `;` form.
+void store_entry(var_vector& v, std::string&& s, int name_length);
+
+// Appends a copy of the first `length` bytes of `name` unless it is listed.
+void add_name(var_vector& list, const char* name, int length);
+
+// n > 0: `text` starts with an identifier of n bytes followed by
+// `terminator`; -n: the identifier is followed by the end of the text; 0:
+// anything else.
+int identifier_length(const char* text, char terminator);
+
+// The assignments: 0, or -1 after a reported error. On success the string has
+// been taken; on failure it is left to the caller unchanged. For export_var
+// and assign_var a negative length means "up to the first `=`" (a string
+// without `=` then does nothing and gives 0).
+int set_var(std::string&& s, int name_length);
+int export_var(std::string&& s, int name_length = -1);
+int assign_var(std::string&& s, int name_length = -1);
+
+// `name` holds exactly `length` bytes of name (a NUL follows them). Unsetting
+// a variable that is not set succeeds.
+int unset_var(const char* name, int length);
+
+// Value null: unset_var. Otherwise assigns NAME=value, exported when
+// `export_flag` is set.
+int set_var_value(const char* name, const char* value, int export_flag);
