@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/error.h"
+#include "core/report.h"
 #include "expand/split.h"
 #include "platform/dos.h"
 #include "support/fdio.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/error.h"
+#include "core/report.h"
 #include "core/state.h"
 #include "expand/search.h"
 #include "parser/tree.h"

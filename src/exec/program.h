@@ -24,11 +24,6 @@ const char* command_interpreter();
 // "/C" and the batch file; `file` becomes the interpreter.
 void batch_words(std::string& file, command_record* record);
 
-// The DOS command tail for words[1..count-1]: each word after one blank.
-// false (dos_errno 7) when it would be longer than DOS_TAIL_LIMIT.
-constexpr int DOS_TAIL_LIMIT = 126;
-bool build_command_tail(const std::string* words, int count, std::string& tail);
-
 // The child's status word; 127 when not found, 1 when refused, or a negative
 // value after another start failure (dos_errno tells which).
 std::int16_t run_program(command_node* node);

@@ -5,13 +5,9 @@
 struct redirection_entry;
 struct heredoc_entry;
 
-// Flag bits of redirection_entry::flags beyond the parser's own.
-constexpr unsigned REDIRECT_INPUT = 0x01;
-constexpr unsigned REDIRECT_OUTPUT = 0x02;
-constexpr unsigned REDIRECT_APPEND = 0x04;
-constexpr unsigned REDIRECT_DUPLICATE = 0x08;
-constexpr unsigned REDIRECT_HEREDOC = 0x20;
-constexpr unsigned REDIRECT_COPY = 0x100;
+// A private kind bit: the entry was applied by this run (so that entries of
+// a copied tree are undone only when they were applied themselves).
+constexpr unsigned REDIR_APPLIED = 0x200;
 
 // Applies the list (newest first) in source order. Returns null on success,
 // else the entry that failed, dos_errno set (-1 when a message was given,

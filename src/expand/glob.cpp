@@ -25,6 +25,16 @@ pattern_element literal_element(const char* text, int pair) {
     return element;
 }
 
+// A character as the matcher compares it: a Shift-JIS pair as one signed
+// 16-bit word, any other byte upper-cased.
+int character_value(const char* text, int i) {
+    if (is_sjis_pair(text, static_cast<std::size_t>(i))) {
+        return static_cast<std::int16_t>((static_cast<unsigned char>(text[i]) << 8) |
+                                         static_cast<unsigned char>(text[i + 1]));
+    }
+    return ascii_upper(static_cast<unsigned char>(text[i]));
+}
+
 }  // namespace
 
 bool prepare_pattern(const char* text, int length, prepared_pattern& pattern) {
@@ -35,6 +45,8 @@ bool prepare_pattern(const char* text, int length, prepared_pattern& pattern) {
     std::string set;
     bool in_set = false;
     bool skipping = false;  // rest of a set after a descending range
+    int last_member = 0;     // the set's last member as a character
+    bool has_member = false;
     char quote = 0;
     int i = 0;
     while (i < end) {
@@ -60,6 +72,7 @@ bool prepare_pattern(const char* text, int length, prepared_pattern& pattern) {
                 if (c == '[') {
                     in_set = true;
                     skipping = false;
+                    has_member = false;
                     set.clear();
                 } else {
                     pattern_element element;
@@ -102,20 +115,27 @@ bool prepare_pattern(const char* text, int length, prepared_pattern& pattern) {
         if (c == '!' && !pair && set.empty()) {
             set.push_back('\0');
         } else if (c == '-' && !pair) {
-            const unsigned char m =
-                i + 1 < end ? static_cast<unsigned char>(ascii_upper(static_cast<unsigned char>(text[i + 1]))) : 0;
-            if (!set.empty() && m != 0 && static_cast<unsigned char>(set.back()) > m) {
+            // Characters, not bytes, decide whether a range runs backwards:
+            // a Shift-JIS range compares as the matcher will.
+            const int m = i + 1 < end ? character_value(text, i + 1) : 0;
+            if (!set.empty() && m != 0 && has_member && last_member > m) {
                 skipping = true;
             } else if (set.empty() && m != '-') {
                 pattern.elements.clear();
                 return false;
             } else {
                 set.push_back('-');
+                last_member = '-';
+                has_member = true;
             }
         } else if (pair) {
             set.append(text + i, 2);
+            last_member = character_value(text, i);
+            has_member = true;
         } else {
             set.push_back(static_cast<char>(ascii_upper(c)));
+            last_member = ascii_upper(c);
+            has_member = true;
         }
         i += width;
     }

@@ -144,6 +144,7 @@ struct redirection_entry {
 };
 
 struct command_node;
+struct running_command;
 
 // A simple command or a compound record (clause, subshell, construct holder).
 struct command_record {
@@ -157,6 +158,10 @@ struct command_record {
     std::unique_ptr<redirection_entry> redirections;  // newest first
     std::uint8_t kind = RECORD_SIMPLE;
     std::uint8_t keyword = 0;
+    // The executor's: while the command runs, `words` holds the expanded
+    // words and the words as typed are kept here, so that a recursive
+    // function reaching the same command expands them afresh. Never copied.
+    running_command* running = nullptr;
 
     command_record() = default;
     command_record(const command_record&) = delete;

@@ -15,6 +15,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // ---------------------------------------------------------------- errors
 
@@ -73,12 +75,16 @@ int dos_dup2(int fd, int target);
 // Function 4400h: 0 when the handle is open (device bits in *info when given).
 int dos_device_info(int fd, unsigned* info = nullptr);
 constexpr unsigned DOS_DEVICE_CHAR = 0x0080;  // info bit: a character device
+constexpr unsigned DOS_DEVICE_NUL = 0x0004;   // info bit: the null device
 // The terminal test: 1 when the handle is a character device.
 int dos_is_char_device(int fd);
 // A private handle (the console, saved copies, here-document files) is not
-// passed on to programs; a handle a redirection names is.
+// passed on to programs; a handle a redirection names is. Handles are passed
+// on unless marked; a duplicate made with dos_dup or dos_dup2 is never
+// private.
 void dos_set_private(int fd, bool is_private);
-// Function 5Bh-like exclusive create of a new file, opened read-write.
+// Function 5Bh-like exclusive create of a new file, opened read-write with
+// creation mode octal 666; error 17 when the name exists.
 int dos_create_new(const char* path);
 // The creation mask; returns the previous one.
 unsigned dos_umask(unsigned mask);
@@ -102,6 +108,8 @@ int stream_fd(dos_stream* stream);
 dos_stream* stream_open_fd(int fd, const char* mode);
 dos_stream* stream_open_name(const char* name, const char* mode);
 int stream_close(dos_stream* stream);         // flushes; standard streams stay
+// Flushes every open stream (as exit does).
+void stream_flush_all();
 
 // ---------------------------------------------------------------- console
 
@@ -113,6 +121,7 @@ int dos_read_key();
 // ---------------------------------------------------------------- drives and paths
 
 constexpr int DOS_PATH_MAX = 260;  // buffers: 259 characters and a terminator
+constexpr int DOS_DRIVE_COUNT = 26;
 
 // Reads DOSSH_DRIVES (or mounts C: on the working directory) and sets the
 // current drive and directory from the host working directory. Returns 0, or
@@ -124,13 +133,18 @@ int dos_select_drive(int drive);         // function 0Eh: returns the number of 
 int dos_drive_mounted(int drive);        // 1 when a host directory backs it
 // Function 47h: the drive's current directory without drive and leading
 // backslash ("" at the root, "SUB\DIR" below it), as spelled on disk.
-// drive 0 = default, 1 = A. Fails with error 15-like ENODEV for unmounted.
+// drive 0 = default, 1 = A. An unmounted drive fails with error 19.
 int dos_get_current_dir(int drive, char* buffer);
 int dos_chdir(const char* path);         // function 3Bh (does not change the current drive)
 int dos_mkdir(const char* path);         // function 39h
-int dos_rmdir(const char* path);         // function 3Ah
-int dos_unlink(const char* path);        // function 41h
-int dos_rename(const char* from, const char* to);  // function 56h
+// Function 3Ah. A drive root, the current directory of any drive and a
+// directory that is not empty cannot be removed (error 13).
+int dos_rmdir(const char* path);
+// Function 41h. A directory or a read-only file cannot be deleted (error 13).
+int dos_unlink(const char* path);
+// Function 56h. Both names on one drive (else error 18); a read-only source
+// or an existing target fails with error 13. The new name keeps its spelling.
+int dos_rename(const char* from, const char* to);
 // Function 60h: "X:\COMP\COMP" with the components as spelled on disk (names
 // that do not exist yet keep their spelling). Buffer of DOS_PATH_MAX bytes.
 int dos_canonical_path(const char* path, char* buffer);
@@ -181,18 +195,35 @@ struct dos_free_space {
 int dos_get_free_space(int drive, dos_free_space* space);
 
 // Function 71A0h: flags of the file system of a root ("C:\"); bit 0x4000
-// means long names are supported.
-int dos_volume_flags(const char* root, unsigned* flags);
+// means long names are supported. The file-system name, when asked for, is
+// "FAT32": every drive answers the 32-bit free-space call.
+int dos_volume_flags(const char* root, unsigned* flags, char* fs_name = nullptr,
+                     std::size_t fs_name_size = 0);
 
 // ---------------------------------------------------------------- programs
 
+// The DOS command tail of words[1] .. words[count - 1]: each word preceded by
+// one blank, quote characters kept. Word 0, the program's name, is not part
+// of it.
+std::string dos_command_tail(const std::string* words, std::size_t count);
+
 // Function 4B00h in wait mode: start `path` with the DOS command tail (at most
-// 126 characters, else error 7) and the environment (NAME=value strings ended
-// by a null pointer, passed unchanged). Returns the status word (function
-// 4Dh): exit code in the low byte, termination type in the high byte.
+// 126 characters, else error 7; trailing line feeds are dropped and a carriage
+// return ends it) and the environment (NAME=value strings, passed unchanged).
+// A path whose last component has no extension is tried with ".com", then
+// ".exe". Returns the status word (function 4Dh): exit code in the low byte,
+// termination type in the high byte (0 normal, 1 console break, 2 any other
+// ending signal, whose number is then the low byte). Start failures: 2 not
+// found, 7 tail too long, 8 not a program, 12 no memory, 13 permission denied.
+// While the program runs the console break goes to it, not to the shell.
+long dos_spawn(const char* path, const char* tail, const std::vector<std::string>& environment);
 long dos_spawn(const char* path, const char* tail, char* const* environment);
-// Overlay mode (exec): replaces the shell; returns -1 only on failure.
+// Overlay mode (exec): replaces the shell after flushing its streams;
+// returns -1 only on failure, with the errors of dos_spawn.
+int dos_exec(const char* path, const char* tail, const std::vector<std::string>& environment);
 int dos_exec(const char* path, const char* tail, char* const* environment);
+constexpr long DOS_EXIT_BREAK = 0x100;   // termination type 1
+constexpr long DOS_EXIT_SIGNAL = 0x200;  // termination type 2
 
 // ---------------------------------------------------------------- signals
 
@@ -203,7 +234,10 @@ extern const dos_signal_handler DOS_SIG_ERR;
 enum : int { DOS_SIGINT = 2, DOS_SIGABRT = 6, DOS_SIGFPE = 8, DOS_SIGALRM = 11 };
 
 // Installs a one-shot handler (reset to the default before it is called);
-// returns the previous one, or DOS_SIG_ERR for a number the platform rejects.
+// returns the previous one, or DOS_SIG_ERR for a number the platform rejects
+// (every number but 2, 6, 8 and 11). The default action ends the shell with
+// status 1 (status 3 for signal 6; signal 8 first writes "Floating
+// exception"). A read or write that a handler interrupts fails with error 0.
 dos_signal_handler dos_signal(int signal, dos_signal_handler handler);
 int dos_raise(int signal);
 // While a program runs the console break goes to it, not to the shell.

@@ -184,7 +184,12 @@ std::int16_t set_traps(std::int16_t count, const std::string* operands) {
         trap_action[signal].reset();
         if (!action) {
             trap_state[signal] = row->flags;
-            if (row->flags & TRAP_ALWAYS_NOT_FATAL) dos_signal(signal, row->handler);
+            // A row whose handler every trap section installs gets it back
+            // inside one, or an untrapped ALRM would no longer end the shell
+            // with its message once it had been trapped.
+            bool shells_own = (row->flags & TRAP_ALWAYS_NOT_FATAL) ||
+                              ((row->flags & TRAP_ALWAYS) && trap_section_depth > 0);
+            if (shells_own) dos_signal(signal, row->handler);
             else restore_inherited(signal);
         } else {
             trap_state[signal] = TRAP_KIND_TRAPPED;

@@ -1,0 +1,209 @@
+// The builtins that steer execution: `:`, break, continue, return, exec,
+// eval, exit, shift and echo, with the option scanner shared by read and
+// echo.
+#include <cstring>
+#include <string>
+
+#include "builtins/builtins.h"
+#include "core/loop.h"
+#include "core/options.h"
+#include "core/report.h"
+#include "core/state.h"
+#include "exec/program.h"
+#include "exec/redirect.h"
+#include "parser/heredoc.h"
+#include "parser/parser.h"
+#include "parser/tree.h"
+#include "platform/dos.h"
+#include "support/strings.h"
+#include "vars/special.h"
+
+int builtin_options(std::int16_t word_count, const string_vector& words, const char* letters,
+                    std::int16_t* first) {
+    bool lenient = letters[0] == '-';
+    if (lenient) ++letters;
+    int remembered = 0;
+    std::int16_t i = 1;
+    for (; i < word_count; ++i) {
+        const std::string& word = words[i];
+        if (word[0] != '-') break;
+        if (word == "--") {
+            ++i;
+            break;
+        }
+        if (word == "-") break;
+        bool accepted = false;
+        bool operand = false;
+        for (std::size_t k = 1; k < word.size(); ++k) {
+            unsigned char c = static_cast<unsigned char>(word[k]);
+            if (!is_sjis_pair(word.c_str(), k) && sjis_find_char(letters, c)) {
+                remembered = c;
+                accepted = true;
+                continue;
+            }
+            if (!lenient) {
+                report_error(words[0].c_str(), word.c_str(), ERR_BAD_OPTIONS, 2);
+                return -1;
+            }
+            // Lenient: an unknown letter after a known one drops the rest of
+            // the word; as the first letter it makes the word an operand.
+            operand = !accepted;
+            break;
+        }
+        if (operand) break;
+    }
+    if (first) *first = i;
+    return remembered;
+}
+
+namespace {
+
+const string_vector& words_of(command_node* node) { return node_record(node)->words; }
+std::int16_t count_of(command_node* node) { return node_record(node)->word_count; }
+
+// The status word of break, continue, return, exit and shift: -1 after
+// "bad number" has been reported.
+int number_argument(command_node* node) {
+    const string_vector& words = words_of(node);
+    int n = parse_number(words[1].c_str());
+    if (n < 0) report_error(words[0].c_str(), words[1].c_str(), ERR_BAD_NUMBER, 0);
+    return n;
+}
+
+std::int16_t loop_control(command_node* node, std::int16_t& count) {
+    if (loop_depth == 0) return 1;
+    int n = 1;
+    if (count_of(node) > 1) {
+        const string_vector& words = words_of(node);
+        n = parse_number(words[1].c_str());
+        // No loop would ever bring a count of 0 down to rest, so 0 is refused.
+        if (n <= 0) {
+            report_error(words[0].c_str(), words[1].c_str(), ERR_BAD_NUMBER, 0);
+            return 1;
+        }
+    }
+    if (n > loop_depth) n = loop_depth;
+    count = static_cast<std::int16_t>(n);
+    return 0;
+}
+
+command_node* tree_root(command_node* node) {
+    while (node->up) node = node->up;
+    return node;
+}
+
+}  // namespace
+
+std::int16_t builtin_colon(command_node*) { return 0; }
+
+std::int16_t builtin_break(command_node* node) { return loop_control(node, break_count); }
+
+std::int16_t builtin_continue(command_node* node) { return loop_control(node, continue_count); }
+
+std::int16_t builtin_return(command_node* node) {
+    const string_vector& words = words_of(node);
+    if (function_depth == 0) {
+        report_error(words[0].c_str(), nullptr, ERR_RETURN_OUTSIDE_FUNCTION, 0);
+        return 1;
+    }
+    std::int16_t status = exit_status;
+    if (count_of(node) > 1) {
+        int n = number_argument(node);
+        status = static_cast<std::int16_t>(n < 0 ? 1 : n);
+    }
+    return_depth = function_depth;
+    return status;
+}
+
+std::int16_t builtin_exec(command_node* node) {
+    command_record* record = node_record(node);
+    keep_redirections(record->redirections.get());
+
+    if (record->word_count > 1) {
+        if (option_r) {
+            report_error(record->words[0].c_str(), record->words[1].c_str(), ERR_RESTRICTED, 2);
+            return 1;
+        }
+        record->words.erase(record->words.begin());
+        --record->word_count;
+        find_heredoc(tree_root(node), 1);
+        exec_program(record);
+    }
+
+    // `exec <file` in an interactive shell makes the file the command input;
+    // once descriptor 0 is a terminal again, the console takes over again.
+    if (record->redirections && node->connector != CONNECTOR_AMPERSAND) {
+        if (console_fd >= 0 && input_fd == console_fd && !dos_is_char_device(0)) {
+            input_fd = 0;
+        } else if (console_fd >= 0 && input_fd == 0 && dos_is_char_device(0)) {
+            input_fd = console_fd;
+        }
+    }
+    return 0;
+}
+
+std::int16_t builtin_eval(command_node* node) {
+    const string_vector& words = words_of(node);
+    std::int16_t count = count_of(node);
+    if (count <= 1) return 0;
+
+    std::string text = words[1];
+    for (std::int16_t i = 2; i < count; ++i) {
+        text += ' ';
+        text += words[i];
+    }
+
+    std::unique_ptr<command_node> root = new_node(nullptr);
+    command_node* current = parse_and_run(text.c_str(), root.get(), root.get(), 1);
+    bool syntax_error = syntax_error_code != 0;
+    // An unfinished construct is ended where the text left it, so that it is
+    // reported rather than run half-built.
+    parse_and_run(END_OF_INPUT, root.get(), current ? current : root.get(), 1);
+    syntax_error = syntax_error || syntax_error_code != 0;
+    free_tree(root.get());
+    return syntax_error ? 2 : exit_status;
+}
+
+std::int16_t builtin_exit(command_node* node) {
+    int status = exit_status;
+    if (count_of(node) > 1) {
+        int n = number_argument(node);
+        status = n < 0 ? 1 : n;
+    }
+    exit_shell(status);
+}
+
+std::int16_t builtin_shift(command_node* node) {
+    int n = 1;
+    if (count_of(node) > 1) {
+        n = number_argument(node);
+        if (n < 0) return 1;
+    }
+    if (n == 0) return 0;
+    int present = static_cast<int>(positional_params.size()) - 1;
+    int removed = n < present ? n : present;
+    if (removed > 0) {
+        positional_params.erase(positional_params.begin() + 1,
+                                positional_params.begin() + 1 + removed);
+    }
+    if (present < n) {
+        report_error(words_of(node)[0].c_str(), nullptr, ERR_CANNOT_SHIFT, 0);
+        return 1;
+    }
+    return 0;
+}
+
+std::int16_t builtin_echo(command_node* node) {
+    const string_vector& words = words_of(node);
+    std::int16_t count = count_of(node);
+    int letter = builtin_options(count, words, "-nN", nullptr);
+    std::int16_t i = letter > 0 ? 2 : 1;
+    for (std::int16_t first = i; i < count; ++i) {
+        if (i > first) stream_putc(dos_stdout, ' ');
+        stream_write(dos_stdout, words[i].data(), words[i].size());
+    }
+    if (letter == 'N') stream_write(dos_stdout, "\r\n", 2);
+    else if (letter != 'n') stream_putc(dos_stdout, '\n');
+    stream_flush(dos_stdout);
+    return 0;
+}

@@ -1,0 +1,285 @@
+#include "exec/compound.h"
+
+#include <string>
+#include <utility>
+
+#include "core/options.h"
+#include "core/report.h"
+#include "core/state.h"
+#include "doscmd/fs.h"
+#include "exec/execute.h"
+#include "expand/expand.h"
+#include "expand/glob.h"
+#include "expand/search.h"
+#include "expand/split.h"
+#include "parser/tree.h"
+#include "platform/dos.h"
+#include "support/path.h"
+#include "vars/special.h"
+#include "vars/vars.h"
+
+namespace {
+
+// The clause after `clause` when it carries `keyword`, else none.
+command_node* next_clause(const command_node* clause, int keyword) {
+    command_node* next = clause->next.get();
+    const command_record* record = next ? node_record(next) : nullptr;
+    if (!record || record->kind != RECORD_COMPOUND || record->keyword != keyword) return nullptr;
+    return next;
+}
+
+int keyword_of(const command_node* clause) {
+    const command_record* record = clause ? node_record(clause) : nullptr;
+    return record && record->kind == RECORD_COMPOUND ? record->keyword : -1;
+}
+
+command_node* body_of(const command_node* clause) { return node_record(clause)->body.get(); }
+
+// The first word of the simple command a clause's body begins with.
+const std::string* operand_word(const command_node* clause) {
+    const command_node* body = body_of(clause);
+    const command_record* record = body ? node_record(body) : nullptr;
+    if (!record || record->kind != RECORD_SIMPLE || record->word_count < 1) return nullptr;
+    return &record->words[0];
+}
+
+std::int16_t malformed() {
+    dos_errno = DOS_EINVAL;
+    return -1;
+}
+
+// What a loop does with the counters once its list has run: true to leave.
+// `continue n` leaves the inner n - 1 loops and starts the next iteration of
+// the loop that brings the count to 0.
+bool leave_for_continue() {
+    if (!continue_count) return false;
+    return --continue_count != 0;
+}
+
+std::int16_t run_loop(command_node* clause, bool until) {
+    command_node* list_clause = next_clause(clause, KEYWORD_DO);
+    if (!list_clause) return malformed();
+    command_node* condition = body_of(clause);
+    command_node* list = body_of(list_clause);
+
+    std::int16_t status = 0;
+    ++loop_depth;
+    for (;;) {
+        std::int16_t r = execute_list(condition, 1);
+        if (r < 0 || return_depth) {
+            status = r;
+            break;
+        }
+        if (until) {
+            if (break_count) {
+                --break_count;
+                break;
+            }
+            if (exit_status == 0) break;
+        } else if (exit_status != 0) {
+            break;
+        }
+        if (interrupt_pending) {
+            status = 130;
+            break;
+        }
+        status = execute_list(list, 0);
+        if (status < 0 || return_depth) break;
+        if (interrupt_pending) {
+            status = 130;
+            break;
+        }
+        // In `until` a break in the list is seen after the next condition,
+        // which returns at once while the count is set.
+        if (!until && break_count) {
+            --break_count;
+            break;
+        }
+        if (leave_for_continue()) break;
+    }
+    --loop_depth;
+    return status;
+}
+
+// The words of a `for` list: expanded, split and matched against file names.
+bool for_words(const command_node* in_clause, string_vector& words) {
+    const command_node* body = body_of(in_clause);
+    const command_record* record = body ? node_record(body) : nullptr;
+    std::int16_t count = 0;
+    if (record && record->kind == RECORD_SIMPLE) {
+        for (std::int16_t i = 0; i < record->word_count; ++i) {
+            std::string expanded;
+            if (expand_single_word(record->words[i], EXPAND_COMMANDS, expanded) != EXPAND_OK) {
+                words.clear();
+                return false;
+            }
+            words.push_back(std::move(expanded));
+        }
+        count = static_cast<std::int16_t>(words.size());
+    }
+    count = split_fields(count, words, ifs_value());
+    if (!option_noglob) {
+        count = glob_words(count, words, 1);
+    } else {
+        for (std::int16_t i = 0; i < count; ++i) remove_quotes(words[i], EXPAND_REMOVE_QUOTES);
+    }
+    words.resize(count);
+    return true;
+}
+
+// The patterns of one branch, tested in order against the subject.
+// 1 match, 0 none, -1 an expansion failed, 130 interrupted.
+int match_branch(const command_node* branch, const std::string& subject) {
+    const command_node* body = body_of(branch);
+    const command_record* record = body ? node_record(body) : nullptr;
+    if (!record || record->kind != RECORD_SIMPLE) return 0;
+    std::string pattern_text;
+    for (std::int16_t i = 0; i < record->word_count; ++i) {
+        if (expand_single_word(record->words[i], EXPAND_COMMANDS, pattern_text) != EXPAND_OK) return -1;
+        prepared_pattern pattern;
+        if (prepare_pattern(pattern_text.c_str(), -1, pattern)) {
+            int matched = match_name(&pattern, subject.c_str(), 0);
+            free_pattern(pattern);
+            if (matched) return 1;
+        }
+        if (interrupt_pending) return 130;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// if -> then -> [elif -> then ...] [else]
+std::int16_t run_if(command_node* clause) {
+    for (;;) {
+        command_node* then_clause = next_clause(clause, KEYWORD_THEN);
+        if (!then_clause) return malformed();
+        std::int16_t status = execute_list(body_of(clause), 1);
+        if (status < 0 || return_depth) return status;
+        if (interrupt_pending) return 130;
+        if (exit_status == 0) return execute_list(body_of(then_clause), 0);
+
+        command_node* after = then_clause->next.get();
+        if (!after) return 0;
+        if (interrupt_pending) return 130;
+        switch (keyword_of(after)) {
+        case KEYWORD_ELSE:
+            return execute_list(body_of(after), 0);
+        case KEYWORD_ELIF:
+            clause = after;
+            continue;
+        default:
+            return malformed();
+        }
+    }
+}
+
+// while condition -> do list
+std::int16_t run_while(command_node* clause) { return run_loop(clause, false); }
+
+// until condition -> do list
+std::int16_t run_until(command_node* clause) { return run_loop(clause, true); }
+
+// for name [in words] -> do list
+std::int16_t run_for(command_node* clause) {
+    const std::string* name = operand_word(clause);
+    if (!name) return malformed();
+    if (identifier_length(name->c_str(), '\0') <= 0) {
+        report_error(nullptr, name->c_str(), ERR_NOT_IDENTIFIER, 0);
+        return 1;
+    }
+
+    string_vector words;
+    command_node* list_clause;
+    if (command_node* in_clause = next_clause(clause, KEYWORD_FOR_IN)) {
+        if (!for_words(in_clause, words)) return 1;
+        list_clause = next_clause(in_clause, KEYWORD_DO);
+    } else {
+        if (positional_params.size() > 1) words.assign(positional_params.begin() + 1, positional_params.end());
+        list_clause = next_clause(clause, KEYWORD_DO);
+    }
+    if (!list_clause) return malformed();
+    command_node* list = body_of(list_clause);
+
+    std::int16_t status = 0;
+    ++loop_depth;
+    for (const std::string& word : words) {
+        if (interrupt_pending) {
+            status = 130;
+            break;
+        }
+        if (set_var_value(name->c_str(), word.c_str(), 0) != 0) break;
+        status = execute_list(list, 0);
+        if (status < 0 || return_depth) break;
+        if (interrupt_pending) {
+            status = 130;
+            break;
+        }
+        if (break_count) {
+            --break_count;
+            break;
+        }
+        if (leave_for_continue()) break;
+    }
+    --loop_depth;
+    return status;
+}
+
+// case word -> in patterns -> ) list -> ;; patterns -> ) list ...
+std::int16_t run_case(command_node* clause) {
+    const std::string* word = operand_word(clause);
+    if (!word) return malformed();
+    std::string subject;
+    if (expand_single_word(*word, EXPAND_COMMANDS | EXPAND_UNQUOTE, subject) != EXPAND_OK) return 1;
+
+    std::int16_t status = 0;
+    command_node* branch = clause->next.get();
+    while (branch && branch->next) {
+        if (interrupt_pending) return 130;
+        command_node* list_clause = branch->next.get();
+        int matched = match_branch(branch, subject);
+        if (matched < 0) return 1;
+        if (matched == 130) return 130;
+        if (matched) return execute_list(body_of(list_clause), 0);
+        branch = list_clause->next.get();
+        status = 0;
+    }
+    return status;
+}
+
+// { list }
+std::int16_t run_brace(command_node* clause) { return execute_list(body_of(clause), 0); }
+
+// ( list ): DOS offers no second process, so the subshell runs in the shell
+// itself with its variables, loop counters and directory put back afterwards.
+std::int16_t run_subshell(command_node* node) {
+    char directory[PATH_BUFFER];
+    if (current_dir(directory) == nullptr) return 1;
+
+    var_vector saved_vars = var_table;
+    var_vector saved_env = env_table;
+    var_vector saved_exports = export_names;
+    var_vector saved_readonly = readonly_names;
+    saved_vars.swap(var_table);
+    saved_env.swap(env_table);
+    saved_exports.swap(export_names);
+    saved_readonly.swap(readonly_names);
+    const std::int16_t saved_break = break_count;
+    const std::int16_t saved_continue = continue_count;
+    break_count = continue_count = 0;
+    ++subshell_depth;
+
+    std::int16_t status = execute_list(body_of(node), 0);
+
+    --subshell_depth;
+    var_table.swap(saved_vars);
+    env_table.swap(saved_env);
+    export_names.swap(saved_exports);
+    readonly_names.swap(saved_readonly);
+    break_count = saved_break;
+    continue_count = saved_continue;
+
+    if (change_dir(directory) != 0) return 1;
+    find_command(nullptr, "", "");
+    return status;
+}

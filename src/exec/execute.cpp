@@ -1,0 +1,541 @@
+#include "exec/execute.h"
+
+#include <utility>
+
+#include "core/options.h"
+#include "core/report.h"
+#include "core/state.h"
+#include "doscmd/fs.h"
+#include "exec/builtin_table.h"
+#include "exec/capture.h"
+#include "exec/compound.h"
+#include "exec/function.h"
+#include "exec/hash.h"
+#include "exec/program.h"
+#include "exec/redirect.h"
+#include "expand/expand.h"
+#include "expand/glob.h"
+#include "expand/search.h"
+#include "expand/split.h"
+#include "parser/parser.h"
+#include "parser/tree.h"
+#include "platform/dos.h"
+#include "support/fdio.h"
+#include "support/format.h"
+#include "support/path.h"
+#include "support/strings.h"
+#include "traps/trap.h"
+#include "vars/vars.h"
+
+// The words of a running command as they were typed (see command_record).
+struct running_command {
+    string_vector words;
+    std::int16_t count = 0;
+};
+
+namespace {
+
+// Word vectors of finished commands, kept with their capacity so that the
+// next command copies its words without allocating.
+std::vector<string_vector> spare_vectors;
+
+string_vector take_vector() {
+    if (spare_vectors.empty()) return string_vector();
+    string_vector v = std::move(spare_vectors.back());
+    spare_vectors.pop_back();
+    return v;
+}
+
+void give_back(string_vector&& v) {
+    v.clear();
+    if (spare_vectors.size() < 8) spare_vectors.push_back(std::move(v));
+}
+
+// For the duration of a simple command its record works on a copy of the
+// words; the words as typed come back on every way out.
+class working_words {
+public:
+    explicit working_words(command_record* record) : record_(record), outer_(record->running) {
+        const string_vector& typed = outer_ ? outer_->words : record->words;
+        const std::int16_t count = outer_ ? outer_->count : record->word_count;
+        if (outer_) {
+            // The same command is already running further out (a recursive
+            // function): its expanded words are put back when this one ends.
+            outer_words_ = std::move(record->words);
+            outer_count_ = record->word_count;
+        } else {
+            self_.words = std::move(record->words);
+            self_.count = record->word_count;
+            record->running = &self_;
+        }
+        const std::int16_t available = static_cast<std::int16_t>(typed.size());
+        const std::int16_t n = count < available ? count : available;
+        string_vector work = take_vector();
+        work.reserve(n + 2);
+        work.assign(typed.begin(), typed.begin() + n);
+        record->words = std::move(work);
+        record->word_count = n;
+    }
+
+    ~working_words() {
+        string_vector work = std::move(record_->words);
+        if (outer_) {
+            record_->words = std::move(outer_words_);
+            record_->word_count = outer_count_;
+        } else {
+            record_->words = std::move(self_.words);
+            record_->word_count = self_.count;
+            record_->running = nullptr;
+        }
+        give_back(std::move(work));
+    }
+
+    working_words(const working_words&) = delete;
+    working_words& operator=(const working_words&) = delete;
+
+private:
+    command_record* record_;
+    running_command* outer_;
+    running_command self_;
+    string_vector outer_words_;
+    std::int16_t outer_count_ = 0;
+};
+
+void set_status(std::int16_t status) { exit_status = status < 0 ? 1 : status; }
+
+void report_bad_substitution(const std::string& word, int result) {
+    if (result != EXPAND_ABORTED) report_error(nullptr, word.c_str(), ERR_BAD_SUBSTITUTION, 0);
+}
+
+// Expansion is a safe point: a trapped signal may run its action at once.
+struct expansion_safe_point {
+    expansion_safe_point() {
+        if (safe_point >= 0) safe_point = 1;
+    }
+    ~expansion_safe_point() {
+        if (safe_point >= 0) safe_point = 0;
+    }
+};
+
+// Only to tell whether the command is special: the words are split and the
+// first one unquoted and classified.
+void mark_special_from(string_vector words, std::int16_t count) {
+    count = split_fields(count, words, ifs_value());
+    if (count <= 0) return;
+    remove_quotes(words[0], EXPAND_REMOVE_QUOTES);
+    command_reference reference;
+    command_class cls = classify_command(words[0].c_str(), &reference, 1);
+    if (cls != CLASS_NONE && cls != CLASS_PROGRAM) special_command = 1;
+}
+
+bool is_path_assignment(const assignment_word& a) {
+    return a.equals == 4 && compare_nocase_n(a.word.c_str(), "PATH", 4) == 0;
+}
+
+// An element that failed on one of its redirections: the command does not
+// run, and what went wrong is told about the entry that failed.
+void report_redirection_failure(command_node* node, const redirection_entry* failed) {
+    const int error = dos_errno;
+    command_record* record = node_record(node);
+
+    special_command = 0;
+    if (record && record->kind == RECORD_SIMPLE &&
+        !(node->next && is_function_definition(node->next.get()))) {
+        const running_command* running = record->running;
+        const string_vector& typed = running ? running->words : record->words;
+        std::int16_t count = running ? running->count : record->word_count;
+        if (count < 0) count = 0;
+        if (count > static_cast<std::int16_t>(typed.size())) count = static_cast<std::int16_t>(typed.size());
+        string_vector words(typed.begin(), typed.begin() + count);
+        assignment_list assignments;
+        split_assignments(words, count, option_keyword, assignments);
+        expansion_safe_point safe;
+        std::string expanded;
+        for (std::int16_t i = 0; i < count; ++i) {
+            int result = expand_word(words[i], EXPAND_COMMANDS, expanded);
+            if (result != EXPAND_OK) {
+                report_bad_substitution(words[i], result);
+                return;
+            }
+            words[i].swap(expanded);
+        }
+        mark_special_from(std::move(words), count);
+    }
+
+    if (error < 0) return;
+    if (failed->flags & REDIR_HEREDOC) {
+        dos_errno = error;
+        report_errno(nullptr, nullptr);
+        return;
+    }
+    std::string subject = "-";
+    if (!failed->target.empty()) {
+        expansion_safe_point safe;
+        if (expand_word(failed->target, EXPAND_COMMANDS | EXPAND_UNQUOTE, subject) != EXPAND_OK ||
+            subject.empty())
+            subject = failed->target;
+    }
+    dos_errno = error;
+    if (error != 0) report_errno(nullptr, subject.c_str());
+    else report_error(nullptr, subject.c_str(), ERR_RESTRICTED, 2);
+}
+
+std::int16_t run_with_redirections(command_node* node) {
+    command_record* record = node_record(node);
+    if (!record || !record->redirections) return execute_element(node);
+    std::int16_t status;
+    redirection_entry* failed = apply_redirections(record->redirections.get());
+    if (failed == nullptr) {
+        status = execute_element(node);
+    } else {
+        report_redirection_failure(node, failed);
+        status = 1;
+    }
+    undo_redirections(record->redirections.get());
+    return status;
+}
+
+// The assignments of a command before a DOS program are its own: the
+// variable tables, and with a PATH among them the command hash, are put
+// back when it ends.
+struct temporary_scope {
+    var_vector saved_vars{'='};
+    var_vector saved_env{'='};
+    std::unique_ptr<hash_table> saved_hash;
+    bool path_assigned = false;
+    bool active = false;
+
+    void begin(const assignment_list& assignments) {
+        active = true;
+        for (const assignment_word& a : assignments) path_assigned |= is_path_assignment(a);
+        saved_vars = var_table;
+        saved_env = env_table;
+        saved_vars.swap(var_table);
+        saved_env.swap(env_table);
+        if (path_assigned) saved_hash = hash_copy(command_hash.get());
+    }
+
+    void end() {
+        if (!active) return;
+        active = false;
+        if (path_assigned) {
+            hash_discard();
+            command_hash = std::move(saved_hash);
+        }
+        var_table.swap(saved_vars);
+        env_table.swap(saved_env);
+        saved_vars.clear();
+        saved_env.clear();
+    }
+
+    ~temporary_scope() { end(); }
+};
+
+// Performs the assignments, last first. Returns false after a failed one
+// (reported by the variable code).
+bool perform_assignments(assignment_list& assignments, command_class cls) {
+    int traced = 0;
+    for (std::size_t i = assignments.size(); i-- > 0;) {
+        assignment_word& a = assignments[i];
+        remove_quotes(a.word, EXPAND_REMOVE_QUOTES);
+        std::string env_copy;
+        if (cls == CLASS_PROGRAM) env_copy = a.word;
+        std::string trace;
+        if (option_xtrace) trace = a.word;
+        if (assign_var(std::move(a.word), a.equals) != 0) {
+            if (traced) put_stderr("", 1);
+            return false;
+        }
+        if (cls == CLASS_PROGRAM) store_entry(env_table, std::move(env_copy), a.equals);
+        if (option_xtrace) {
+            shell_fprintf(dos_stderr, "%a", trace.c_str());
+            if (i == 0) {
+                newline_flush(dos_stderr);
+            } else {
+                stream_putc(dos_stderr, ' ');
+                traced = 1;
+            }
+        }
+    }
+    return true;
+}
+
+void trace_command(const command_record* record) {
+    put_stderr("+ ", 0);
+    shell_fprintf(dos_stderr, "%a", record->words[0].c_str());
+    for (std::int16_t i = 1; i < record->word_count; ++i)
+        shell_fprintf(dos_stderr, " %a", record->words[i].c_str());
+    newline_flush(dos_stderr);
+}
+
+void settle_streams() {
+    stream_clear_error(dos_stdout);
+    stream_clear_error(dos_stderr);
+    stream_flush(dos_stdout);
+    stream_flush(dos_stderr);
+}
+
+// Globs words [first, count) of `words` in `mode`; returns the new count.
+std::int16_t glob_tail(string_vector& words, std::int16_t count, std::int16_t first, int mode) {
+    if (first == 0) return glob_words(count, words, mode);
+    string_vector tail(std::make_move_iterator(words.begin() + first),
+                       std::make_move_iterator(words.begin() + count));
+    std::int16_t n = glob_words(static_cast<std::int16_t>(count - first), tail, mode);
+    words.resize(first);
+    words.insert(words.end(), std::make_move_iterator(tail.begin()),
+                 std::make_move_iterator(tail.begin() + n));
+    return static_cast<std::int16_t>(first + n);
+}
+
+}  // namespace
+
+std::int16_t execute_list(command_node* node, int in_condition) {
+    std::int16_t status = 0;
+    // A chain is walked in a loop rather than by recursion, so that a long
+    // list does not cost stack; a pipe stage recurses, because its file must
+    // live while the rest of the pipeline runs.
+    for (;;) {
+        run_pending_traps();
+        if (break_count || continue_count) {
+            exit_status = 0;
+            status = 0;
+            break;
+        }
+        command_node* carrier = node;
+        if (node->next && is_function_definition(node->next.get())) carrier = node->next.get();
+
+        int stage = -1;
+        if (carrier->connector == CONNECTOR_PIPE) {
+            stage = pipe_stage_begin();
+            if (stage < 0) return -1;
+        }
+
+        if (!node->body) {
+            status = exit_status;
+        } else if (is_group(node)) {
+            status = execute_list(node->body.chain.get(), in_condition);
+        } else {
+            status = run_with_redirections(node);
+            set_status(status);
+        }
+
+        command_node* rest = nullptr;
+        if (!return_depth && status >= 0) {
+            if (stage >= 0) {
+                stage = pipe_stage_switch(stage, status);
+                if (stage < 0) status = -1;
+            }
+            if (status >= 0) {
+                const int connector = carrier->connector;
+                if (interrupt_pending) {
+                    break_count = loop_depth;
+                    status = 130;
+                } else if (!carrier->next) {
+                } else if (connector == CONNECTOR_SEMICOLON && errexit_latch && !in_condition &&
+                           exit_status != 0) {
+                    break_count = loop_depth;
+                } else if (connector == CONNECTOR_AND && exit_status != 0) {
+                    if (errexit_latch && !in_condition) {
+                        break_count = loop_depth;
+                        status = 0;
+                    }
+                } else if (connector == CONNECTOR_OR && exit_status == 0) {
+                } else {
+                    rest = carrier->next.get();
+                }
+            }
+        }
+
+        if (stage >= 0) {
+            if (rest) status = execute_list(rest, in_condition);
+            pipe_stage_end(stage);
+            break;
+        }
+        if (!rest) break;
+        node = rest;
+    }
+    run_pending_traps();
+    return status;
+}
+
+std::int16_t execute_element(command_node* node) {
+    command_record* record = node_record(node);
+    if (node->next && is_function_definition(node->next.get())) {
+        command_node* open = node->next->body.record->body.get();
+        return static_cast<std::int16_t>(define_function(record->words[0].c_str(), open));
+    }
+    if (record->kind == RECORD_COMPOUND) {
+        if (record->keyword == KEYWORD_SUBSHELL) return run_subshell(node);
+        command_node* clause = record->body.get();
+        const command_record* clause_record = clause ? node_record(clause) : nullptr;
+        const int keyword = clause_record ? clause_record->keyword : 0;
+        if (keyword <= 0 || keyword >= KEYWORD_ROWS || !keyword_table[keyword].handler) {
+            dos_errno = DOS_EINVAL;
+            return -1;
+        }
+        return keyword_table[keyword].handler(clause);
+    }
+    return run_simple_command(node);
+}
+
+void split_assignments(string_vector& words, std::int16_t& count, int keyword_option,
+                       assignment_list& assignments) {
+    std::int16_t kept = 0;
+    bool candidates = true;
+    for (std::int16_t i = 0; i < count; ++i) {
+        std::string& word = words[i];
+        int n = candidates ? identifier_length(word.c_str(), '=') : 0;
+        if (n > 0) {
+            assignments.push_back({std::move(word), static_cast<std::int16_t>(n)});
+            continue;
+        }
+        if (!keyword_option) candidates = false;
+        if (kept != i) words[kept] = std::move(word);
+        ++kept;
+    }
+    if (kept != count) {
+        words.erase(words.begin() + kept, words.begin() + count);
+        count = kept;
+    }
+}
+
+int prepare_command(command_record* record, int expanding, command_reference* reference) {
+    string_vector& words = record->words;
+    std::int16_t& count = record->word_count;
+
+    if (expanding) {
+        expansion_safe_point safe;
+        std::string expanded;
+        for (std::int16_t i = 0; i < count; ++i) {
+            int result = expand_word(words[i], EXPAND_COMMANDS, expanded);
+            if (result != EXPAND_OK) {
+                if (i != 0 && !words[i].empty())
+                    mark_special_from(string_vector(words.begin(), words.begin() + i), i);
+                report_bad_substitution(words[i], result);
+                return -1;
+            }
+            words[i].swap(expanded);
+        }
+    }
+
+    count = split_fields(count, words, ifs_value());
+    if (static_cast<std::int16_t>(words.size()) > count) words.resize(count);
+
+    *reference = command_reference();
+    command_class cls = CLASS_NONE;
+    if (count > 0) {
+        std::string first = words[0];
+        remove_quotes(first, EXPAND_REMOVE_QUOTES);
+        cls = classify_command(first.c_str(), reference, 1);
+    }
+
+    const expand_flags quote_flags = cls == CLASS_PROGRAM ? 0 : EXPAND_REMOVE_QUOTES;
+    const bool globbing = !option_noglob && count > 0 &&
+                          !(cls == CLASS_BUILTIN && (reference->builtin->flags & BUILTIN_NO_GLOB));
+    if (globbing) {
+        // The name of a program is searched, not handed to it, so it loses its
+        // quotes as every other command name does.
+        if (cls == CLASS_PROGRAM) {
+            std::int16_t first = glob_tail(words, 1, 0, 1);
+            count = static_cast<std::int16_t>(count - 1 + first);
+            count = glob_tail(words, count, first, 0);
+        } else {
+            count = glob_words(count, words, 1);
+        }
+    } else if (count > 0) {
+        remove_quotes(words[0], EXPAND_REMOVE_QUOTES);
+        for (std::int16_t i = 1; i < count; ++i) remove_quotes(words[i], quote_flags);
+    }
+    if (static_cast<std::int16_t>(words.size()) > count) words.resize(count);
+    if (cls == CLASS_DRIVE) reference->word = words[0].c_str();
+    return cls;
+}
+
+command_class classify_command(const char* word, command_reference* reference, int use_functions) {
+    if (word == nullptr || word[0] == '\0') return CLASS_NONE;
+    if (is_ascii_letter(static_cast<unsigned char>(word[0])) && word[1] == ':' &&
+        (word[2] == '\0' || (word[2] == '\\' && word[3] == '\0'))) {
+        reference->word = word;
+        return CLASS_DRIVE;
+    }
+    if (first_separator(word, 1) != nullptr) return CLASS_PROGRAM;
+    if (use_functions) {
+        if (function_entry* f = find_function(word)) {
+            reference->function = f;
+            return CLASS_FUNCTION;
+        }
+    }
+    if (const builtin_entry* b = find_builtin(word)) {
+        reference->builtin = b;
+        return CLASS_BUILTIN;
+    }
+    return CLASS_PROGRAM;
+}
+
+std::int16_t dispatch_command(command_node* node, command_class cls, const command_reference& reference) {
+    switch (cls) {
+    case CLASS_NONE:
+        return exit_status;
+    case CLASS_BUILTIN:
+        if (option_r && (reference.builtin->flags & BUILTIN_RESTRICTED)) {
+            report_error(node_record(node)->words[0].c_str(), nullptr, ERR_RESTRICTED, 0);
+            return 1;
+        }
+        return reference.builtin->handler(node);
+    case CLASS_DRIVE:
+        if (select_drive(static_cast<unsigned char>(reference.word[0])) == 0) return 0;
+        report_error(reference.word, nullptr, ERR_INVALID_DRIVE, 2);
+        return 1;
+    case CLASS_FUNCTION:
+        return call_function(node, reference.function);
+    case CLASS_PROGRAM:
+        return run_program(node);
+    }
+    return exit_status;
+}
+
+std::int16_t run_simple_command(command_node* node) {
+    command_record* record = node_record(node);
+    last_error_code = 0;
+    special_command = 0;
+    if (interrupt_pending) return 130;
+    const std::int16_t typed_count = record->running ? record->running->count : record->word_count;
+    if (typed_count <= 0) return exit_status;
+
+    working_words words(record);
+    assignment_list assignments;
+    split_assignments(record->words, record->word_count, option_keyword, assignments);
+
+    command_reference reference;
+    int prepared = prepare_command(record, 1, &reference);
+    bool failed = prepared < 0;
+    if (!failed && !assignments.empty()) {
+        expansion_safe_point safe;
+        std::string expanded;
+        for (assignment_word& a : assignments) {
+            int result = expand_word(a.word, EXPAND_COMMANDS, expanded);
+            if (result != EXPAND_OK) {
+                report_bad_substitution(a.word, result);
+                failed = true;
+                break;
+            }
+            a.word.swap(expanded);
+        }
+    }
+    if (failed) return 1;
+    const command_class cls = static_cast<command_class>(prepared);
+
+    if (!assignments.empty() && cls == CLASS_NONE) exit_status = 0;
+    if (cls == CLASS_FUNCTION) assignments.clear();
+    if (cls != CLASS_NONE && cls != CLASS_PROGRAM) special_command = 1;
+
+    temporary_scope scope;
+    if (cls == CLASS_PROGRAM && !assignments.empty()) scope.begin(assignments);
+    if (!perform_assignments(assignments, cls)) return 1;
+
+    if (option_xtrace && record->word_count > 0) trace_command(record);
+
+    std::int16_t status = dispatch_command(node, cls, reference);
+    settle_streams();
+    return status;
+}

@@ -1,0 +1,118 @@
+#include "exec/function.h"
+
+#include <utility>
+
+#include "core/loop.h"
+#include "core/options.h"
+#include "core/report.h"
+#include "core/state.h"
+#include "exec/execute.h"
+#include "expand/classify.h"
+#include "parser/tree.h"
+#include "platform/dos.h"
+#include "support/strings.h"
+#include "vars/special.h"
+#include "vars/vars.h"
+
+std::vector<function_entry> function_table;
+
+namespace {
+
+// Bodies replaced or removed while a function runs: the running body may be
+// one of them, so they are released only when no function is running.
+std::vector<std::unique_ptr<command_node>> retired_bodies;
+
+void retire(std::unique_ptr<command_node> body) {
+    if (function_depth > 0) retired_bodies.push_back(std::move(body));
+}
+
+}  // namespace
+
+function_entry* find_function(const char* name) {
+    const int first = ascii_upper(static_cast<unsigned char>(name[0]));
+    for (function_entry& f : function_table) {
+        if (ascii_upper(static_cast<unsigned char>(f.name[0])) == first &&
+            compare_nocase(f.name.c_str(), name) == 0)
+            return &f;
+    }
+    return nullptr;
+}
+
+int define_function(const char* name, command_node* definition) {
+    if (identifier_length(name, '\0') <= 0) {
+        report_error(nullptr, name, ERR_NOT_IDENTIFIER, 0);
+        // Already reported: the list is abandoned without a second message.
+        dos_errno = -1;
+        return -1;
+    }
+    std::string copy = name;
+    remove_quotes(copy, EXPAND_REMOVE_QUOTES);
+    if (unset_var(copy.c_str(), static_cast<int>(copy.size())) != 0) return 1;
+
+    command_node* close = definition ? definition->next.get() : nullptr;
+    command_record* close_record = close ? node_record(close) : nullptr;
+    if (!close_record || close_record->keyword != KEYWORD_FUNCTION_BODY || !close_record->body)
+        return 1;
+
+    // The table keeps the body as parsed (it owns the here-document files);
+    // the tree, freed once the definition has run, gets a copy.
+    std::unique_ptr<command_node> body = std::move(close_record->body);
+    close_record->body = copy_tree(body.get(), close);
+    body->up = nullptr;
+    store_function(std::move(copy), std::move(body));
+    return 0;
+}
+
+void store_function(std::string name, std::unique_ptr<command_node> body) {
+    command_node* stored = body.get();
+    if (function_entry* f = find_function(name.c_str())) {
+        f->name = std::move(name);
+        std::swap(f->body, body);
+        retire(std::move(body));
+    } else {
+        function_table.push_back({std::move(name), std::move(body)});
+    }
+    if (option_hashahead) hashahead_check(stored);
+}
+
+int remove_function(const char* name, int length) {
+    const int listed = find_entry(readonly_names, name, length, '\0');
+    if (listed >= 0) {
+        report_error(nullptr, readonly_names[listed].c_str(), ERR_READ_ONLY, 0);
+        dos_errno = DOS_EACCES;
+        return -1;
+    }
+    for (auto f = function_table.begin(); f != function_table.end(); ++f) {
+        if (f->name.size() == static_cast<std::size_t>(length) &&
+            compare_nocase_n(f->name.c_str(), name, length) == 0) {
+            retire(std::move(f->body));
+            function_table.erase(f);
+            break;
+        }
+    }
+    return 0;
+}
+
+std::int16_t call_function(command_node* node, function_entry* entry) {
+    // The entry may move or vanish while the body runs (the body may define
+    // or unset functions); the body itself is kept alive by retire().
+    command_node* body = entry->body.get();
+    const command_record* record = node_record(node);
+
+    string_vector saved = std::move(positional_params);
+    positional_params.assign(record->words.begin(), record->words.begin() + record->word_count);
+
+    ++function_depth;
+    std::int16_t status = execute_list(body, 0);
+    if (return_depth >= function_depth) return_depth = 0;
+    --function_depth;
+
+    positional_params = std::move(saved);
+    if (function_depth == 0) retired_bodies.clear();
+    return status;
+}
+
+void release_functions() {
+    function_table.clear();
+    if (function_depth == 0) retired_bodies.clear();
+}

@@ -1,0 +1,161 @@
+#include "exec/program.h"
+
+#include <utility>
+
+#include "core/loop.h"
+#include "core/options.h"
+#include "core/report.h"
+#include "core/state.h"
+#include "exec/capture.h"
+#include "exec/hash.h"
+#include "expand/search.h"
+#include "parser/tree.h"
+#include "platform/dos.h"
+#include "support/fdio.h"
+#include "support/strings.h"
+#include "traps/trap.h"
+#include "vars/special.h"
+#include "vars/vars.h"
+
+bool locate_program(command_record* record, std::string& file) {
+    std::string& word = record->words[0];
+
+    // 1.
+    const std::uint16_t bits = find_command(&record->hash_ref, word.c_str(), nullptr);
+
+    // 2. - 3.
+    if (bits & SEARCH_NOT_FOUND) {
+        report_error(nullptr, word.c_str(), ERR_COMMAND_NOT_FOUND, 1);
+        exit_status = 127;
+        return false;
+    }
+    if (option_r && (bits & SEARCH_EXPLICIT)) {
+        report_error(nullptr, word.c_str(), ERR_RESTRICTED, 2);
+        exit_status = 1;
+        return false;
+    }
+
+    // 4. - 5.
+    if (bits & SEARCH_EXPLICIT) {
+        if (bits & SEARCH_ADDED_EXT) {
+            word += (bits & SEARCH_BATCH) ? ".BAT" : (bits & SEARCH_EXE) ? ".EXE" : ".COM";
+        }
+        file = word;
+    } else {
+        file = record->hash_ref->path;
+        ++record->hash_ref->hits;
+    }
+
+    // 6.
+    if (bits & SEARCH_BATCH) {
+        batch_words(file, record);
+    }
+    return true;
+}
+
+const char* command_interpreter() {
+    if (const char* comspec = lookup_var_hook("COMSPEC", 7)) {
+        return comspec;
+    }
+    if (const char* shell = lookup_var_hook("SHELL", 5)) {
+        return shell;
+    }
+    return DEFAULT_COMMAND_INTERPRETER;
+}
+
+void batch_words(std::string& file, command_record* record) {
+    std::string interpreter = command_interpreter();
+    string_vector& words = record->words;
+    words[0] = file;
+    words.insert(words.begin(), {interpreter, COMMAND_INTERPRETER_SWITCH});
+    record->word_count = static_cast<std::int16_t>(record->word_count + 2);
+    file = std::move(interpreter);
+}
+
+std::int16_t run_program(command_node* node) {
+    command_record* record = node_record(node);
+
+    // 1.
+    std::string file;
+    if (!locate_program(record, file)) {
+        return exit_status;
+    }
+
+    // 2. env_table holds the command's own assignments for its duration.
+    const std::string tail =
+        dos_command_tail(record->words.data(), static_cast<std::size_t>(record->word_count));
+    stream_flush(dos_stdout);
+    stream_flush(dos_stderr);
+    const long status = dos_spawn(file.c_str(), tail.c_str(), env_table);
+
+    // 3.
+    if (status >= 0) {
+        return static_cast<std::int16_t>(status);
+    }
+    if (dos_errno == DOS_ENOENT) {
+        report_error(nullptr, record->words[0].c_str(), ERR_COMMAND_NOT_FOUND, 1);
+        return 127;
+    }
+    return -1;
+}
+
+namespace {
+
+// The file is not a program: the shell reads it as a script, the words as
+// its positional parameters.
+int run_as_script(const std::string& file, command_record* record) {
+    const char* word = record->words[0].c_str();
+    int fd = dos_open(file.c_str(), DOS_O_RDONLY, 0666);
+    if (fd >= 0) {
+        fd = move_descriptor_high(fd);
+    }
+    if (fd < 0) {
+        report_errno(nullptr, word);
+        return 126;
+    }
+    dos_set_private(fd, true);
+    string_vector words(record->words.begin(), record->words.begin() + record->word_count);
+    std::swap(positional_params, words);
+    source_script(fd, word, 0);
+    dos_close(fd);
+    std::swap(positional_params, words);
+    return exit_status;
+}
+
+}  // namespace
+
+void exec_program(command_record* record) {
+    // 1.
+    std::string file;
+    if (!locate_program(record, file)) {
+        exit_shell(1);
+    }
+
+    // 2. The environment stays with the shell: should the start fail and
+    // the file be read as a script, its programs still need it.
+    final_traps(1);
+
+    // 3. The process is replaced, so no temporary file could be deleted
+    // afterwards; descriptors already open on them keep their text.
+    const std::string tail =
+        dos_command_tail(record->words.data(), static_cast<std::size_t>(record->word_count));
+    capture_unlink_all();
+    dos_exec(file.c_str(), tail.c_str(), env_table);
+
+    // 4. The start failed.
+    int status;
+    if (dos_errno == DOS_ENOEXEC) {
+        status = run_as_script(file, record);
+    } else if (dos_errno == DOS_EACCES) {
+        report_error(nullptr, record->words[0].c_str(), ERR_CANNOT_EXECUTE, 1);
+        status = 126;
+    } else {
+        report_errno(nullptr, record->words[0].c_str());
+        status = 1;
+    }
+
+    // 5. The exit trap does not run.
+    final_traps(1);
+    capture_end_all();
+    dos_exit(status);
+}

@@ -1,0 +1,521 @@
+#include "expand/param.h"
+
+#include <cstring>
+
+#include "core/options.h"
+#include "core/report.h"
+#include "core/state.h"
+#include "expand/expand.h"
+#include "expand/subst.h"
+#include "platform/dos.h"
+#include "support/format.h"
+#include "support/strings.h"
+#include "vars/special.h"
+
+expansion_hook_set expansion_hooks = {};
+
+namespace {
+
+constexpr std::size_t NO_QUOTE = std::string::npos;
+
+bool is_modifier(char c) { return c == '-' || c == '=' || c == '?' || c == '+'; }
+
+void append_number(std::string& out, int value) {
+    // Printed as the 16-bit shell prints an int: its low 16 bits, signed.
+    long v = static_cast<std::int16_t>(value);
+    char digits[8];
+    int n = 0;
+    bool negative = v < 0;
+    if (negative) v = -v;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (negative) out += '-';
+    while (n > 0) out += digits[--n];
+}
+
+std::size_t parameter_count() { return positional_params.empty() ? 0 : positional_params.size() - 1; }
+
+void join_parameters(std::string& out) {
+    for (std::size_t i = 1; i < positional_params.size(); ++i) {
+        if (i > 1) out += ' ';
+        out += positional_params[i];
+    }
+}
+
+// A `$` directly before a quote, an escape or a double-byte character is an
+// ordinary `$`: taking that character as a one-letter name would consume a
+// quote or half a character and leave the rest of the word misread.
+bool dollar_is_literal(const char* p, const char* limit, expand_flags flags) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    int bound = static_cast<int>(limit - p);
+    if (bound > 1 && is_sjis_lead(c) && is_sjis_trail(static_cast<unsigned char>(p[1]))) return true;
+    if (c == '%') return is_escape(p, 0, (flags & EXPAND_IN_DOUBLE) ? '"' : 0, bound, flags) != 0;
+    if (c == '"') return (flags & EXPAND_IN_DOUBLE) || !(flags & EXPAND_DOUBLE_PLAIN);
+    if (flags & EXPAND_IN_DOUBLE) return false;
+    if (c == '\'') return !(flags & EXPAND_SINGLE_PLAIN);
+    if (c == '`') return (flags & EXPAND_COMMANDS) != 0;
+    return false;
+}
+
+// The plain `}` that ends a braced reference; null when the text ends first
+// or an unquoted newline comes. `*after` is where the reference ends.
+const char* find_closing_brace(const char* start, const char* limit, const char** after) {
+    int bound = static_cast<int>(limit - start);
+    char q = 0;
+    for (int i = 0; i < bound; ++i) {
+        scan_class cls = scan_char(start, i, bound, '$', EXPAND_COMMANDS, q);
+        if (cls == SCAN_DOUBLE_BYTE || cls == SCAN_ESCAPE) {
+            ++i;
+        } else if (cls == '$') {
+            if (i == bound - 1) {
+                *after = limit;
+                return start + i;
+            }
+            parameter_reference nested;
+            expand_flags f = EXPAND_COMMANDS | (q == '"' ? EXPAND_IN_DOUBLE : 0);
+            if (!parse_parameter(start + i + 1, limit, f, nested)) return nullptr;
+            i = static_cast<int>(nested.end - start) - 1;
+        } else if (cls == SCAN_PLAIN) {
+            if (start[i] == '}') {
+                *after = start + i + 1;
+                return start + i;
+            }
+            if (start[i] == '\n') return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+int expand_into(std::string& out, const char* w, int length, expand_flags flags);
+
+int expand_modifier_word(const parameter_reference& ref, expand_flags flags, std::string& text) {
+    text.clear();
+    return expand_into(text, ref.word, ref.word_length, flags);
+}
+
+// The `?` modifier on a parameter without a value: the message goes straight
+// to the error stream, then a non-interactive shell ends.
+int report_missing(const parameter_reference& ref) {
+    std::string message(ref.name, static_cast<std::size_t>(ref.name_length));
+    message += ": ";
+    if (ref.word_length > 0) {
+        std::string text;
+        int rc = expand_modifier_word(ref, EXPAND_COMMANDS | EXPAND_REMOVE_QUOTES, text);
+        if (rc != EXPAND_OK) return rc;
+        message += text;
+    } else {
+        message += "parameter null or not set";
+    }
+    message += '\n';
+    shell_fprintf(dos_stderr, "%s", message.c_str());
+    stream_flush(dos_stderr);
+    if (expansion_hooks.abort_hook != nullptr) expansion_hooks.abort_hook();
+    return EXPAND_ABORTED;
+}
+
+// `open_double`: where the copied opening double quote sits in `out`, for
+// the "$@" rule; `*closed` tells the caller that the closing quote was taken.
+int expand_reference(std::string& out, const char* dollar, const char* limit, expand_flags flags,
+                     std::size_t open_double, const char** next, bool* closed) {
+    parameter_reference ref;
+    if (!parse_parameter(dollar + 1, limit, flags, ref)) return EXPAND_FAILED;
+    *next = ref.end;
+    if (ref.name_length == 0) {
+        out += '$';
+        return EXPAND_OK;
+    }
+
+    // The value.
+    unsigned char first = static_cast<unsigned char>(ref.name[0]);
+    bool identifier = is_name_start(first);
+    const char* value = nullptr;
+    std::string special;
+    bool already_protected = false;
+    if (identifier) {
+        value = lookup_var_hook(ref.name, ref.name_length);
+    } else if (is_ascii_digit(first)) {
+        if (ref.name_length > 1) return EXPAND_FAILED;
+        std::size_t index = first - '0';
+        if (index < positional_params.size()) value = positional_params[index].c_str();
+    } else {
+        if (!special_parameter(static_cast<char>(first), flags, special)) {
+            out += '$';
+            out += static_cast<char>(first);
+            return EXPAND_OK;
+        }
+        value = special.c_str();
+        already_protected = first == '@' && (flags & EXPAND_IN_DOUBLE);
+    }
+
+    if (ref.modifier == 0 && expansion_hooks.unset_check_hook != nullptr &&
+        expansion_hooks.unset_check_hook(value, ref.name, ref.name_length) < 0)
+        return EXPAND_FAILED;
+    if (ref.colon && value != nullptr && *value == '\0') value = nullptr;
+
+    // The modifier.
+    std::string produced;
+    bool use_produced = false;
+    int rc = EXPAND_OK;
+    switch (ref.modifier) {
+    case '-':
+    case '+':
+        if ((value == nullptr) == (ref.modifier == '-')) {
+            // Inside double quotes the word's values are protected for that
+            // context, so that a quote in them stays a plain character.
+            rc = expand_modifier_word(ref, EXPAND_COMMANDS | (flags & EXPAND_IN_DOUBLE), produced);
+            if (rc != EXPAND_OK) return rc;
+        }
+        use_produced = value == nullptr || ref.modifier == '+';
+        break;
+    case '=':
+        if (value != nullptr) break;
+        if (!identifier) return EXPAND_FAILED;
+        rc = expand_modifier_word(ref, EXPAND_COMMANDS | EXPAND_REMOVE_QUOTES, produced);
+        if (rc != EXPAND_OK) return rc;
+        {
+            std::string entry;
+            entry.reserve(static_cast<std::size_t>(ref.name_length) + produced.size() + 1);
+            entry.append(ref.name, static_cast<std::size_t>(ref.name_length)).append(1, '=').append(produced);
+            if (var_assign_hook == nullptr || var_assign_hook(std::move(entry), ref.name_length) < 0)
+                return EXPAND_FAILED;
+        }
+        use_produced = true;
+        break;
+    case '?':
+        if (value == nullptr) return report_missing(ref);
+        break;
+    default:
+        break;
+    }
+
+    // Into the word.
+    if (use_produced) {
+        out += produced;
+    } else if (value != nullptr) {
+        if (ref.modifier == 0 && already_protected && parameter_count() == 0 && !out.empty() &&
+            open_double == out.size() - 1 && ref.end < limit && *ref.end == '"') {
+            // "$@" without parameters: the quotes go too, so no field is left.
+            out.pop_back();
+            *next = ref.end + 1;
+            *closed = true;
+        } else if (already_protected) {
+            out += value;
+        } else {
+            append_protected(out, value, flags);
+        }
+    }
+    return EXPAND_OK;
+}
+
+int expand_into(std::string& out, const char* w, int length, expand_flags flags) {
+    if (expansion_hooks.command_subst_hook == nullptr) flags &= ~EXPAND_COMMANDS;
+    out.reserve(out.size() + static_cast<std::size_t>(length) + 1);
+    std::string command;
+    std::size_t open_double = NO_QUOTE;
+    char q = 0;
+    for (int i = 0; i < length; ++i) {
+        char c = w[i];
+        scan_class cls = scan_char(w, i, length, '$', flags, q);
+        switch (cls) {
+        case SCAN_OPEN_QUOTE:
+            if (c == '`') {
+                command.clear();
+            } else if (!(flags & EXPAND_REMOVE_QUOTES)) {
+                out += c;
+                if (c == '"') open_double = out.size() - 1;
+            }
+            break;
+        case SCAN_CLOSE_QUOTE:
+            if (c == '`')
+                substitute_command(out, command, static_cast<std::size_t>(length - i - 1), flags);
+            else if (!(flags & EXPAND_REMOVE_QUOTES))
+                out += c;
+            break;
+        case SCAN_IN_BACKQUOTE:
+            command += c;
+            break;
+        case SCAN_DOUBLE_BYTE:
+            (q == '`' ? command : out).append(w + i, 2);
+            ++i;
+            break;
+        case SCAN_ESCAPE: {
+            char x = w[++i];
+            if (q == '`') {
+                if (x != '$') command += '%';
+                command += x;
+                break;
+            }
+            bool drop = !(flags & EXPAND_KEEP_ESCAPES) &&
+                        (x == '$' || (x == '`' && (flags & EXPAND_COMMANDS)) ||
+                         ((x == '\'' || x == '"') && (flags & EXPAND_REMOVE_QUOTES)) ||
+                         (x == '%' && (flags & EXPAND_PERCENT_PLAIN)));
+            if (!drop) out += '%';
+            out += x;
+            break;
+        }
+        case '$': {
+            if (i == length - 1) {
+                out += '$';
+                break;
+            }
+            const char* next = nullptr;
+            bool closed = false;
+            expand_flags f = flags | (q == '"' ? EXPAND_IN_DOUBLE : 0);
+            int rc = expand_reference(out, w + i, w + length, f, open_double, &next, &closed);
+            if (rc != EXPAND_OK) return rc;
+            if (closed) q = 0;
+            i = static_cast<int>(next - w) - 1;
+            break;
+        }
+        default:
+            out += c;
+            break;
+        }
+    }
+    if (q == '`' && (flags & EXPAND_COMMANDS)) substitute_command(out, command, 0, flags);
+    return EXPAND_OK;
+}
+
+// Nothing to expand, quote or unescape: the word is its own result.
+bool is_literal(std::string_view word) {
+    for (char c : word)
+        if (c == '$' || c == '`' || c == '%' || c == '\'' || c == '"') return false;
+    return true;
+}
+
+}  // namespace
+
+bool parse_parameter(const char* text, const char* limit, expand_flags flags, parameter_reference& ref) {
+    ref = parameter_reference{};
+    const char* p = text;
+    if (p >= limit) return false;
+    if (is_name_start(static_cast<unsigned char>(*p))) {
+        const char* q = p + 1;
+        while (q < limit && is_name_char(static_cast<unsigned char>(*q))) ++q;
+        ref.name = p;
+        ref.name_length = static_cast<int>(q - p);
+        ref.end = q;
+        return true;
+    }
+    if (*p != '{') {
+        ref.name = p;
+        ref.name_length = dollar_is_literal(p, limit, flags) ? 0 : 1;
+        ref.end = p + ref.name_length;
+        return true;
+    }
+
+    // ${name}, ${name-word}, ${name:-word} ...
+    ++p;
+    if (p >= limit) return false;
+    const char* q = p;
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (is_name_start(c)) {
+        for (++q; q < limit && is_name_char(static_cast<unsigned char>(*q));) ++q;
+    } else if (is_ascii_digit(c)) {
+        // All the digits, so that ${10} is refused instead of read as ${1}.
+        while (q < limit && is_ascii_digit(static_cast<unsigned char>(*q))) ++q;
+    } else if (q + 1 < limit && is_sjis_lead(c) && is_sjis_trail(static_cast<unsigned char>(q[1]))) {
+        return false;
+    } else {
+        ++q;
+    }
+    ref.name = p;
+    ref.name_length = static_cast<int>(q - p);
+    if (q >= limit) return false;
+
+    const char* word = q;
+    if (*q == ':') {
+        if (q + 1 >= limit || !is_modifier(q[1])) return false;
+        ref.modifier = q[1];
+        ref.colon = true;
+        word = q + 2;
+    } else if (is_modifier(*q)) {
+        ref.modifier = *q;
+        word = q + 1;
+    }
+    const char* brace = find_closing_brace(word, limit, &ref.end);
+    if (brace == nullptr) return false;
+    if (ref.modifier != 0) {
+        ref.word = word;
+        ref.word_length = static_cast<int>(brace - word);
+    }
+    return true;
+}
+
+int expand_parameter(std::string& out, const char* dollar, const char* limit, expand_flags flags,
+                     const char** next) {
+    bool closed = false;
+    return expand_reference(out, dollar, limit, flags, NO_QUOTE, next, &closed);
+}
+
+int expand_word(std::string_view word, expand_flags flags, std::string& result) {
+    result.clear();
+    if (is_literal(word)) {
+        result.assign(word);
+        return EXPAND_OK;
+    }
+    int rc = expand_into(result, word.data(), static_cast<int>(word.size()), flags);
+    if (rc != EXPAND_OK) {
+        result.clear();
+        return rc;
+    }
+    if (flags & EXPAND_UNQUOTE) remove_quotes(result, EXPAND_REMOVE_QUOTES);
+    return EXPAND_OK;
+}
+
+int expand_single_word(std::string_view word, expand_flags flags, std::string& result) {
+    int rc = expand_word(word, flags, result);
+    if (rc == EXPAND_FAILED && !word.empty()) {
+        std::string subject(word);
+        report_error(nullptr, subject.c_str(), ERR_BAD_SUBSTITUTION, 0);
+    }
+    return rc;
+}
+
+bool special_parameter(char c, expand_flags flags, std::string& out) {
+    const expansion_hook_set& hooks = expansion_hooks;
+    switch (c) {
+    case '#':
+        append_number(out, static_cast<int>(parameter_count()));
+        return true;
+    case '?':
+        append_number(out, hooks.status_hook != nullptr ? hooks.status_hook() : 0);
+        return true;
+    case '$':
+        append_number(out, hooks.pid_hook != nullptr ? hooks.pid_hook() : process_number);
+        return true;
+    case '!': {
+        if (hooks.background_pid_hook == nullptr) return false;
+        int pid = hooks.background_pid_hook();
+        if (pid < 0) return false;
+        append_number(out, pid);
+        return true;
+    }
+    case '-':
+        if (hooks.option_letters_hook == nullptr) return false;
+        out += hooks.option_letters_hook();
+        return true;
+    case '*':
+        join_parameters(out);
+        return true;
+    case '@':
+        if (!(flags & EXPAND_IN_DOUBLE)) {
+            join_parameters(out);
+            return true;
+        }
+        // One quoted field per parameter once the surrounding quotes are read.
+        for (std::size_t i = 1; i < positional_params.size(); ++i) {
+            if (i > 1) out += "\" \"";
+            append_protected(out, positional_params[i], flags);
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::size_t protect_value(char* destination, std::string_view value, expand_flags flags) {
+    if (flags & EXPAND_IN_DOUBLE) flags |= EXPAND_SINGLE_PLAIN;
+    std::size_t n = 0;
+    std::size_t size = value.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        unsigned char c = static_cast<unsigned char>(value[i]);
+        if (i + 1 < size && is_sjis_lead(c) && is_sjis_trail(static_cast<unsigned char>(value[i + 1]))) {
+            if (destination != nullptr) {
+                destination[n] = value[i];
+                destination[n + 1] = value[i + 1];
+            }
+            n += 2;
+            ++i;
+            continue;
+        }
+        bool escape = (c == '\'' && !(flags & EXPAND_SINGLE_PLAIN)) ||
+                      (c == '"' && !(flags & EXPAND_DOUBLE_PLAIN)) ||
+                      (c == '%' && !(flags & EXPAND_PERCENT_PLAIN));
+        if (escape) {
+            if (destination != nullptr) destination[n] = '%';
+            ++n;
+        }
+        if (destination != nullptr) destination[n] = static_cast<char>(c);
+        ++n;
+    }
+    return n;
+}
+
+void append_protected(std::string& out, std::string_view value, expand_flags flags) {
+    std::size_t at = out.size();
+    std::size_t needed = protect_value(nullptr, value, flags);
+    if (needed == value.size()) {
+        out.append(value);
+        return;
+    }
+    out.resize(at + needed);
+    protect_value(out.data() + at, value, flags);
+}
+
+bool join_words(const string_vector* words, char separator, std::string& result) {
+    result.clear();
+    if (words == nullptr) return false;
+    for (std::size_t i = 0; i < words->size(); ++i) {
+        if (i > 0 && separator != '\0') result += separator;
+        result += (*words)[i];
+    }
+    return true;
+}
+
+std::string expand_text(const char* start, const char* end) {
+    std::string_view text(start, end != nullptr ? static_cast<std::size_t>(end - start) : std::strlen(start));
+    std::string expanded;
+    if (expand_word(text, EXPAND_KEEP_ESCAPES | EXPAND_SINGLE_PLAIN | EXPAND_DOUBLE_PLAIN, expanded) != EXPAND_OK)
+        return {};
+
+    // Quotes and escapes go; a run of backslashes becomes one.
+    std::string result;
+    result.reserve(expanded.size());
+    int length = static_cast<int>(expanded.size());
+    const char* e = expanded.data();
+    char q = 0;
+    bool after_backslash = false;
+    for (int i = 0; i < length; ++i) {
+        scan_class cls = scan_char(e, i, length, 0, 0, q);
+        if (cls == SCAN_OPEN_QUOTE || cls == SCAN_CLOSE_QUOTE) {
+            after_backslash = false;
+        } else if (cls == SCAN_ESCAPE) {
+            result += e[++i];
+            after_backslash = false;
+        } else if (cls == SCAN_DOUBLE_BYTE) {
+            result.append(e + i, 2);
+            ++i;
+            after_backslash = false;
+        } else {
+            if (e[i] == '\\' && cls == SCAN_PLAIN && after_backslash) continue;
+            after_backslash = e[i] == '\\';
+            result += e[i];
+        }
+    }
+    return result;
+}
+
+std::string expand_trimmed_text(const std::string& text) {
+    if (text.empty()) return text;
+    std::size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos) start = text.size();
+    return expand_text(text.data() + start, text.data() + text.size());
+}
+
+int check_unset_parameter(const char* value, const char* name, int name_length) {
+    if (value != nullptr || !option_nounset) return 0;
+    std::string subject(name, static_cast<std::size_t>(name_length));
+    report_error(nullptr, subject.c_str(), ERR_PARAMETER_NOT_SET, 0);
+    return -1;
+}
+
+void abort_noninteractive() { exit_if_noninteractive(); }
+
+std::string current_option_letters() {
+    char letters[OPTION_COUNT + 1];
+    int n = option_letters(letters);
+    return std::string(letters, static_cast<std::size_t>(n));
+}

@@ -1,0 +1,337 @@
+#include "parser/tree.h"
+
+#include <utility>
+
+#include "core/state.h"
+#include "exec/redirect.h"
+#include "parser/parser.h"
+#include "platform/dos.h"
+
+const connector_entry* find_connector(int code) {
+    for (const connector_entry& row : connector_table)
+        if (row.code == code)
+            return &row;
+    return nullptr;
+}
+
+int connector_precedence(int code) {
+    const connector_entry* row = find_connector(code);
+    return row ? row->precedence : 0;
+}
+
+// ---------------------------------------------------------------- release
+
+redirection_entry::~redirection_entry() {
+    if (!heredoc)
+        return;
+    const int kept_errno = dos_errno;
+    const bool copy = flags & REDIR_COPY;
+    // A copy shares the descriptor and the file of the tree it came from.
+    if (!copy && heredoc->fd > 2)
+        dos_close(heredoc->fd);
+    if (!copy && !heredoc->file_name.empty())
+        dos_unlink(heredoc->file_name.c_str());
+    dos_errno = kept_errno;
+}
+
+command_record::~command_record() {
+    for (const redirection_entry* entry = redirections.get(); entry; entry = entry->next.get()) {
+        if (!(entry->flags & REDIR_COPY) && (entry->opened >= 0 || entry->saved >= 0)) {
+            undo_redirections(redirections.get());
+            break;
+        }
+    }
+    std::unique_ptr<redirection_entry> entry = std::move(redirections);
+    while (entry)
+        entry = std::move(entry->next);
+}
+
+command_node::~command_node() {
+    std::unique_ptr<command_node> node = std::move(next);
+    while (node)
+        node = std::move(node->next);
+}
+
+void free_tree(command_node* node) {
+    if (!node)
+        return;
+    const int kept_errno = dos_errno;
+    node->body.record.reset();
+    node->body.chain.reset();
+    node->next.reset();
+    node->saved_state.reset();
+    node->connector = CONNECTOR_NONE;
+    node->parse_state = 0;
+    node->node_flags = 0;
+    dos_errno = kept_errno;
+}
+
+// ---------------------------------------------------------------- construction
+
+std::unique_ptr<command_node> new_node(command_node* parent) {
+    std::unique_ptr<command_node> node(new command_node);
+    node->up = parent;
+    if (parent)
+        node->parse_state = parent->parse_state & PARSE_INHERITED;
+    return node;
+}
+
+std::unique_ptr<command_record> new_record() {
+    return std::unique_ptr<command_record>(new command_record);
+}
+
+std::unique_ptr<redirection_entry> new_redirection(std::int16_t fd, std::string target,
+                                                   std::unique_ptr<heredoc_entry> heredoc,
+                                                   std::uint16_t kind,
+                                                   std::unique_ptr<redirection_entry> next) {
+    std::unique_ptr<redirection_entry> entry(new redirection_entry);
+    entry->fd = fd;
+    entry->target = std::move(target);
+    entry->heredoc = std::move(heredoc);
+    entry->flags = kind;
+    entry->next = std::move(next);
+    return entry;
+}
+
+std::unique_ptr<heredoc_entry> new_heredoc(std::string delimiter, std::string file_name,
+                                           std::int16_t fd, std::uint8_t flags) {
+    std::unique_ptr<heredoc_entry> entry(new heredoc_entry);
+    entry->delimiter = std::move(delimiter);
+    entry->file_name = std::move(file_name);
+    entry->fd = fd;
+    entry->flags = flags;
+    return entry;
+}
+
+command_node* open_clause(command_node* node, int keyword) {
+    node->body.chain.reset();
+    if (!node->body.record)
+        node->body.record = new_record();
+    command_record* record = node->body.record.get();
+    record->kind = RECORD_COMPOUND;
+    record->keyword = static_cast<std::uint8_t>(keyword);
+    record->word_count = 0;
+    record->words.clear();
+    record->body = new_node(node);
+    node->connector = CONNECTOR_NONE;
+    node->node_flags &= static_cast<std::uint8_t>(~NODE_GROUP);
+    return record->body.get();
+}
+
+command_node* append_connector(command_node* node, int connector) {
+    const std::uint8_t inherited = node->parse_state & PARSE_INHERITED;
+    // A function definition is regrouped as one unit with its name.
+    if (is_function_definition(node))
+        node = node->up;
+    command_node* at = regroup(node, is_successor(node) ? node->up : nullptr, connector);
+    if (is_function_definition(at->next.get()))
+        at = at->next.get();
+    at->next = new_node(at);
+    command_node* successor = at->next.get();
+    successor->parse_state = inherited;
+    successor->node_flags = NODE_SUCCESSOR;
+    at->connector = static_cast<std::uint8_t>(connector);
+    return successor;
+}
+
+namespace {
+
+// Whatever `from` holds is moved to `to`; the first node of a moved chain
+// (a group's chain or a compound record's body) is pointed at its new holder,
+// so that upward walks from inside it stay right.
+void move_body(command_node* from, command_node* to) {
+    to->body = std::move(from->body);
+    if (to->body.chain)
+        to->body.chain->up = to;
+    if (to->body.record && to->body.record->body)
+        to->body.record->body->up = to;
+}
+
+// The successor that `from` had moves along to `to`.
+void move_next(command_node* from, command_node* to) {
+    to->next = std::move(from->next);
+    if (to->next)
+        to->next->up = to;
+}
+
+}  // namespace
+
+command_node* regroup(command_node* node, command_node* predecessor, int connector) {
+    const int tight = connector_precedence(connector);
+    int before = predecessor ? connector_precedence(predecessor->connector) : 0;
+
+    const command_record* record = node_record(node);
+    if (tight != 0 && !is_group(node) && (!record || record->word_count < 0) &&
+        connector != CONNECTOR_SEMICOLON &&
+        !(predecessor && predecessor->connector == CONNECTOR_PIPE && before < tight)) {
+        syntax_error_code = 1;
+        return node;
+    }
+    // && and || group from the left.
+    if (tight == 3 && before == 3)
+        before = 2;
+    if (tight == 0 || before == 0)
+        return node;
+
+    if (tight < before) {
+        std::unique_ptr<command_node> pushed = new_node(node);
+        command_node* below = pushed.get();
+        move_body(node, below);
+        move_next(node, below);
+        below->connector = node->connector;
+        below->parse_state = node->parse_state;
+        if (is_group(node)) {
+            below->node_flags = node->node_flags;
+            node->node_flags = 0;
+        }
+        node->body.chain = std::move(pushed);
+        node->connector = CONNECTOR_NONE;
+        node->node_flags |= NODE_GROUP;
+        return below;
+    }
+    if (tight == before)
+        return node;
+
+    command_node* holder = logical_parent(predecessor);
+    if (!holder) {
+        command_node* root = predecessor;
+        while (root->up)
+            root = root->up;
+        std::unique_ptr<command_node> moved = new_node(root);
+        command_node* first = moved.get();
+        move_body(root, first);
+        move_next(root, first);
+        first->connector = root->connector;
+        first->parse_state = root->parse_state;
+        first->node_flags = root->node_flags;
+        root->body.chain = std::move(moved);
+        root->connector = static_cast<std::uint8_t>(connector);
+        root->parse_state = 0;
+        root->node_flags = NODE_GROUP;
+        return root;
+    }
+    if (is_group(holder))
+        return regroup(holder, logical_parent(holder), connector);
+    if (is_compound(holder)) {
+        command_record* clause = holder->body.record.get();
+        std::unique_ptr<command_node> group = new_node(holder);
+        command_node* wrapper = group.get();
+        wrapper->body.chain = std::move(clause->body);
+        if (wrapper->body.chain)
+            wrapper->body.chain->up = wrapper;
+        move_next(node, wrapper);
+        wrapper->connector = static_cast<std::uint8_t>(connector);
+        wrapper->parse_state = 0;
+        wrapper->node_flags = NODE_GROUP;
+        clause->body = std::move(group);
+        return wrapper;
+    }
+    return regroup(node, holder, connector);
+}
+
+// ---------------------------------------------------------------- navigation
+
+command_node* logical_parent(const command_node* node) {
+    while (is_successor(node))
+        node = node->up;
+    return node->up;
+}
+
+command_node* enclosing_construct(const command_node* node) {
+    command_node* above = logical_parent(node);
+    while (above && (is_group(above) || !is_compound(above)))
+        above = logical_parent(above);
+    return above;
+}
+
+int clause_keyword(const command_node* node) {
+    if (!node || !is_compound(node))
+        return -1;
+    const int keyword = node->body.record->keyword;
+    return keyword >= 1 && keyword < KEYWORD_ROWS ? keyword : -1;
+}
+
+const keyword_entry* keyword_row(const command_node* node) {
+    const int keyword = clause_keyword(node);
+    return keyword < 0 ? nullptr : &keyword_table[keyword];
+}
+
+int clause_class(const command_node* node) {
+    const keyword_entry* row = keyword_row(enclosing_construct(node));
+    return row ? row->flags & CLAUSE_MASK : 0;
+}
+
+command_node* clause_body(const command_node* node, int keyword) {
+    if (node && is_compound(node) && (keyword == 0 || node->body.record->keyword == keyword))
+        return node->body.record->body.get();
+    dos_errno = DOS_EINVAL;
+    return nullptr;
+}
+
+bool is_function_definition(const command_node* node) {
+    if (!node || !is_compound(node) || node->body.record->keyword != KEYWORD_HOLDER)
+        return false;
+    const command_node* first = node->body.record->body.get();
+    return first && is_compound(first) &&
+           first->body.record->keyword == KEYWORD_FUNCTION_OPEN;
+}
+
+// ---------------------------------------------------------------- copy
+
+namespace {
+
+std::unique_ptr<redirection_entry> copy_redirections(const redirection_entry* source) {
+    std::unique_ptr<redirection_entry> head;
+    std::unique_ptr<redirection_entry>* tail = &head;
+    for (; source; source = source->next.get()) {
+        std::unique_ptr<heredoc_entry> heredoc;
+        if (source->heredoc) {
+            const heredoc_entry& from = *source->heredoc;
+            heredoc = new_heredoc(from.delimiter, from.file_name, from.fd, from.flags);
+            heredoc->pending = from.pending;
+            heredoc->has_pending = from.has_pending;
+        }
+        *tail = new_redirection(source->fd, source->target, std::move(heredoc),
+                                source->flags | REDIR_COPY, nullptr);
+        (*tail)->opened = source->opened;
+        (*tail)->saved = source->saved;
+        tail = &(*tail)->next;
+    }
+    return head;
+}
+
+std::unique_ptr<command_record> copy_record(const command_record& source, command_node* holder) {
+    std::unique_ptr<command_record> record = new_record();
+    record->hash_ref = source.hash_ref;
+    record->word_count = source.word_count;
+    record->kind = source.kind;
+    record->keyword = source.keyword;
+    record->words = source.words;
+    if (source.body)
+        record->body = copy_tree(source.body.get(), holder);
+    record->redirections = copy_redirections(source.redirections.get());
+    return record;
+}
+
+}  // namespace
+
+std::unique_ptr<command_node> copy_tree(const command_node* source, command_node* parent) {
+    std::unique_ptr<command_node> head;
+    std::unique_ptr<command_node>* slot = &head;
+    for (; source; source = source->next.get()) {
+        *slot = new_node(parent);
+        command_node* copy = slot->get();
+        copy->connector = source->connector;
+        copy->parse_state = source->parse_state;
+        copy->node_flags = source->node_flags | NODE_COPY;
+        if (source->body.chain)
+            copy->body.chain = copy_tree(source->body.chain.get(), copy);
+        if (source->body.record)
+            copy->body.record = copy_record(*source->body.record, copy);
+        if (source->saved_state)
+            copy->saved_state.reset(new lex_state(*source->saved_state));
+        parent = copy;
+        slot = &copy->next;
+    }
+    return head;
+}

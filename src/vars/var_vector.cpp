@@ -1,0 +1,135 @@
+#include "vars/var_vector.h"
+
+#include <cstring>
+
+#include "support/strings.h"
+
+namespace {
+
+// Vectors this short are scanned; the index pays only for longer ones.
+constexpr std::size_t INDEX_THRESHOLD = 8;
+
+std::uint32_t name_hash(const char* name, int length) {
+    std::uint32_t h = 2166136261u;
+    for (int i = 0; i < length; ++i) {
+        h ^= static_cast<std::uint32_t>(ascii_upper(static_cast<unsigned char>(name[i])));
+        h *= 16777619u;
+    }
+    return h;
+}
+
+std::uint16_t tag_of(std::uint32_t hash) { return static_cast<std::uint16_t>(hash >> 16); }
+
+// Length of the key of an entry: up to the vector's terminator; -1 when an
+// entry table's string has no `=` and so can never be found.
+int key_length(const std::string& entry, char terminator) {
+    if (terminator == '\0') return static_cast<int>(entry.size());
+    const void* at = std::memchr(entry.data(), terminator, entry.size());
+    if (at == nullptr) return -1;
+    return static_cast<int>(static_cast<const char*>(at) - entry.data());
+}
+
+void insert_slot(const var_vector& v, int position, std::uint32_t hash) {
+    name_index& index = v.index;
+    std::size_t mask = index.slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        if (index.slots[i].position < 0) {
+            index.slots[i] = {static_cast<std::int16_t>(position), tag_of(hash)};
+            return;
+        }
+    }
+}
+
+int probe(const var_vector& v, const char* name, int length, std::uint32_t hash) {
+    const name_index& index = v.index;
+    std::size_t mask = index.slots.size() - 1;
+    std::uint16_t tag = tag_of(hash);
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const name_index::slot& s = index.slots[i];
+        if (s.position < 0) return -1;
+        if (s.tag == tag && entry_has_name(v[s.position], name, length, v.key_terminator))
+            return s.position;
+    }
+}
+
+void rebuild(const var_vector& v) {
+    name_index& index = v.index;
+    std::size_t capacity = 16;
+    while (capacity < v.size() * 2 + 2) capacity *= 2;
+    index.slots.assign(capacity, {-1, 0});
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        int n = key_length(v[i], v.key_terminator);
+        if (n < 0) continue;
+        std::uint32_t h = name_hash(v[i].data(), n);
+        // The first of several equal names is the one every lookup finds.
+        if (probe(v, v[i].data(), n, h) < 0) insert_slot(v, static_cast<int>(i), h);
+    }
+    index.synced_size = v.size();
+    index.synced_data = v.data();
+    index.valid = true;
+}
+
+bool index_current(const var_vector& v) {
+    return v.index.valid && v.index.synced_size == v.size() && v.index.synced_data == v.data();
+}
+
+int scan(const string_vector& v, const char* name, int length, char terminator) {
+    for (std::size_t i = 0; i < v.size(); ++i)
+        if (entry_has_name(v[i], name, length, terminator)) return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace
+
+bool entry_has_name(const std::string& entry, const char* name, int length, char terminator) {
+    std::size_t n = static_cast<std::size_t>(length);
+    if (terminator == '\0') {
+        if (entry.size() != n) return false;
+    } else if (entry.size() <= n || entry[n] != terminator) {
+        return false;
+    }
+    const char* e = entry.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char a = static_cast<unsigned char>(e[i]);
+        unsigned char b = static_cast<unsigned char>(name[i]);
+        if (a != b && ascii_upper(a) != ascii_upper(b)) return false;
+        if (is_sjis_pair(e, i)) {
+            if (++i >= n) break;
+            if (e[i] != name[i]) return false;
+        }
+    }
+    return true;
+}
+
+int find_entry(const string_vector& v, const char* name, int length, char terminator) {
+    if (length < 0) length = static_cast<int>(std::strlen(name));
+    return scan(v, name, length, terminator);
+}
+
+int find_entry(const var_vector& v, const char* name, int length, char terminator) {
+    if (length < 0) length = static_cast<int>(std::strlen(name));
+    if (v.size() < INDEX_THRESHOLD || terminator != v.key_terminator ||
+        (terminator != '\0' && std::memchr(name, terminator, length) != nullptr))
+        return scan(v, name, length, terminator);
+    if (!index_current(v)) rebuild(v);
+    return probe(v, name, length, name_hash(name, length));
+}
+
+void index_stored(const var_vector& v, int position) {
+    name_index& index = v.index;
+    if (!index.valid) return;
+    if (static_cast<std::size_t>(position) + 1 == v.size() && index.synced_size + 1 == v.size()) {
+        // An appended name: a fresh slot, unless the table has to grow first.
+        index.synced_size = v.size();
+        index.synced_data = v.data();
+        if (v.size() * 2 + 2 > index.slots.size()) {
+            rebuild(v);
+            return;
+        }
+        int n = key_length(v[position], v.key_terminator);
+        if (n >= 0) insert_slot(v, position, name_hash(v[position].data(), n));
+        return;
+    }
+    // A replaced entry keeps its name and its slot.
+    if (!index_current(v)) index.valid = false;
+}

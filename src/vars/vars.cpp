@@ -1,0 +1,185 @@
+#include "vars/vars.h"
+
+#include <cstring>
+
+#include "core/options.h"
+#include "core/report.h"
+#include "exec/function.h"
+#include "exec/hash.h"
+#include "platform/dos.h"
+#include "support/strings.h"
+
+var_vector var_table('=');
+var_vector env_table('=');
+var_vector export_names('\0');
+var_vector readonly_names('\0');
+
+const char* unsettable_names[UNSETTABLE_COUNT] = {"PATH", "PS1", "PS2", "IFS"};
+
+namespace {
+
+bool whole_name_is(const char* name, int length, const char* listed) {
+    return std::strlen(listed) == static_cast<std::size_t>(length) &&
+           compare_nocase_n(name, listed, static_cast<std::size_t>(length)) == 0;
+}
+
+bool is_path_name(const char* name, int length) { return whole_name_is(name, length, "PATH"); }
+
+// Refusals set the permission error, as a DOS program sees a refused write.
+int refuse(const char* subject, int code) {
+    report_error(nullptr, subject, code, 0);
+    dos_errno = DOS_EACCES;
+    return -1;
+}
+
+// The restricted and read-only checks that every change of a variable passes.
+int check_writable(const char* name, int length) {
+    if (option_r) {
+        for (const char* listed : restricted_names)
+            if (whole_name_is(name, length, listed)) return refuse(listed, ERR_RESTRICTED);
+    }
+    int i = find_entry(readonly_names, name, length, '\0');
+    if (i >= 0) return refuse(readonly_names[i].c_str(), ERR_READ_ONLY);
+    return 0;
+}
+
+// Upper-cases the name part byte by byte, leaving the trail byte of a
+// double-byte character alone and never reaching past the name.
+void upper_case_name(std::string& s, int length) {
+    for (int i = 0; i < length; ++i) {
+        if (is_sjis_pair(s.data(), static_cast<std::size_t>(i))) {
+            ++i;
+            continue;
+        }
+        s[i] = static_cast<char>(ascii_upper(static_cast<unsigned char>(s[i])));
+    }
+}
+
+bool is_drive_prefix(const std::string& s, std::size_t k) {
+    return k + 1 < s.size() && is_ascii_letter(static_cast<unsigned char>(s[k])) && s[k + 1] == ':';
+}
+
+// DOS separates PATH elements with `;`; the colon of a drive prefix stays.
+void path_to_dos_form(std::string& s, int length) {
+    std::size_t k = static_cast<std::size_t>(length) + 1;
+    if (is_drive_prefix(s, k)) k += 2;
+    for (; k < s.size(); ++k) {
+        if (s[k] != ':') continue;
+        s[k] = ';';
+        if (is_drive_prefix(s, k + 1)) k += 2;
+    }
+}
+
+void remove_entry(var_vector& v, const char* name, int length, char terminator) {
+    int i = find_entry(v, name, length, terminator);
+    if (i >= 0) v.erase(v.begin() + i);
+}
+
+int resolve_length(const std::string& s, int length) {
+    if (length >= 0) return length;
+    std::size_t at = s.find('=');
+    return at == std::string::npos ? -1 : static_cast<int>(at);
+}
+
+}  // namespace
+
+void clear_unsettable_name(const char* name) {
+    int length = static_cast<int>(std::strlen(name));
+    for (const char*& listed : unsettable_names)
+        if (listed != nullptr && whole_name_is(name, length, listed)) listed = nullptr;
+}
+
+const char* vector_value(const var_vector& v, const char* name, int length) {
+    if (length < 0) length = static_cast<int>(std::strlen(name));
+    int i = find_entry(v, name, length, '=');
+    return i < 0 ? nullptr : v[i].c_str() + length + 1;
+}
+
+const char* get_var(const char* name, int length) { return vector_value(var_table, name, length); }
+
+void store_entry(var_vector& v, std::string&& s, int name_length) {
+    bool environment = &v == &env_table;
+    bool removal = s.size() == static_cast<std::size_t>(name_length);
+    int i = find_entry(v, s.data(), name_length, '=');
+    if (removal) {
+        if (i >= 0) v.erase(v.begin() + i);
+        return;
+    }
+    if (i < 0) {
+        // The base push_back keeps the index, which index_stored extends.
+        v.string_vector::push_back(std::move(s));
+        i = static_cast<int>(v.size()) - 1;
+    } else {
+        v[i] = std::move(s);
+    }
+    std::string& stored = v[i];
+    upper_case_name(stored, name_length);
+    if (environment && is_path_name(stored.data(), name_length)) path_to_dos_form(stored, name_length);
+    index_stored(v, i);
+}
+
+void add_name(var_vector& list, const char* name, int length) {
+    if (length < 0) length = static_cast<int>(std::strlen(name));
+    if (find_entry(list, name, length, '\0') >= 0) return;
+    list.string_vector::emplace_back(name, static_cast<std::size_t>(length));
+    index_stored(list, static_cast<int>(list.size()) - 1);
+}
+
+int identifier_length(const char* text, char terminator) {
+    if (!is_name_start(static_cast<unsigned char>(text[0]))) return 0;
+    int n = 1;
+    while (is_name_char(static_cast<unsigned char>(text[n]))) ++n;
+    if (text[n] == terminator) return n;
+    if (text[n] == '\0') return -n;
+    return 0;
+}
+
+int set_var(std::string&& s, int name_length) {
+    if (check_writable(s.data(), name_length) < 0) return -1;
+    remove_function(s.data(), name_length);
+    if (is_path_name(s.data(), name_length)) hash_discard();
+    store_entry(var_table, std::move(s), name_length);
+    return 0;
+}
+
+int export_var(std::string&& s, int name_length) {
+    name_length = resolve_length(s, name_length);
+    if (name_length < 0) return 0;
+    std::string copy = s;
+    if (set_var(std::move(s), name_length) < 0) return -1;
+    upper_case_name(copy, name_length);
+    add_name(export_names, copy.data(), name_length);
+    store_entry(env_table, std::move(copy), name_length);
+    return 0;
+}
+
+int assign_var(std::string&& s, int name_length) {
+    if (option_allexport) return export_var(std::move(s), name_length);
+    name_length = resolve_length(s, name_length);
+    if (name_length < 0) return 0;
+    if (find_entry(export_names, s.data(), name_length, '\0') < 0)
+        return set_var(std::move(s), name_length);
+    std::string copy = s;
+    if (set_var(std::move(s), name_length) < 0) return -1;
+    store_entry(env_table, std::move(copy), name_length);
+    return 0;
+}
+
+int unset_var(const char* name, int length) {
+    for (const char* listed : unsettable_names)
+        if (listed != nullptr && whole_name_is(name, length, listed)) return refuse(listed, ERR_CANNOT_UNSET);
+    if (check_writable(name, length) < 0) return -1;
+    remove_entry(var_table, name, length, '=');
+    remove_entry(env_table, name, length, '=');
+    remove_entry(export_names, name, length, '\0');
+    return 0;
+}
+
+int set_var_value(const char* name, const char* value, int export_flag) {
+    int length = static_cast<int>(std::strlen(name));
+    if (value == nullptr) return unset_var(name, length);
+    std::string entry;
+    entry.reserve(static_cast<std::size_t>(length) + std::strlen(value) + 1);
+    entry.append(name, static_cast<std::size_t>(length)).append(1, '=').append(value);
+    return export_flag ? export_var(std::move(entry), length) : assign_var(std::move(entry), length);
+}

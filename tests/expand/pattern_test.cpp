@@ -1,0 +1,101 @@
+// Pattern preparation and matching: the language shared by case patterns and
+// file-name generation.
+#include <gtest/gtest.h>
+
+#include "expand/glob.h"
+
+namespace {
+
+struct match_case {
+    const char* pattern;
+    const char* name;
+    int expected;
+};
+
+int matches(const char* pattern, const char* name, int dot_rule = 0) {
+    prepared_pattern p;
+    if (!prepare_pattern(pattern, -1, p)) {
+        return -1;
+    }
+    return match_name(&p, name, dot_rule);
+}
+
+TEST(Pattern, MatchTable) {
+    const match_case cases[] = {
+        {"abc", "ABC", 1},          // both sides upper-cased
+        {"a*", "ABC", 1},
+        {"*.txt", "B.TXT", 1},
+        {"*.txt", "notes.doc", 0},
+        {"*", "", 1},
+        {"?", "", 0},
+        {"a?c", "abc", 1},
+        {"a?c", "ac", 0},
+        {"*a*b*c*", "xxaxxbxxcxx", 1},
+        {"*a*b*c*", "xxaxxcxxbxx", 0},
+        {"a**b", "ab", 1},
+        {"[a-c]x", "Bx", 1},
+        {"[!a-c]x", "Bx", 0},
+        {"[!a-c]x", "dx", 1},
+        {"[c-a]x", "cx", 1},        // descending: only the start stays
+        {"[c-a]x", "ax", 0},
+        {"[c-a]x", "bx", 0},
+        {"[ab]", "B", 1},
+        {"[ab]", "c", 0},
+        {"[--a]", "-", 1},
+        {"[]]", "]", -1},           // malformed: `[]`
+        {"a[", "a[", 1},            // lone `[` at the end is literal
+        {"a[", "ab", 0},
+        {"'*'", "*", 1},            // quoted wildcards are literal
+        {"'*'", "x", 0},
+        {"\"a?\"", "a?", 1},
+        {"\"a?\"", "ab", 0},
+        {"%*", "*", 1},             // escaped
+        {"%*", "x", 0},
+        {"[a'-'c]", "b", 0},        // quoted members are dropped
+        {"[a'-'c]", "c", 1},
+        {"%a", "%A", 1},            // `%` before a letter is plain
+    };
+    for (const match_case& c : cases) {
+        EXPECT_EQ(matches(c.pattern, c.name), c.expected) << c.pattern << " vs " << c.name;
+    }
+}
+
+TEST(Pattern, MalformedPatterns) {
+    const char* malformed[] = {"[]", "[abc", "[-a]", "a[!", "[a-]"};
+    for (const char* text : malformed) {
+        prepared_pattern p;
+        EXPECT_FALSE(prepare_pattern(text, -1, p)) << text;
+    }
+}
+
+TEST(Pattern, DotRuleFollowsTheLeadingWildcard) {
+    EXPECT_EQ(matches("*", ".profile", 1), 0);
+    EXPECT_EQ(matches("?profile", ".profile", 1), 0);
+    EXPECT_EQ(matches("[.]profile", ".profile", 1), 0);
+    EXPECT_EQ(matches(".*", ".profile", 1), 1);
+    EXPECT_EQ(matches("'*'x", ".x", 1), 0);   // not a wildcard, and no match either
+    EXPECT_EQ(matches("*", ".profile", 0), 1);
+    EXPECT_EQ(match_name(nullptr, "x", 0), 0);
+}
+
+TEST(Pattern, LengthBoundsTheText) {
+    prepared_pattern p;
+    ASSERT_TRUE(prepare_pattern("ab*junk", 3, p));
+    EXPECT_EQ(match_pattern(p, "ABXYZ"), 1);
+    EXPECT_EQ(match_pattern(p, "ABjunkX"), 1);
+    EXPECT_EQ(match_pattern(p, "AXjunk"), 0);
+}
+
+TEST(Pattern, ShiftJisPairsAreOneCharacter) {
+    // 0x83 0x5C: its trail byte is a backslash, 0x82 0xA0 one of hiragana.
+    const char name[] = "\x83\x5C";
+    EXPECT_EQ(matches("?", name), 1);
+    EXPECT_EQ(matches("??", name), 0);
+    EXPECT_EQ(matches("\x83\x5C", name), 1);
+    EXPECT_EQ(matches("[\x82\xA0-\x83\x96]", name), 1);
+    EXPECT_EQ(matches("[\x82\xA0-\x83\x40]", name), 0);
+    // A pair's lead byte is not upper-cased away from its trail byte.
+    EXPECT_EQ(matches("\x83\x61", "\x83\x41"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/options.h"
+#include "core/state.h"
+#include "platform/dos.h"
+#include "vars/special.h"
+#include "vars/vars.h"
+
+namespace {
+
+struct variables : testing::Test {
+    void SetUp() override {
+        char* environment[] = {const_cast<char*>("lowercase=1"), const_cast<char*>("PATH=c:\\dos;c:\\bin"),
+                               const_cast<char*>("NOEQUALS"), nullptr};
+        load_environment(environment);
+        option_r = 0;
+        option_allexport = 0;
+        prompting = 1;
+        option_i = 1;
+        unsettable_names[0] = "PATH";
+        unsettable_names[1] = "PS1";
+        unsettable_names[2] = "PS2";
+        unsettable_names[3] = "IFS";
+    }
+    static const char* env(const char* name) { return vector_value(env_table, name); }
+    static int assign(const char* entry) { return assign_var(std::string(entry)); }
+};
+
+TEST_F(variables, identifier_length_cases) {
+    struct row {
+        const char* text;
+        char terminator;
+        int expected;
+    } rows[] = {
+        {"abc=1", '=', 3}, {"_x9=", '=', 3}, {"abc", '=', -3}, {"abc", '\0', 3},
+        {"9ab=", '=', 0},  {"a-b=", '=', 0}, {"", '=', 0},     {"\x81\x40=", '=', 0},
+    };
+    for (const row& r : rows) EXPECT_EQ(identifier_length(r.text, r.terminator), r.expected) << r.text;
+}
+
+TEST_F(variables, imported_names_keep_case_until_stored) {
+    EXPECT_STREQ(get_var("LOWERCASE"), "1");
+    EXPECT_EQ(var_table[0], "lowercase=1");
+    EXPECT_EQ(export_names[0], "lowercase");
+    // A string without `=` is kept but never found.
+    EXPECT_EQ(var_table.size(), 3u);
+    EXPECT_EQ(get_var("NOEQUALS"), nullptr);
+    EXPECT_EQ(export_names[2], "NOEQUALS");
+
+    ASSERT_EQ(assign("lowercase=2"), 0);
+    EXPECT_EQ(var_table[0], "LOWERCASE=2");
+    EXPECT_STREQ(env("lowercase"), "2");  // imported names are exported
+    EXPECT_TRUE(readonly_names.empty());
+}
+
+TEST_F(variables, path_assignment_replaces_entry_and_keeps_both_forms) {
+    ASSERT_EQ(assign("path=x"), 0);
+    EXPECT_EQ(var_table[1], "PATH=x");
+    EXPECT_STREQ(get_var("Path"), "x");
+
+    ASSERT_EQ(assign("PATH=c:\\dos:d:\\util"), 0);
+    EXPECT_STREQ(get_var("PATH"), "c:\\dos:d:\\util");
+    EXPECT_STREQ(env("PATH"), "c:\\dos;d:\\util");
+}
+
+TEST_F(variables, path_dos_form_in_env_table) {
+    struct row {
+        const char* value;
+        const char* dos;
+    } rows[] = {
+        {"c:\\bin:d:\\tools:", "c:\\bin;d:\\tools;"},
+        {":", ";"},
+        {"a:b", "a:b"},
+        {"\\x:\\y", "\\x;\\y"},
+        {"::c:", ";;c:"},
+    };
+    for (const row& r : rows) {
+        store_entry(env_table, "Path=" + std::string(r.value), 4);
+        EXPECT_STREQ(env("PATH"), r.dos) << r.value;
+    }
+    // Other variables keep their colons.
+    store_entry(env_table, std::string("PATHS=a:b"), 5);
+    EXPECT_STREQ(env("PATHS"), "a:b");
+}
+
+TEST_F(variables, convert_path_to_colons_only_in_var_table) {
+    convert_path_to_colons();
+    EXPECT_STREQ(get_var("PATH"), "c:\\dos:c:\\bin");
+    EXPECT_STREQ(env("PATH"), "c:\\dos;c:\\bin");
+}
+
+TEST_F(variables, export_rules) {
+    // Unexported: only var_table.
+    ASSERT_EQ(assign("a=1"), 0);
+    EXPECT_EQ(env("A"), nullptr);
+    // Marked before it is set: the name only, then the entry on assignment.
+    add_name(export_names, "b", 1);
+    EXPECT_EQ(env("B"), nullptr);
+    ASSERT_EQ(assign("b=2"), 0);
+    EXPECT_STREQ(env("B"), "2");
+    // export_var copies the upper-cased name into export_names.
+    ASSERT_EQ(export_var(std::string("cc=3")), 0);
+    EXPECT_EQ(export_names.back(), "CC");
+    EXPECT_STREQ(env("cc"), "3");
+    // allexport: every assignment exports.
+    option_allexport = 1;
+    ASSERT_EQ(assign("d=4"), 0);
+    EXPECT_STREQ(env("D"), "4");
+    // A string without `=` under a negative length does nothing.
+    std::size_t before = var_table.size();
+    EXPECT_EQ(export_var(std::string("NOVALUE")), 0);
+    EXPECT_EQ(var_table.size(), before);
+}
+
+TEST_F(variables, read_only_refuses_assignment_and_unset) {
+    ASSERT_EQ(assign("X=old"), 0);
+    add_name(readonly_names, "x", 1);
+    std::string entry = "X=new";
+    dos_errno = 0;
+    EXPECT_EQ(assign_var(std::move(entry)), -1);
+    EXPECT_EQ(entry, "X=new");  // the caller keeps it
+    EXPECT_EQ(dos_errno, DOS_EACCES);
+    EXPECT_STREQ(get_var("X"), "old");
+    EXPECT_EQ(unset_var("X", 1), -1);
+    EXPECT_STREQ(get_var("X"), "old");
+    EXPECT_EQ(set_var_value("x", "v", 0), -1);
+}
+
+TEST_F(variables, unset_rules) {
+    EXPECT_EQ(unset_var("PATH", 4), -1);
+    EXPECT_EQ(unset_var("ifs", 3), -1);
+    EXPECT_EQ(unset_var("PS1", 3), -1);
+    clear_unsettable_name("PS1");
+    EXPECT_EQ(unset_var("PS1", 3), 0);
+    EXPECT_EQ(unset_var("NEVER", 5), 0);
+
+    ASSERT_EQ(export_var(std::string("E=1")), 0);
+    ASSERT_EQ(unset_var("e", 1), 0);
+    EXPECT_EQ(get_var("E"), nullptr);
+    EXPECT_EQ(env("E"), nullptr);
+    EXPECT_EQ(find_entry(export_names, "E", 1, '\0'), -1);
+    // Once unset, assigning it no longer exports it.
+    ASSERT_EQ(assign("E=2"), 0);
+    EXPECT_EQ(env("E"), nullptr);
+}
+
+TEST_F(variables, restricted_names) {
+    option_r = 1;
+    EXPECT_EQ(assign("shell=x"), -1);
+    EXPECT_EQ(get_var("SHELL"), nullptr);
+    EXPECT_EQ(assign("SHELLX=x"), 0);  // whole names only
+    // unset PATH: "cannot unset" comes first; the result is the same refusal.
+    EXPECT_EQ(unset_var("PATH", 4), -1);
+    EXPECT_EQ(unset_var("SHELL", 5), -1);
+}
+
+TEST_F(variables, set_var_value_forms) {
+    ASSERT_EQ(set_var_value("v", "1", 0), 0);
+    EXPECT_STREQ(get_var("V"), "1");
+    EXPECT_EQ(env("V"), nullptr);
+    ASSERT_EQ(set_var_value("w", "2", 1), 0);
+    EXPECT_STREQ(env("W"), "2");
+    ASSERT_EQ(set_var_value("w", nullptr, 0), 0);
+    EXPECT_EQ(get_var("W"), nullptr);
+}
+
+// The name index must agree with a plain scan whatever happened to the table:
+// growth, removal, duplicates from the environment, wholesale save and restore.
+TEST_F(variables, index_agrees_with_scan) {
+    auto agree = [](const char* name) {
+        return find_entry(var_table, name, -1, '=') ==
+               find_entry(static_cast<const string_vector&>(var_table), name, -1, '=');
+    };
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(assign(("V" + std::to_string(i) + "=x").c_str()), 0);
+    for (int i = 0; i < 40; i += 3) ASSERT_EQ(unset_var(("V" + std::to_string(i)).c_str(), i < 10 ? 2 : 3), 0);
+    for (int i = 0; i < 45; ++i) EXPECT_TRUE(agree(("v" + std::to_string(i)).c_str())) << i;
+
+    // Save, change, restore by copy (same buffer, same size, other names).
+    string_vector saved = var_table;
+    ASSERT_EQ(unset_var("V1", 2), 0);
+    ASSERT_EQ(assign("NEWNAME=1"), 0);
+    var_table = saved;
+    EXPECT_STREQ(get_var("V1"), "x");
+    EXPECT_EQ(get_var("NEWNAME"), nullptr);
+
+    // Duplicates from the environment: the first one wins, also after the
+    // first is removed.
+    string_vector environment;
+    for (int i = 0; i < 20; ++i) environment.push_back("E" + std::to_string(i) + "=1");
+    environment.push_back("dup=first");
+    environment.push_back("DUP=second");
+    var_table = environment;
+    EXPECT_STREQ(get_var("DUP"), "first");
+    ASSERT_EQ(unset_var("DUP", 3), 0);
+    EXPECT_STREQ(get_var("DUP"), "second");
+    EXPECT_TRUE(agree("DUP"));
+}
+
+TEST_F(variables, double_byte_names_compare_trail_exactly) {
+    string_vector entries = {"\x81\x61=lower"};
+    var_table = entries;
+    EXPECT_STREQ(get_var("\x81\x61"), "lower");
+    EXPECT_EQ(get_var("\x81\x41"), nullptr);
+}
+
+}  // namespace
