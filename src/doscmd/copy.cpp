@@ -516,8 +516,9 @@ long read_copy_chunk(int fd, char* buffer, int size, int mode, copy_progress* pr
         long n = read_interruptible(fd, &c, 1);
         if (n < 0) return -1;
         if (n == 0) {
-            if (short_file(got)) return -1;
-            progress->complete = true;
+            // A short file fails on the call that finds nothing more.
+            if (got == 0 && short_file(0)) return -1;
+            if (!short_file(got)) progress->complete = true;
             break;
         }
         if (c == CTRL_Z) {

@@ -56,8 +56,6 @@ void give_back(string_vector&& v) {
 class working_words {
 public:
     explicit working_words(command_record* record) : record_(record), outer_(record->running) {
-        const string_vector& typed = outer_ ? outer_->words : record->words;
-        const std::int16_t count = outer_ ? outer_->count : record->word_count;
         if (outer_) {
             // The same command is already running further out (a recursive
             // function): its expanded words are put back when this one ends.
@@ -68,6 +66,8 @@ public:
             self_.count = record->word_count;
             record->running = &self_;
         }
+        const string_vector& typed = outer_ ? outer_->words : self_.words;
+        const std::int16_t count = outer_ ? outer_->count : self_.count;
         const std::int16_t available = static_cast<std::int16_t>(typed.size());
         const std::int16_t n = count < available ? count : available;
         string_vector work = take_vector();

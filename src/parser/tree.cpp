@@ -180,9 +180,10 @@ command_node* regroup(command_node* node, command_node* predecessor, int connect
         move_next(node, below);
         below->connector = node->connector;
         below->parse_state = node->parse_state;
+        // The group bit moves down with the chain; a successor stays one.
         if (is_group(node)) {
-            below->node_flags = node->node_flags;
-            node->node_flags = 0;
+            below->node_flags = node->node_flags & static_cast<std::uint8_t>(~NODE_SUCCESSOR);
+            node->node_flags &= NODE_SUCCESSOR;
         }
         node->body.chain = std::move(pushed);
         node->connector = CONNECTOR_NONE;

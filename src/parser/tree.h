@@ -99,10 +99,13 @@ constexpr std::uint16_t REDIR_COPY = 0x100;   // entry of a copied tree
 constexpr std::uint8_t HEREDOC_STRIP = 0x01;
 constexpr std::uint8_t HEREDOC_QUOTED = 0x02;  // the body is taken literally
 
-// The lexer's state between lines.
+// The lexer's state between lines. The token buffer keeps the text of the
+// last flushed word beyond `length` until it is overwritten, which is what a
+// syntax error at the end of a line names.
 struct lex_state {
     std::int16_t descriptor = -1;   // written before the pending operator
-    std::string token;              // the word being collected
+    std::string token;              // the word being collected, up to `length`
+    std::uint16_t length = 0;
     std::uint16_t pending = 0;      // kind bits of a redirection awaiting its target
     std::uint16_t quote = 0;        // quote character open at the end
 };

@@ -5,8 +5,6 @@
 #include "platform/dos.h"
 #include "platform/host.h"
 
-int dos_errno = 0;
-
 namespace {
 
 struct error_row {

@@ -171,6 +171,8 @@ int dos_find_first(const char* pattern, unsigned attribute_mask, dos_find_record
     if (name.empty() || stat(place.directory_host.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         return fail_with(DOS_ENOENT);
     }
+    // A search for the volume label alone finds nothing: no drive has one.
+    if (attribute_mask == DOS_ATTR_VOLUME) return fail_with(DOS_ENOENT);
     if (!has_wildcard(name)) return find_exact(place, name, attribute_mask, record);
 
     auto* state = new find_state;

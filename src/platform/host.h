@@ -81,6 +81,8 @@ int resolve_path(const char* path, host_path& out, int flags = 0);
 // The name of an entry of a host directory that equals `name` ignoring case:
 // the exact name first, else the smallest candidate in byte order.
 bool find_on_disk(const std::string& directory, const std::string& name, std::string& actual);
+// The last component of a path as written.
+std::string last_written_component(const char* path);
 // DEVICE_CON, DEVICE_NUL or DEVICE_NONE for a last component.
 int device_of(const char* name, std::size_t length);
 const char* device_host_name(int device);

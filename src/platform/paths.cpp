@@ -93,6 +93,15 @@ void split_dos_dir(const std::string& dos_dir, std::vector<std::string>& parts) 
 
 }  // namespace
 
+std::string last_written_component(const char* path) {
+    const char* start = path;
+    if (path[0] != '\0' && path[1] == ':') start = path + 2;
+    for (const char* p = start; *p != '\0'; p += is_sjis_pair(p) ? 2 : 1) {
+        if (is_dos_separator(*p)) start = p + 1;
+    }
+    return start;
+}
+
 int device_of(const char* name, std::size_t length) {
     std::size_t base = 0;
     while (base < length && name[base] != '.') ++base;

@@ -25,22 +25,6 @@ void error_marker(int) {}
 volatile dos_signal_handler installed[SIGNAL_ROWS] = {};
 bool known[SIGNAL_ROWS] = {};
 
-// What the host gave the shell, kept for the programs it starts.
-struct start_record {
-    bool ignored[NSIG] = {};
-
-    start_record() {
-        for (int i = 0; i < passed_signal_count; ++i) {
-            struct sigaction current;
-            if (sigaction(passed_signals[i], nullptr, &current) == 0) {
-                ignored[passed_signals[i]] = current.sa_handler == SIG_IGN;
-            }
-        }
-        // DOS has no broken pipes: a failed write is an error, not an end.
-        signal(SIGPIPE, SIG_IGN);
-    }
-};
-
 int row_of_dos(int number) {
     for (int i = 0; i < SIGNAL_ROWS; ++i) {
         if (signal_table[i].dos == number) return i;
@@ -95,21 +79,9 @@ struct sigaction saved_overlay[16];
 
 }  // namespace
 
-const int passed_signals[] = {SIGINT, SIGQUIT, SIGPIPE, SIGABRT, SIGFPE, SIGALRM};
-const int passed_signal_count = sizeof passed_signals / sizeof passed_signals[0];
-
-namespace {
-// After passed_signals, whose constant initialisation it reads.
-start_record start;
-}  // namespace
-
 const dos_signal_handler DOS_SIG_DFL = nullptr;
 const dos_signal_handler DOS_SIG_IGN = ignore_marker;
 const dos_signal_handler DOS_SIG_ERR = error_marker;
-
-bool start_disposition_ignored(int host_signal) {
-    return host_signal > 0 && host_signal < NSIG && start.ignored[host_signal];
-}
 
 dos_signal_handler dos_signal(int signal, dos_signal_handler handler) {
     int row = row_of_dos(signal);
@@ -153,7 +125,7 @@ void prepare_overlay_signals(bool undo) {
     }
     for (int i = 0; i < passed_signal_count; ++i) {
         struct sigaction action {};
-        action.sa_handler = start.ignored[passed_signals[i]] ? SIG_IGN : SIG_DFL;
+        action.sa_handler = start_disposition_ignored(passed_signals[i]) ? SIG_IGN : SIG_DFL;
         sigemptyset(&action.sa_mask);
         sigaction(passed_signals[i], &action, &saved_overlay[i]);
     }

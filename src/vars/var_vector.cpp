@@ -133,3 +133,14 @@ void index_stored(const var_vector& v, int position) {
     // A replaced entry keeps its name and its slot.
     if (!index_current(v)) index.valid = false;
 }
+
+void var_vector::adopt_index(const var_vector& other) {
+    if (key_terminator != other.key_terminator || !index_current(other)) {
+        drop_index();
+        return;
+    }
+    index.slots = other.index.slots;
+    index.synced_size = size();
+    index.synced_data = data();
+    index.valid = true;
+}

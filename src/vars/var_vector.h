@@ -30,11 +30,30 @@ struct name_index {
 // saving and restoring a table wholesale stays safe.
 struct var_vector : string_vector {
     explicit var_vector(char key_terminator) : key_terminator(key_terminator) {}
-    var_vector(const var_vector&) = default;
-    var_vector(var_vector&&) = default;
+    // A copy or a move carries the index along: it describes the same
+    // entries in the same order.
+    var_vector(const var_vector& other) : string_vector(other), key_terminator(other.key_terminator) {
+        adopt_index(other);
+    }
+    var_vector(var_vector&& other) noexcept
+        : string_vector(std::move(other)), key_terminator(other.key_terminator), index(std::move(other.index)) {
+        other.drop_index();
+    }
 
-    var_vector& operator=(const var_vector& other) { return replace(other); }
-    var_vector& operator=(var_vector&& other) { return replace(std::move(other)); }
+    var_vector& operator=(const var_vector& other) {
+        if (this != &other) {
+            string_vector::operator=(other);
+            adopt_index(other);
+        }
+        return *this;
+    }
+    var_vector& operator=(var_vector&& other) noexcept {
+        if (this != &other) {
+            string_vector::operator=(std::move(other));
+            take_index(other);
+        }
+        return *this;
+    }
     var_vector& operator=(const string_vector& other) { return replace(other); }
     var_vector& operator=(string_vector&& other) { return replace(std::move(other)); }
 
@@ -48,7 +67,14 @@ struct var_vector : string_vector {
     void pop_back() { drop_index(); string_vector::pop_back(); }
     void clear() { drop_index(); string_vector::clear(); }
     void swap(string_vector& other) { drop_index(); string_vector::swap(other); }
-    void swap(var_vector& other) { drop_index(); other.drop_index(); string_vector::swap(other); }
+    void swap(var_vector& other) {
+        string_vector::swap(other);
+        std::swap(index, other.index);
+        if (key_terminator != other.key_terminator) {
+            drop_index();
+            other.drop_index();
+        }
+    }
 
     void drop_index() { index.valid = false; }
 
@@ -56,6 +82,12 @@ struct var_vector : string_vector {
     mutable name_index index;
 
 private:
+    void adopt_index(const var_vector& other);
+    void take_index(var_vector& other) {
+        index = std::move(other.index);
+        other.drop_index();
+        if (key_terminator != other.key_terminator) drop_index();
+    }
     template <class V> var_vector& replace(V&& other) {
         drop_index();
         string_vector::operator=(std::forward<V>(other));

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "harness.h"
+#include "harness/harness.h"
 #include "platform/dos.h"
 #include "support/string_vector.h"
 
@@ -86,11 +86,13 @@ using command_fn = std::int16_t (*)(int, const string_vector&);
 class command_test : public ::testing::Test {
 protected:
     void SetUp() override {
-        drive.host_dir('C');
+        ASSERT_EQ(chdir(drive.host_dir('C').c_str()), 0);
         char message[256];
         ASSERT_EQ(dos_init_drives(drive.drives_setting().c_str(), message, sizeof message), 0) << message;
         ASSERT_EQ(dos_chdir("C:\\"), 0);
     }
+    // The drive goes with the test; the process must not stay inside it.
+    void TearDown() override { ASSERT_EQ(chdir("/"), 0); }
 
     std::int16_t run(command_fn command, const std::string& line, const std::string& input = "") {
         string_vector words = words_of(line);

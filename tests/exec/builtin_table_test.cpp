@@ -79,8 +79,12 @@ TEST(ClassifyCommand, WordsAndTheirClasses) {
     for (const c& x : cases) {
         command_reference ref;
         EXPECT_EQ(classify_command(x.word, &ref, 1), x.cls) << x.word;
-        if (x.cls == CLASS_DRIVE) EXPECT_EQ(ref.word, x.word);
-        if (x.cls == CLASS_BUILTIN) EXPECT_EQ(ref.builtin, find_builtin(x.word));
+        if (x.cls == CLASS_DRIVE) {
+            EXPECT_EQ(ref.word, x.word);
+        }
+        if (x.cls == CLASS_BUILTIN) {
+            EXPECT_EQ(ref.builtin, find_builtin(x.word));
+        }
     }
     command_reference ref;
     EXPECT_EQ(classify_command(nullptr, &ref, 1), CLASS_NONE);

@@ -60,9 +60,9 @@ TEST(Strings, CaseMappingLeavesDoubleBytesAlone) {
     to_upper_in_place_n(counted, 2);  // the pair counts as one character
     EXPECT_STREQ(counted, "\x83" "aBcd");
     to_upper_in_place(nullptr);
-    char high[] = "\xE9t\xE9";
+    char high[] = "\xA0t\xA0";
     to_upper_in_place(high);
-    EXPECT_STREQ(high, "\xE9T\xE9");
+    EXPECT_STREQ(high, "\xA0T\xA0");
 }
 
 TEST(Strings, CopiesAndNames) {

@@ -7,6 +7,7 @@
 #include "platform/dos.h"
 #include "vars/special.h"
 #include "vars/vars.h"
+#include "stderr_capture.h"
 
 namespace {
 
@@ -119,7 +120,9 @@ TEST_F(variables, read_only_refuses_assignment_and_unset) {
     add_name(readonly_names, "x", 1);
     std::string entry = "X=new";
     dos_errno = 0;
+    stderr_capture capture;
     EXPECT_EQ(assign_var(std::move(entry)), -1);
+    EXPECT_NE(capture.text().find("x: is read only"), std::string::npos);  // as marked
     EXPECT_EQ(entry, "X=new");  // the caller keeps it
     EXPECT_EQ(dos_errno, DOS_EACCES);
     EXPECT_STREQ(get_var("X"), "old");
@@ -129,9 +132,11 @@ TEST_F(variables, read_only_refuses_assignment_and_unset) {
 }
 
 TEST_F(variables, unset_rules) {
+    stderr_capture capture;
     EXPECT_EQ(unset_var("PATH", 4), -1);
     EXPECT_EQ(unset_var("ifs", 3), -1);
     EXPECT_EQ(unset_var("PS1", 3), -1);
+    EXPECT_NE(capture.text().find("IFS: cannot unset"), std::string::npos);
     clear_unsettable_name("PS1");
     EXPECT_EQ(unset_var("PS1", 3), 0);
     EXPECT_EQ(unset_var("NEVER", 5), 0);
@@ -148,11 +153,14 @@ TEST_F(variables, unset_rules) {
 
 TEST_F(variables, restricted_names) {
     option_r = 1;
+    stderr_capture capture;
     EXPECT_EQ(assign("shell=x"), -1);
+    EXPECT_NE(capture.text().find("SHELL: restricted"), std::string::npos);
     EXPECT_EQ(get_var("SHELL"), nullptr);
     EXPECT_EQ(assign("SHELLX=x"), 0);  // whole names only
     // unset PATH: "cannot unset" comes first; the result is the same refusal.
     EXPECT_EQ(unset_var("PATH", 4), -1);
+    EXPECT_NE(capture.text().find("PATH: cannot unset"), std::string::npos);
     EXPECT_EQ(unset_var("SHELL", 5), -1);
 }
 
@@ -184,6 +192,20 @@ TEST_F(variables, index_agrees_with_scan) {
     var_table = saved;
     EXPECT_STREQ(get_var("V1"), "x");
     EXPECT_EQ(get_var("NEWNAME"), nullptr);
+
+    // The subshell way: a copy swapped in, changed, swapped out again.
+    var_vector copy = var_table;
+    copy.swap(var_table);
+    ASSERT_EQ(unset_var("V2", 2), 0);
+    ASSERT_EQ(assign("INSIDE=1"), 0);
+    EXPECT_EQ(get_var("V2"), nullptr);
+    var_table.swap(copy);
+    EXPECT_STREQ(get_var("V2"), "x");
+    EXPECT_EQ(get_var("INSIDE"), nullptr);
+    EXPECT_TRUE(agree("INSIDE"));
+    var_vector moved = std::move(copy);
+    EXPECT_EQ(find_entry(moved, "INSIDE", -1, '='),
+              find_entry(static_cast<const string_vector&>(moved), "INSIDE", -1, '='));
 
     // Duplicates from the environment: the first one wins, also after the
     // first is removed.

@@ -1,0 +1,161 @@
+#include "core/report.h"
+
+#include "core/loop.h"
+#include "core/options.h"
+#include "core/state.h"
+#include "platform/dos.h"
+#include "support/format.h"
+#include "traps/trap.h"
+#include "vars/special.h"
+
+namespace {
+
+constexpr const char* syntax_messages[] = {
+    nullptr,
+    "unexpected token",
+    "unexpected newline or `;'",
+    "unexpected end of file",
+};
+
+constexpr const char* error_messages[ERROR_SLOTS] = {
+    nullptr,
+    "command not found",
+    "not found",
+    "cannot execute",
+    "is not an identifier",
+    "bad substitution",
+    "bad number",
+    "bad directory",
+    "cannot return when not in function",
+    "cannot stat .",
+    "cannot unset",
+    "is read only",
+    "cannot shift",
+    "bad option(s)",
+    "parameter not set",
+    "restricted",
+    "bad ulimit",
+    "bad trap",
+    "number out of range",
+    "no home directory",
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    "invalid drive specification",
+    nullptr, nullptr,
+};
+
+struct errno_text {
+    int number;
+    const char* text;
+};
+
+constexpr errno_text errno_texts[] = {
+    {0, "Error 0"},
+    {DOS_ENOENT, "No such file or directory"},
+    {DOS_E2BIG, "Arg list too long"},
+    {DOS_ENOEXEC, "Exec format error"},
+    {DOS_EBADF, "Bad file number"},
+    {DOS_ENOMEM, "Not enough core"},
+    {DOS_EACCES, "Permission denied"},
+    {DOS_EEXIST, "File exists"},
+    {DOS_EXDEV, "Cross-device link"},
+    {DOS_ENODEV, "No such device"},
+    {DOS_EINVAL, "Invalid argument"},
+    {DOS_EMFILE, "Too many open files"},
+    {DOS_ENOSPC, "No space left on device"},
+    {DOS_EDOM, "Math argument"},
+    {DOS_ERANGE, "Result too large"},
+};
+constexpr int ERRNO_TEXT_LIMIT = 35;
+
+// $0 when it is set: the script's name in a shell that reads one.
+const char* script_name() {
+    return positional_params.empty() ? nullptr : positional_params[0].c_str();
+}
+
+void write_script_prefix() {
+    const char* name = script_name();
+    if (!prompting && name != nullptr) shell_fprintf(dos_stderr, "%k: ", name);
+}
+
+}  // namespace
+
+void report_syntax_error(const char* subject) {
+    int code = syntax_error_code;
+    if (code < SYNTAX_UNEXPECTED_TOKEN || code > SYNTAX_UNEXPECTED_EOF) return;
+    int saved = dos_errno;
+    write_script_prefix();
+    if (subject != nullptr) {
+        if (subject[0] == '\0' || code == SYNTAX_UNEXPECTED_NEWLINE) subject = "syntax error";
+        shell_fprintf(dos_stderr, "%a: ", subject);
+    }
+    shell_fprintf(dos_stderr, "%s\n", syntax_messages[code]);
+    stream_flush(dos_stderr);
+    dos_errno = saved;
+    exit_status = 2;
+    if (errexit_latch) exit_shell(2);
+    exit_if_noninteractive();
+}
+
+void report_error(const char* command, const char* subject, int code, int level) {
+    if (code == ERR_BAD_SUBSTITUTION &&
+        (last_error_code == ERR_READ_ONLY || last_error_code == ERR_PARAMETER_NOT_SET))
+        return;
+    if (code <= 0 || code >= ERROR_SLOTS) return;
+    int saved = dos_errno;
+    write_script_prefix();
+    if (command != nullptr) shell_fprintf(dos_stderr, "%k: ", command);
+    if (subject != nullptr) shell_fprintf(dos_stderr, "%a: ", subject);
+    const char* message = error_messages[code];
+    shell_fprintf(dos_stderr, "%s\n", message != nullptr ? message : "");
+    stream_flush(dos_stderr);
+    dos_errno = saved;
+
+    last_error_code = static_cast<std::int16_t>(code);
+    if (level < 2) break_count = loop_depth;
+    if (subshell_depth == 0) {
+        if (level < 0 || (level == 0 && special_command)) exit_if_noninteractive();
+    }
+}
+
+const char* platform_error_text(int number) {
+    for (const errno_text& entry : errno_texts) {
+        if (entry.number == number) return entry.text;
+    }
+    return (number >= 0 && number < ERRNO_TEXT_LIMIT) ? "" : "Unknown error";
+}
+
+void report_errno(const char* prefix, const char* subject) {
+    int number = dos_errno;
+    if (number < 0) return;
+    if (prefix == nullptr) prefix = script_name();
+    if (prefix == nullptr) prefix = shell_name.c_str();
+    shell_fprintf(dos_stderr, "%k: ", prefix);
+    if (subject != nullptr) shell_fprintf(dos_stderr, "%a: ", subject);
+    shell_fprintf(dos_stderr, "%s\n", platform_error_text(number));
+    stream_flush(dos_stderr);
+    dos_errno = 0;
+
+    break_count = loop_depth;
+    if (subshell_depth == 0 && special_command) exit_if_noninteractive();
+}
+
+void exit_if_noninteractive() {
+    if (!option_i) exit_shell(1);
+}
+
+void exit_shell(int status) {
+    run_line(nullptr);
+    final_traps(0);
+    dos_exit(status);
+}
+
+int parse_number(const char* text) {
+    if (*text == '\0') return -1;
+    int value = 0;
+    for (; *text != '\0'; ++text) {
+        if (*text < '0' || *text > '9') return -1;
+        value = value * 10 + (*text - '0');
+        if (value > 32767) return -1;
+    }
+    return value;
+}

@@ -1,0 +1,390 @@
+#include "parser/lexer.h"
+
+#include "core/report.h"
+#include "core/state.h"
+#include "expand/classify.h"
+#include "parser/heredoc.h"
+#include "parser/parser.h"
+#include "parser/steps.h"
+#include "support/strings.h"
+
+namespace {
+
+// The end of the text counts as blank too.
+inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\0'; }
+
+inline bool has_token(const scanner& s) { return s.state->length != 0; }
+
+void skip_comment(scanner& s) {
+    while (s.text[s.i + 1] != '\0' && s.text[s.i + 1] != '\r' && s.text[s.i + 1] != '\n')
+        ++s.i;
+}
+
+// `<` or `>` at the current position.
+void scan_redirection(scanner& s) {
+    lex_state& state = *s.state;
+    const char c = s.text[s.i];
+
+    token_terminate(state);
+    int value = -1;
+    if (state.length != 0 && is_ascii_digit(state.token[0])) {
+        value = 0;
+        for (std::size_t k = 0; k < state.length && is_ascii_digit(state.token[k]); ++k) {
+            value = value * 10 + (state.token[k] - '0');
+            if (value > 32767) {
+                value = -1;
+                break;
+            }
+        }
+    }
+    std::int16_t descriptor = -1;
+    if (value >= 0) {
+        if (state.pending != 0) {
+            syntax_error_code = 1;
+            return;
+        }
+        descriptor = static_cast<std::int16_t>(value > 20 ? 20 : value);
+        state.length = 0;
+    } else if (flush_step(s, nullptr, 1) < 0) {
+        return;
+    }
+    state.descriptor = descriptor;
+
+    std::uint16_t kind = c == '<' ? 0x01 : 0x02;
+    bool closing = false;
+    const char next = s.text[s.i + 1];
+    if (next == '-') {
+        closing = true;
+        ++s.i;
+    } else if (next == '&') {
+        kind |= 0x08;
+        ++s.i;
+        if (s.text[s.i + 1] == '-') {
+            closing = true;
+            ++s.i;
+        }
+    } else if (next == c) {
+        ++s.i;
+        if (c == '<') {
+            kind = 0x21;
+            if (s.text[s.i + 1] == '-') {
+                kind = 0x25;
+                ++s.i;
+            }
+        } else {
+            kind = 0x06;
+        }
+    }
+    if (closing) {
+        state.pending = 0;
+        if (attach_redirection(s.node, descriptor, nullptr, kind) < 0 && syntax_error_code == 0)
+            s.failed = true;
+        return;
+    }
+    state.pending = kind;
+}
+
+// A plain character in command context.
+void scan_operator(scanner& s) {
+    lex_state& state = *s.state;
+    const char c = s.text[s.i];
+    switch (c) {
+    case '#':
+        if (has_token(s))
+            token_put(state, c);
+        else
+            skip_comment(s);
+        return;
+    case '\n':
+    case '\r':
+        if (flush_step(s, nullptr, 1) == 0)
+            newline_step(s);
+        return;
+    case '<':
+    case '>':
+        scan_redirection(s);
+        return;
+    case '|':
+        if (flush_step(s, nullptr, 1) == 0)
+            pipe_step(s);
+        return;
+    case '&':
+        if (flush_step(s, nullptr, 1) == 0)
+            and_step(s);
+        return;
+    case ';':
+        if (flush_step(s, nullptr, 1) == 0)
+            semicolon_step(s);
+        return;
+    case ')':
+        close_paren_step(s);
+        return;
+    case '(':
+        open_paren_step(s);
+        return;
+    case '}':
+        token_put(state, c);
+        if (state.length == 1 && clause_class(s.node) == CLAUSE_BRACE && !s.node->body)
+            flush_step(s, nullptr, 0);
+        return;
+    case '{': {
+        if (!is_blank(s.text[s.i + 1])) {
+            token_put(state, c);
+            return;
+        }
+        if (flush_step(s, nullptr, 0) < 0)
+            return;
+        static const std::string open_brace = "{";
+        flush_step(s, &open_brace, 0);
+        return;
+    }
+    case ' ':
+    case '\t':
+        flush_step(s, nullptr, 0);
+        return;
+    default:
+        token_put(state, c);
+        return;
+    }
+}
+
+// A plain character where a `case` pattern is expected.
+void scan_pattern(scanner& s) {
+    lex_state& state = *s.state;
+    const char c = s.text[s.i];
+    switch (c) {
+    case '#':
+        if (has_token(s))
+            token_put(state, c);
+        else
+            skip_comment(s);
+        return;
+    case '\n':
+    case '\r':
+        if (clause_class(s.node) == CLAUSE_CASE_IN && has_token(s)) {
+            syntax_error_code = 2;
+            return;
+        }
+        if (flush_step(s, nullptr, 1) < 0)
+            return;
+        if (s.node->body) {
+            close_command(s);
+            if (syntax_error_code == 0)
+                s.node = append_connector(s.node, CONNECTOR_SEMICOLON);
+        }
+        return;
+    case '(':
+    case '>':
+    case '<':
+    case '&':
+    case '{':
+    case '}':
+        syntax_error_code = 1;
+        return;
+    case ';': {
+        if (flush_step(s, nullptr, 1) < 0)
+            return;
+        const int cls = clause_class(s.node);
+        if (cls == CLAUSE_CASE_IN || cls == CLAUSE_BRANCH_END) {
+            syntax_error_code = 1;
+            return;
+        }
+        semicolon_step(s);
+        return;
+    }
+    case '|':
+        if (has_token(s))
+            flush_step(s, nullptr, 0);
+        return;
+    case ')': {
+        if (flush_step(s, nullptr, 0) < 0)
+            return;
+        close_command(s);
+        if (syntax_error_code != 0)
+            return;
+        s.node = append_connector(s.node, CONNECTOR_NONE);
+        static const std::string close_pattern = ")";
+        flush_step(s, &close_pattern, 0);
+        return;
+    }
+    case ' ':
+    case '\t': {
+        if (!has_token(s))
+            return;
+        if (flush_step(s, nullptr, 0) < 0)
+            return;
+        while (s.text[s.i + 1] == ' ' || s.text[s.i + 1] == '\t')
+            ++s.i;
+        const int cls = clause_class(s.node);
+        if (cls != CLAUSE_CASE_IN && cls != CLAUSE_BRANCH_END)
+            return;
+        const char next = s.text[s.i + 1];
+        if (next == ')' || next == '|' ||
+            (next == '%' && (s.text[s.i + 2] == '\0' || s.text[s.i + 2] == '\n')))
+            return;
+        syntax_error_code = (next == '\0' || next == '\n') ? 2 : 1;
+        return;
+    }
+    default:
+        token_put(state, c);
+        return;
+    }
+}
+
+// The text from the position up to the next blank, Shift-JIS pairs whole.
+std::string error_subject(const scanner& s, int at) {
+    if (is_blank(s.text[at]))
+        return std::string(s.state->token, 0, s.state->length);
+    int end = at;
+    while (!is_blank(s.text[end]))
+        end += is_sjis_pair(s.text, static_cast<std::size_t>(end)) ? 2 : 1;
+    return std::string(s.text + at, static_cast<std::size_t>(end - at));
+}
+
+// One character of a here-document body collected from the text itself.
+// Returns false when the scan must end (the failure has been reported).
+bool collect_body(scanner& s, bool& rescan) {
+    lex_state& state = *s.state;
+    rescan = false;
+    if (s.text[s.i] != '\n') {
+        token_put(state, s.text[s.i]);
+        return true;
+    }
+    token_terminate(state);
+    const int result = heredoc_line(state.token.c_str(), s.node);
+    state.length = 0;
+    if (result < 0) {
+        if (!s.quiet)
+            report_errno(nullptr, nullptr);
+        return false;
+    }
+    if (result == 0) {
+        s.node->parse_state &= static_cast<std::uint8_t>(~PARSE_HEREDOC);
+        rescan = true;
+    }
+    if (!(s.node->parse_state & PARSE_HEREDOC))
+        s.node->node_flags &= static_cast<std::uint8_t>(~NODE_HEREDOC_TEXT);
+    return true;
+}
+
+inline bool collecting_body(const command_node* node) {
+    return (node->parse_state & PARSE_HEREDOC) && (node->node_flags & NODE_HEREDOC_TEXT);
+}
+
+}  // namespace
+
+command_node* scan_line(command_node* node, lex_state& state, const char* text, int quiet) {
+    if (!(node->parse_state & PARSE_HEREDOC))
+        node->node_flags &= static_cast<std::uint8_t>(~NODE_HEREDOC_TEXT);
+    scanner s{node, &state, text, 0, quiet, false};
+    char quote = static_cast<char>(state.quote);
+
+    // The clause class of the current node, asked for at every plain
+    // character, is a walk up the tree; it only changes with the node.
+    const command_node* class_node = nullptr;
+    int class_value = 0;
+
+    for (; text[s.i] != '\0'; ++s.i) {
+        syntax_error_code = 0;
+        const int at = s.i;
+        const char c = text[at];
+
+        if (collecting_body(s.node)) {
+            bool rescan = false;
+            if (!collect_body(s, rescan)) {
+                state.quote = static_cast<std::uint8_t>(quote);
+                return nullptr;
+            }
+            if (!rescan)
+                continue;
+        }
+
+        const scan_class cls =
+            scan_char(text, at, -1, '$', EXPAND_COMMANDS | EXPAND_ESCAPE_AT_END, quote);
+        switch (cls) {
+        case SCAN_OPEN_QUOTE:
+        case SCAN_CLOSE_QUOTE:
+        case SCAN_IN_SINGLE:
+            token_put(state, c);
+            break;
+        case SCAN_DOUBLE_BYTE:
+            token_put(state, c);
+            token_put(state, text[++s.i]);
+            break;
+        case SCAN_ESCAPE: {
+            const char next = text[at + 1];
+            if (next == '\n' && quote == 0) {
+                ++s.i;
+                break;
+            }
+            token_put(state, '%');
+            if (next != '\0') {
+                token_put(state, next);
+                ++s.i;
+                break;
+            }
+            s.node->parse_state |= PARSE_ESCAPE;
+            token_terminate(state);
+            state.quote = static_cast<std::uint8_t>(quote);
+            return s.node;
+        }
+        case '$':
+            token_put(state, '$');
+            if (text[at + 1] == '{') {
+                token_put(state, '{');
+                ++s.i;
+                s.node->parse_state |= PARSE_PARAM;
+            }
+            break;
+        default:
+            if (c == '}' && (s.node->parse_state & PARSE_PARAM)) {
+                token_put(state, c);
+                s.node->parse_state &= static_cast<std::uint8_t>(~PARSE_PARAM);
+                break;
+            }
+            if (cls != SCAN_PLAIN) {
+                token_put(state, c);
+                break;
+            }
+            if (s.node != class_node) {
+                class_node = s.node;
+                class_value = clause_class(s.node);
+            }
+            if (class_value == CLAUSE_CASE_IN || class_value == CLAUSE_BRANCH_END)
+                scan_pattern(s);
+            else
+                scan_operator(s);
+            break;
+        }
+
+        if (syntax_error_code != 0) {
+            if (!quiet)
+                report_syntax_error(error_subject(s, at).c_str());
+            state.quote = static_cast<std::uint8_t>(quote);
+            return nullptr;
+        }
+        if (s.failed) {
+            state.quote = static_cast<std::uint8_t>(quote);
+            return nullptr;
+        }
+        // A step that read ahead may stand on the end of the text.
+        if (text[s.i] == '\0')
+            break;
+    }
+
+    state.quote = static_cast<std::uint8_t>(quote);
+    if (collecting_body(s.node) && state.length != 0) {
+        token_terminate(state);
+        const int result = heredoc_line(state.token.c_str(), s.node);
+        state.length = 0;
+        if (result < 0) {
+            if (!quiet)
+                report_errno(nullptr, nullptr);
+            return nullptr;
+        }
+        if (!(s.node->parse_state & PARSE_HEREDOC))
+            s.node->node_flags &= static_cast<std::uint8_t>(~NODE_HEREDOC_TEXT);
+    }
+    token_terminate(state);
+    return s.node;
+}

@@ -1,0 +1,488 @@
+#include "parser/parser.h"
+
+#include <utility>
+
+#include "core/loop.h"
+#include "core/options.h"
+#include "core/report.h"
+#include "core/state.h"
+#include "parser/heredoc.h"
+#include "parser/lexer.h"
+#include "parser/steps.h"
+#include "support/strings.h"
+#include "traps/trap.h"
+
+namespace {
+
+// Whole-word comparison ignoring ASCII letter case; Shift-JIS pairs compare
+// exactly, which a byte-wise ASCII fold already does.
+bool same_word(const char* word, std::size_t length, const char* name) {
+    std::size_t k = 0;
+    for (; k < length; ++k) {
+        if (name[k] == '\0' || ascii_lower(static_cast<unsigned char>(word[k])) !=
+                                   ascii_lower(static_cast<unsigned char>(name[k])))
+            return false;
+    }
+    return name[k] == '\0';
+}
+
+inline bool holds_record(const command_node* node) { return node_record(node) != nullptr; }
+
+int enclosing_keyword(const command_node* node) {
+    return clause_keyword(enclosing_construct(node));
+}
+
+// The construct holder moves up to where the inner node stood, so a
+// here-document opened inside the construct keeps the tree waiting for its
+// body.
+command_node* move_up_to(command_node* holder, const command_node* inner) {
+    holder->parse_state |= inner->parse_state & PARSE_HEREDOC;
+    return holder;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- words
+
+int flush_word(command_node*& node, lex_state& state, const std::string* word, int end) {
+    const std::uint16_t kind = state.pending;
+    state.pending = 0;
+    if (is_group(node)) {
+        syntax_error_code = 1;
+        return -1;
+    }
+    const bool own_token = word == nullptr;
+    const std::size_t length = own_token ? state.length : word->size();
+    if (length == 0) {
+        if (kind != 0 && end) {
+            syntax_error_code = 1;
+            return -1;
+        }
+        state.pending = kind;
+        return 0;
+    }
+    if (own_token) {
+        token_terminate(state);
+        state.length = 0;
+        word = &state.token;
+    }
+
+    if (kind != 0)
+        return attach_redirection(node, state.descriptor, word, kind) < 0 ? -1 : 0;
+
+    command_node* construct = enclosing_construct(node);
+    const int keyword = clause_keyword(construct);
+    const int flags = keyword > 0 ? keyword_table[keyword].flags : 0;
+
+    const command_record* record = node_record(node);
+    const bool operand = (flags & KEYWORD_OPERAND) && construct == node->up;
+    if (!operand && (!record || record->keyword == KEYWORD_SUBSHELL)) {
+        for (int row = 1; row < KEYWORD_ROWS; ++row) {
+            if (!same_word(word->data(), word->size(), keyword_table[row].name))
+                continue;
+            const int result = reserved_word(node, row, keyword, flags);
+            if (result == 1)
+                return 0;
+            if (result < 0) {
+                syntax_error_code = 1;
+                return -1;
+            }
+        }
+    }
+    if (is_compound(node)) {
+        syntax_error_code = 1;
+        return -1;
+    }
+    node = add_word(node, word);
+    return 0;
+}
+
+int reserved_word(command_node*& node, int row, int keyword, int flags) {
+    const keyword_entry& entry = keyword_table[row];
+
+    if (entry.predecessors[0] == 0) {
+        if (node->body)
+            return -1;
+        if (keyword > 0 && !(flags & (0x08 | KEYWORD_LIST)))
+            return -1;
+        node = open_clause(node, KEYWORD_HOLDER);
+        node = open_clause(node, row);
+        return 1;
+    }
+
+    if (keyword <= 0)
+        return -1;
+    command_node* clause = enclosing_construct(node);
+    if (!clause)
+        return -1;
+    bool accepted = false;
+    for (const std::uint8_t before : entry.predecessors) {
+        if (before == 0)
+            continue;
+        if (before == KEYWORD_ORDINARY_ELSEWHERE)
+            return 0;
+        if (before == keyword) {
+            accepted = true;
+            break;
+        }
+    }
+    if (!accepted)
+        return -1;
+
+    // An empty list, as in `if then`, `while do` or `{ }`.
+    if (!(entry.flags & (0x01 | 0x04)) && (flags & KEYWORD_LIST) &&
+        !clause->body.record->body->body)
+        return -1;
+
+    if (entry.flags & KEYWORD_CLOSES) {
+        command_node* holder = enclosing_construct(clause);
+        if (!holder)
+            return -1;
+        // The construct is the body of a function definition.
+        if (holder->up && clause_keyword(holder->up) == KEYWORD_FUNCTION_BODY) {
+            holder = enclosing_construct(holder->up);
+            if (!holder)
+                return -1;
+        }
+        node = move_up_to(holder, node);
+        return 1;
+    }
+
+    clause->next = new_node(clause);
+    command_node* successor = clause->next.get();
+    successor->node_flags = NODE_SUCCESSOR;
+    node = open_clause(successor, row);
+    return 1;
+}
+
+command_node* add_word(command_node* node, const std::string* word) {
+    if (is_group(node))
+        return node;
+    command_record* record = node->body.record.get();
+
+    if (!record || record->keyword != KEYWORD_SUBSHELL) {
+        if (record) {
+            if (record->kind == RECORD_COMPOUND)
+                return node;
+            ++record->word_count;
+            if (word)
+                record->words.push_back(*word);
+        } else if (word) {
+            if (is_successor(node)) {
+                const keyword_entry* row = keyword_row(enclosing_construct(node));
+                // A second command where only one operand command may stand.
+                if (row && !(row->flags & KEYWORD_LIST)) {
+                    syntax_error_code = 1;
+                    return node;
+                }
+            }
+            node->body.record = new_record();
+            node->body.record->word_count = 0;
+            node->body.record->words.push_back(*word);
+        }
+    }
+
+    const keyword_entry* row = keyword_row(node->up);
+    if (!row)
+        return node;
+    switch (row->flags & CLAUSE_MASK) {
+    case CLAUSE_FUNCTION_BODY:
+        if (!word && record) {
+            command_node* body_clause = enclosing_construct(node);
+            command_node* holder = body_clause ? enclosing_construct(body_clause) : nullptr;
+            if (!holder) {
+                syntax_error_code = 2;
+                return node;
+            }
+            return move_up_to(holder, node);
+        }
+        break;
+    case CLAUSE_FOR_IN:
+        if (!node->body)
+            syntax_error_code = 2;
+        break;
+    case CLAUSE_FOR:
+    case CLAUSE_CASE: {
+        command_record* operand = node_record(node);
+        if (!operand || operand->word_count != 0) {
+            syntax_error_code = 2;
+            break;
+        }
+        operand->word_count = 1;
+        node->next = new_node(node);
+        node->next->node_flags = NODE_SUCCESSOR;
+        return node->next.get();
+    }
+    default:
+        break;
+    }
+    return node;
+}
+
+// ---------------------------------------------------------------- operator steps
+
+int flush_step(scanner& s, const std::string* word, int end) {
+    const int result = flush_word(s.node, *s.state, word, end);
+    if (result < 0 && syntax_error_code == 0)
+        s.failed = true;
+    return result;
+}
+
+void close_command(scanner& s) { s.node = add_word(s.node, nullptr); }
+
+namespace {
+
+// Closes the command and attaches the connector, unless closing failed.
+void close_and_connect(scanner& s, int connector) {
+    close_command(s);
+    if (syntax_error_code == 0)
+        s.node = append_connector(s.node, connector);
+}
+
+// The rest of a multi-line text after the newline becomes the first body
+// line of the awaited here-document.
+void take_first_body_line(scanner& s) {
+    lex_state& state = *s.state;
+    int end = s.i + 1;
+    while (s.text[end] != '\0' && s.text[end] != '\r' && s.text[end] != '\n')
+        ++end;
+    state.length = 0;
+    for (int k = s.i + 1; k < end; ++k)
+        token_put(state, s.text[k]);
+    s.i = end - 1;
+    s.node->node_flags |= NODE_HEREDOC_TEXT;
+}
+
+}  // namespace
+
+void newline_step(scanner& s) {
+    if (s.node->body) {
+        close_and_connect(s, CONNECTOR_SEMICOLON);
+    } else if (!is_successor(s.node)) {
+        const int keyword = enclosing_keyword(s.node);
+        if (keyword == KEYWORD_FOR || keyword == KEYWORD_CASE || keyword == KEYWORD_FOR_IN) {
+            syntax_error_code = 2;
+            return;
+        }
+    }
+    if (syntax_error_code == 0 && (s.node->parse_state & PARSE_HEREDOC))
+        take_first_body_line(s);
+}
+
+void semicolon_step(scanner& s) {
+    if (s.text[s.i + 1] == ';') {
+        if (enclosing_keyword(s.node) != KEYWORD_BRANCH) {
+            syntax_error_code = 1;
+            return;
+        }
+        if (s.node->body)
+            close_command(s);
+        if (syntax_error_code != 0)
+            return;
+        s.node = append_connector(s.node, CONNECTOR_SEMICOLON);
+        if (syntax_error_code != 0)
+            return;
+        ++s.i;
+        static const std::string branch_end = ";;";
+        flush_step(s, &branch_end, 0);
+        return;
+    }
+    if (!s.node->body && !is_successor(s.node) && enclosing_construct(s.node)) {
+        syntax_error_code = 2;
+        return;
+    }
+    close_and_connect(s, CONNECTOR_SEMICOLON);
+}
+
+void and_step(scanner& s) {
+    int connector = CONNECTOR_AMPERSAND;
+    if (s.text[s.i + 1] == '&') {
+        ++s.i;
+        connector = CONNECTOR_AND;
+    }
+    close_and_connect(s, connector);
+}
+
+void pipe_step(scanner& s) {
+    int connector = CONNECTOR_PIPE;
+    if (s.text[s.i + 1] == '|') {
+        ++s.i;
+        connector = CONNECTOR_OR;
+    }
+    close_and_connect(s, connector);
+}
+
+void open_paren_step(scanner& s) {
+    static const std::string open_paren = "(";
+    lex_state& state = *s.state;
+    const command_record* record = node_record(s.node);
+
+    if (record && record->kind == RECORD_SIMPLE && record->word_count >= 0) {
+        if (state.pending == 0 && state.length == 0 && record->word_count == 0) {
+            close_and_connect(s, CONNECTOR_NONE);
+            if (syntax_error_code == 0)
+                flush_step(s, &open_paren, 0);
+            return;
+        }
+        syntax_error_code = 1;
+        return;
+    }
+    const bool no_command = !record || (record->kind == RECORD_SIMPLE && record->word_count < 0);
+    if (no_command && state.length != 0) {
+        // A name directly followed by `(`; a pending redirection would take
+        // the name as its target and leave the definition without one.
+        // The name must stay a simple command: a reserved word is no name.
+        if (state.pending != 0 || flush_step(s, nullptr, 0) < 0 || !node_record(s.node) ||
+            node_record(s.node)->kind != RECORD_SIMPLE || node_record(s.node)->word_count != 0) {
+            if (!s.failed)
+                syntax_error_code = 1;
+            return;
+        }
+        close_and_connect(s, CONNECTOR_NONE);
+        if (syntax_error_code == 0)
+            flush_step(s, &open_paren, 0);
+        return;
+    }
+    if (state.pending != 0 || !no_command || is_group(s.node)) {
+        syntax_error_code = 1;
+        return;
+    }
+    s.node = open_clause(s.node, KEYWORD_SUBSHELL);
+}
+
+void close_paren_step(scanner& s) {
+    lex_state& state = *s.state;
+    if (clause_class(s.node) == CLAUSE_FUNCTION_OPEN) {
+        if (state.length != 0 || s.node->body) {
+            syntax_error_code = 1;
+            return;
+        }
+        static const std::string close_paren = ")";
+        flush_step(s, &close_paren, 0);
+        return;
+    }
+    if (flush_step(s, nullptr, 1) < 0)
+        return;
+    command_node* subshell = enclosing_construct(s.node);
+    if ((s.node->body || is_successor(s.node)) && subshell &&
+        subshell->body.record->keyword == KEYWORD_SUBSHELL) {
+        const std::uint8_t inner = s.node->parse_state & PARSE_INHERITED;
+        close_command(s);
+        if (syntax_error_code != 0)
+            return;
+        command_node* outer = add_word(subshell, nullptr);
+        if (syntax_error_code != 0)
+            return;
+        outer->parse_state = static_cast<std::uint8_t>(
+            (outer->parse_state & ~PARSE_INHERITED) | inner);
+        s.node = outer;
+        return;
+    }
+    syntax_error_code = 1;
+}
+
+// ---------------------------------------------------------------- lines
+
+command_node* parse_line(const char* line, command_node* node, int quiet) {
+    syntax_error_code = 0;
+    lex_state state;
+
+    if (node->parse_state & PARSE_LEXICAL) {
+        if (node->saved_state) {
+            state = std::move(*node->saved_state);
+            node->saved_state.reset();
+        }
+        state.length = static_cast<std::uint16_t>(state.token.size());
+        if (node->parse_state & PARSE_ESCAPE) {
+            if (state.length != 0)
+                --state.length;
+        } else if (line) {
+            token_put(state, '\n');
+        }
+        if (!line && state.quote != 0) {
+            token_put(state, static_cast<char>(state.quote));
+            state.quote = 0;
+        }
+    } else if (node->parse_state & PARSE_HEREDOC) {
+        const int result = heredoc_line(line, node);
+        if (result < 0) {
+            if (!quiet)
+                report_errno(nullptr, nullptr);
+            return nullptr;
+        }
+        if (result == 0) {
+            node->parse_state &= static_cast<std::uint8_t>(~PARSE_HEREDOC);
+            return nullptr;
+        }
+        return node;
+    } else if (!line) {
+        return nullptr;
+    }
+
+    node->saved_state.reset();
+    node->parse_state &= static_cast<std::uint8_t>(~(PARSE_LEXICAL | PARSE_OPEN));
+    run_pending_traps();
+
+    if (line) {
+        node = scan_line(node, state, line, quiet);
+        if (!node)
+            return nullptr;
+    }
+
+    if (state.quote != 0)
+        node->parse_state |= PARSE_QUOTE;
+    if (node->parse_state & PARSE_LEXICAL) {
+        token_terminate(state);
+        node->saved_state.reset(new lex_state(std::move(state)));
+    } else {
+        if (clause_class(node) == CLAUSE_CASE_IN && (node->body || state.length != 0)) {
+            syntax_error_code = 2;
+        } else if (flush_word(node, state, nullptr, 1) == 0) {
+            node = add_word(node, nullptr);
+            if (syntax_error_code == 0) {
+                if (holds_record(node))
+                    node = append_connector(node, CONNECTOR_SEMICOLON);
+                else if (node->up && node->up->connector != CONNECTOR_SEMICOLON &&
+                         node->up->connector != CONNECTOR_AMPERSAND)
+                    node->parse_state |= PARSE_OPEN;
+            }
+        } else if (syntax_error_code == 0) {
+            // A here-document file could not be made; already reported.
+            return nullptr;
+        }
+        if (syntax_error_code != 0) {
+            if (!quiet)
+                report_syntax_error(state.token.c_str());
+            return nullptr;
+        }
+    }
+
+    if (enclosing_construct(node))
+        node->parse_state |= PARSE_OPEN;
+    return node;
+}
+
+command_node* finish_input(command_node* node) {
+    while (node && node->parse_state != 0) {
+        if (node->parse_state & (PARSE_LEXICAL | PARSE_HEREDOC)) {
+            node = parse_line(nullptr, node, 0);
+            continue;
+        }
+        if (is_successor(node) && node->up->connector == CONNECTOR_PIPE)
+            return node;
+        syntax_error_code = 3;
+        report_syntax_error("");
+        return nullptr;
+    }
+    return node;
+}
+
+std::unique_ptr<command_node> parse_string(const char* text) {
+    std::unique_ptr<command_node> root = new_node(nullptr);
+    command_node* node = finish_input(parse_line(text, root.get(), 0));
+    if (node && option_hashahead && hashahead_check(root.get()) != 0)
+        node = nullptr;
+    if (!node)
+        return nullptr;
+    return root;
+}

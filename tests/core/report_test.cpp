@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/options.h"
+#include "core/report.h"
+#include "core/state.h"
+#include "platform/dos.h"
+#include "stderr_capture.h"
+#include "vars/special.h"
+
+namespace {
+
+// Interactive, at top level, with no error pending: the reports only print.
+class Report : public ::testing::Test {
+protected:
+    void SetUp() override {
+        prompting = 1;
+        option_i = 1;
+        errexit_latch = 0;
+        special_command = 0;
+        subshell_depth = 0;
+        loop_depth = 0;
+        break_count = 0;
+        last_error_code = 0;
+        syntax_error_code = 0;
+        exit_status = 0;
+        dos_errno = 0;
+        shell_name = "dossh";
+        positional_params = {"script.sh"};
+    }
+    void TearDown() override {
+        positional_params.clear();
+        prompting = 0;
+        option_i = 0;
+        last_error_code = 0;
+        syntax_error_code = 0;
+    }
+};
+
+TEST_F(Report, ErrorPrefixesAndMessages) {
+    struct row {
+        int prompt;
+        const char* command;
+        const char* subject;
+        int code;
+        const char* expected;
+    } rows[] = {
+        {1, "cd", "nodir", ERR_BAD_DIRECTORY, "cd: nodir: bad directory\n"},
+        {0, nullptr, "nosuch", ERR_COMMAND_NOT_FOUND, "script.sh: nosuch: command not found\n"},
+        {1, nullptr, nullptr, ERR_RESTRICTED, "restricted\n"},
+        {1, "x", nullptr, 20, "x: \n"},              // a slot without text
+        {1, "x", "y", 0, ""},                          // never reported
+        {1, "x", "y", 30, ""},
+        {1, nullptr, "a", ERR_INVALID_DRIVE, "a: invalid drive specification\n"},
+    };
+    for (const row& r : rows) {
+        prompting = static_cast<std::int16_t>(r.prompt);
+        stderr_capture capture;
+        report_error(r.command, r.subject, r.code, 2);
+        EXPECT_EQ(capture.text(), r.expected);
+    }
+}
+
+TEST_F(Report, ErrorLevelsLeaveLoops) {
+    loop_depth = 3;
+    stderr_capture capture;
+    report_error(nullptr, nullptr, ERR_BAD_NUMBER, 2);
+    EXPECT_EQ(break_count, 0);
+    EXPECT_EQ(last_error_code, ERR_BAD_NUMBER);
+    report_error(nullptr, nullptr, ERR_NOT_FOUND, 1);
+    EXPECT_EQ(break_count, 3);
+}
+
+TEST_F(Report, BadSubstitutionAfterReadOnlyIsSilent) {
+    stderr_capture capture;
+    last_error_code = ERR_READ_ONLY;
+    report_error(nullptr, "$x", ERR_BAD_SUBSTITUTION, 0);
+    last_error_code = ERR_PARAMETER_NOT_SET;
+    report_error(nullptr, "$x", ERR_BAD_SUBSTITUTION, 0);
+    EXPECT_EQ(capture.text(), "");
+    EXPECT_EQ(last_error_code, ERR_PARAMETER_NOT_SET);
+}
+
+TEST_F(Report, ErrorsKeepTheErrorNumber) {
+    stderr_capture capture;
+    dos_errno = DOS_EACCES;
+    report_error("x", nullptr, ERR_NOT_FOUND, 2);
+    syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+    report_syntax_error("fi");
+    EXPECT_EQ(dos_errno, DOS_EACCES);
+}
+
+TEST_F(Report, SyntaxErrors) {
+    struct row {
+        int prompt;
+        int code;
+        const char* subject;
+        const char* expected;
+    } rows[] = {
+        {1, SYNTAX_UNEXPECTED_TOKEN, "fi", "fi: unexpected token\n"},
+        {1, SYNTAX_UNEXPECTED_NEWLINE, "x", "syntax error: unexpected newline or `;'\n"},
+        {1, SYNTAX_UNEXPECTED_EOF, "", "syntax error: unexpected end of file\n"},
+        {1, SYNTAX_UNEXPECTED_TOKEN, nullptr, "unexpected token\n"},
+        {1, 4, "x", ""},
+        {0, SYNTAX_UNEXPECTED_TOKEN, ")", "script.sh: ): unexpected token\n"},
+    };
+    for (const row& r : rows) {
+        prompting = static_cast<std::int16_t>(r.prompt);
+        syntax_error_code = static_cast<std::int16_t>(r.code);
+        exit_status = 0;
+        stderr_capture capture;
+        report_syntax_error(r.subject);
+        EXPECT_EQ(capture.text(), r.expected);
+        EXPECT_EQ(exit_status, r.code <= 3 ? 2 : 0);
+    }
+}
+
+TEST_F(Report, ErrnoTexts) {
+    struct row {
+        int number;
+        const char* prefix;
+        const char* subject;
+        const char* expected;
+    } rows[] = {
+        {DOS_ENOENT, nullptr, "stdin", "script.sh: stdin: No such file or directory\n"},
+        {DOS_EACCES, "cp", nullptr, "cp: Permission denied\n"},
+        {0, nullptr, nullptr, "script.sh: Error 0\n"},
+        {1, nullptr, nullptr, "script.sh: \n"},
+        {35, nullptr, nullptr, "script.sh: Unknown error\n"},
+        {-1, nullptr, nullptr, ""},  // reported already
+    };
+    for (const row& r : rows) {
+        dos_errno = r.number;
+        stderr_capture capture;
+        report_errno(r.prefix, r.subject);
+        EXPECT_EQ(capture.text(), r.expected);
+        EXPECT_EQ(dos_errno, r.number < 0 ? r.number : 0);
+    }
+    positional_params.clear();
+    dos_errno = DOS_EBADF;
+    stderr_capture capture;
+    report_errno(nullptr, nullptr);
+    EXPECT_EQ(capture.text(), "dossh: Bad file number\n");
+}
+
+TEST(ReportText, PlatformErrorTexts) {
+    EXPECT_STREQ(platform_error_text(2), "No such file or directory");
+    EXPECT_STREQ(platform_error_text(12), "Not enough core");
+    EXPECT_STREQ(platform_error_text(34), "Result too large");
+    EXPECT_STREQ(platform_error_text(3), "");
+    EXPECT_STREQ(platform_error_text(99), "Unknown error");
+}
+
+TEST(ReportNumber, ParseNumber) {
+    struct row {
+        const char* text;
+        int value;
+    } rows[] = {
+        {"0", 0}, {"42", 42}, {"007", 7}, {"32767", 32767}, {"32768", -1},
+        {"99999999999", -1}, {"-1", -1}, {"12a", -1}, {" 1", -1}, {"", -1},
+    };
+    for (const row& r : rows) EXPECT_EQ(parse_number(r.text), r.value) << r.text;
+}
+
+// Fatal levels end a shell that is not interactive (in a child process).
+TEST_F(Report, FatalLevelsEndANonInteractiveShell) {
+    option_i = 0;
+    prompting = 0;
+    EXPECT_EXIT(report_error(nullptr, nullptr, ERR_BAD_TRAP, -1), ::testing::ExitedWithCode(1), "bad trap");
+    special_command = 1;
+    EXPECT_EXIT(report_error(nullptr, nullptr, ERR_BAD_NUMBER, 0), ::testing::ExitedWithCode(1), "bad number");
+    dos_errno = DOS_ENOENT;
+    EXPECT_EXIT(report_errno(nullptr, nullptr), ::testing::ExitedWithCode(1), "No such file");
+    syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+    EXPECT_EXIT(report_syntax_error("x"), ::testing::ExitedWithCode(1), "unexpected token");
+    errexit_latch = 1;
+    EXPECT_EXIT(report_syntax_error("x"), ::testing::ExitedWithCode(2), "unexpected token");
+    errexit_latch = 0;
+
+    // Level 0 without a special command, level 1, and inside a subshell: go on.
+    special_command = 0;
+    stderr_capture capture;
+    report_error(nullptr, nullptr, ERR_BAD_NUMBER, 0);
+    report_error(nullptr, nullptr, ERR_COMMAND_NOT_FOUND, 1);
+    special_command = 1;
+    subshell_depth = 1;
+    report_error(nullptr, nullptr, ERR_BAD_NUMBER, -1);
+    subshell_depth = 0;
+    special_command = 0;
+    EXPECT_EQ(capture.text(), "script.sh: bad number\nscript.sh: command not found\nscript.sh: bad number\n");
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// Tree shapes the parser gives every construct, precedence regrouping, and
+// the release and copy rules.
+#include <gtest/gtest.h>
+
+#include "parse_helper.h"
+#include "platform/dos.h"
+
+using parser_test::parse_lines;
+using parser_test::shape;
+
+namespace {
+
+struct shape_case {
+    const char* input;
+    const char* expected;
+};
+
+class tree_shape : public testing::TestWithParam<shape_case> {};
+
+TEST_P(tree_shape, matches) {
+    EXPECT_EQ(shape(GetParam().input), GetParam().expected) << GetParam().input;
+}
+
+const shape_case construct_shapes[] = {
+    {"echo a >f", "[echo a 1>f] -1-> [ ]"},
+    {"a ; b", "[a] -1-> [b] -1-> [ ]"},
+    {"a | b", "[G [a] -5-> [b]] -1-> [ ]"},
+    {"a | b && c", "[G [G [a] -5-> [b]] -3-> [c]] -1-> [ ]"},
+    {"a && b | c", "[a] -3-> [G [b] -5-> [c]] -1-> [ ]"},
+    {"( a ; b )", "[S [a] -1-> [b]] -1-> [ ]"},
+    {">out ( a ) 2>err", "[S [a] 1>out 2>err] -1-> [ ]"},
+    {"if c; then l; elif c2; then l2; else l3; fi",
+     "[H [if [c] -1-> [ ]] -0-> [then [l] -1-> [ ]] -0-> [elif [c2] -1-> [ ]] -0-> "
+     "[then [l2] -1-> [ ]] -0-> [else [l3] -1-> [ ]]] -1-> [ ]"},
+    {"while c; do l; done", "[H [while [c] -1-> [ ]] -0-> [do [l] -1-> [ ]]] -1-> [ ]"},
+    {"until c; do l; done", "[H [until [c] -1-> [ ]] -0-> [do [l] -1-> [ ]]] -1-> [ ]"},
+    {"for v in w1 w2; do l; done",
+     "[H [for [v] -0-> [ ]] -0-> [in [w1 w2] -1-> [ ]] -0-> [do [l] -1-> [ ]]] -1-> [ ]"},
+    {"for v do l; done", "[H [for [v] -0-> [ ]] -0-> [do [l] -1-> [ ]]] -1-> [ ]"},
+    {"case w in p1|p2) l;; p3) l2;; esac",
+     "[H [case [w] -0-> [ ]] -0-> [in [p1 p2] -0-> [ ]] -0-> [) [l] -1-> [ ]] -0-> "
+     "[;; [p3] -0-> [ ]] -0-> [) [l2] -1-> [ ]] -0-> [;; [ ]]] -1-> [ ]"},
+    {"{ l; }", "[H [{ [l] -1-> [ ]]] -1-> [ ]"},
+    {"f() { l; }", "[f] -0-> [H [( [ ]] -0-> [) [H [{ [l] -1-> [ ]]]]] -1-> [ ]"},
+    {"f() echo hi", "[f] -0-> [H [( [ ]] -0-> [) [echo hi]]] -1-> [ ]"},
+    {"f () ( echo hi )", "[f] -0-> [H [( [ ]] -0-> [) [S [echo hi]]]] -1-> [ ]"},
+    {"f() if a; then b; fi",
+     "[f] -0-> [H [( [ ]] -0-> [) [H [if [a] -1-> [ ]] -0-> [then [b] -1-> [ ]]]]] -1-> [ ]"},
+};
+INSTANTIATE_TEST_SUITE_P(constructs, tree_shape, testing::ValuesIn(construct_shapes));
+
+const shape_case regroup_shapes[] = {
+    {"a && b || c", "[G [G [a] -3-> [b]] -4-> [c]] -1-> [ ]"},
+    {"a | b | c", "[G [a] -5-> [b] -5-> [c]] -1-> [ ]"},
+    {"a & b", "[a] -2-> [b] -1-> [ ]"},
+    {"a || b && c | d", "[G [a] -4-> [b]] -3-> [G [c] -5-> [d]] -1-> [ ]"},
+    {"a | && b", "[G [G [a] -5-> [ ]] -3-> [b]] -1-> [ ]"},
+    {">f && b", "[G [1>f] -3-> [b]] -1-> [ ]"},
+    {"a && b | c && d", "[G [a] -3-> [G [b] -5-> [c]] -3-> [d]] -1-> [ ]"},
+    {"a; b | c; d", "[a] -1-> [G [b] -5-> [c]] -1-> [d] -1-> [ ]"},
+    // Inside a clause the list is regrouped below the clause.
+    {"if a | b; then c; fi",
+     "[H [if [G [a] -5-> [b]] -1-> [ ]] -0-> [then [c] -1-> [ ]]] -1-> [ ]"},
+    {"{ x && a | b && c; }",
+     "[H [{ [G [x] -3-> [G [a] -5-> [b]] -3-> [c]] -1-> [ ]]] -1-> [ ]"},
+    {"( a | b; c )", "[S [G [a] -5-> [b]] -1-> [c]] -1-> [ ]"},
+    // A definition is regrouped as one unit with its name.
+    {"f() { a; } && b", "[G [f] -0-> [H [( [ ]] -0-> [) [H [{ [a] -1-> [ ]]]]] -3-> [b]] -1-> [ ]"},
+    {"x && (a;) | b", "[x] -3-> [G [S [a] -1-> [ ]] -5-> [b]] -1-> [ ]"},
+};
+INSTANTIATE_TEST_SUITE_P(regrouping, tree_shape, testing::ValuesIn(regroup_shapes));
+
+TEST(tree, empty_operands_before_connectors) {
+    struct {
+        const char* input;
+        int error;
+    } cases[] = {
+        {"a | | b", 1}, {"&& a", 1}, {"| a", 1}, {"a && || b", 1}, {"a ; && b", 1},
+        {"; ;", 0},     {"a ; ; b", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_lines({c.input}).error, c.error) << c.input;
+}
+
+TEST(tree, navigation_from_inside_a_construct) {
+    auto parsed = parse_lines({"while a; do b"}, true);
+    ASSERT_NE(parsed.node, nullptr);
+    command_node* node = parsed.node;
+    command_node* clause = enclosing_construct(node);
+    ASSERT_NE(clause, nullptr);
+    EXPECT_EQ(clause_keyword(clause), KEYWORD_DO);
+    EXPECT_EQ(keyword_row(clause), &keyword_table[KEYWORD_DO]);
+    EXPECT_EQ(clause_class(node), CLAUSE_PLAIN);
+    EXPECT_EQ(enclosing_construct(clause), parsed.root.get());
+    EXPECT_EQ(clause_keyword(parsed.root.get()), -1);  // a holder is no clause
+    EXPECT_EQ(enclosing_construct(parsed.root.get()), nullptr);
+
+    EXPECT_EQ(clause_body(clause, KEYWORD_DO), clause->body.record->body.get());
+    dos_errno = 0;
+    EXPECT_EQ(clause_body(clause, KEYWORD_WHILE), nullptr);
+    EXPECT_EQ(dos_errno, 22);
+}
+
+TEST(tree, free_tree_empties_the_node_and_keeps_the_error_number) {
+    auto parsed = parse_lines({"if a; then b | c; fi > out"});
+    ASSERT_EQ(parsed.error, 0);
+    dos_errno = 13;
+    free_tree(parsed.root.get());
+    EXPECT_EQ(dos_errno, 13);
+    EXPECT_FALSE(parsed.root->body);
+    EXPECT_EQ(parsed.root->next, nullptr);
+    EXPECT_EQ(parsed.root->connector, 0);
+    EXPECT_EQ(parsed.root->parse_state, 0);
+    EXPECT_EQ(parsed.root->node_flags, 0);
+}
+
+TEST(tree, copy_is_deep_and_marked) {
+    auto parsed = parse_lines({"for i in a b; do echo $i >>log 2>&1; done | sort"});
+    ASSERT_EQ(parsed.error, 0);
+    std::unique_ptr<command_node> copy = copy_tree(parsed.root.get(), nullptr);
+    const std::string original = parser_test::dump_tree(parsed.root.get());
+    EXPECT_EQ(parser_test::dump_tree(copy.get()), original);
+
+    // Every node carries the copy bit and every redirection the copy mark.
+    int nodes = 0, entries = 0;
+    auto walk = [&](auto&& self, const command_node* node) -> void {
+        for (; node; node = node->next.get()) {
+            ++nodes;
+            EXPECT_TRUE(node->node_flags & NODE_COPY);
+            if (node->body.chain)
+                self(self, node->body.chain.get());
+            if (const command_record* record = node->body.record.get()) {
+                for (auto* e = record->redirections.get(); e; e = e->next.get()) {
+                    ++entries;
+                    EXPECT_TRUE(e->flags & REDIR_COPY);
+                }
+                if (record->body)
+                    self(self, record->body.get());
+            }
+        }
+    };
+    walk(walk, copy.get());
+    EXPECT_GT(nodes, 8);
+    EXPECT_EQ(entries, 2);
+
+    // Freeing the original leaves the copy whole.
+    free_tree(parsed.root.get());
+    EXPECT_EQ(parser_test::dump_tree(copy.get()), original);
+}
+
+TEST(tree, long_chains_release_without_deep_recursion) {
+    std::string text;
+    for (int k = 0; k < 200000; ++k)
+        text += "a;";
+    auto root = parse_string(text.c_str());
+    ASSERT_NE(root, nullptr);
+    auto copy = copy_tree(root.get(), nullptr);
+    root.reset();
+    copy.reset();
+}
+
+TEST(tree, connector_table) {
+    EXPECT_EQ(connector_precedence(CONNECTOR_PIPE), 2);
+    EXPECT_EQ(connector_precedence(CONNECTOR_OR), 3);
+    EXPECT_EQ(connector_precedence(CONNECTOR_AMPERSAND), 4);
+    EXPECT_EQ(connector_precedence(0), 0);
+    EXPECT_STREQ(find_connector(CONNECTOR_AND)->text, "&&");
+    EXPECT_EQ(find_connector(9), nullptr);
+}
+
+}  // namespace

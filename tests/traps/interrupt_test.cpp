@@ -1,0 +1,88 @@
+// Ctrl-C and the exit trap in an interactive shell on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+
+#include "harness/harness.h"
+
+namespace {
+
+class Interactive : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(shell.start(drive, {})); ASSERT_TRUE(prompt()); }
+
+    bool prompt() { return shell.wait_for("$ "); }
+    // The text between the previous wait and the prompt that follows `line`.
+    std::string output_of(const std::string& line) {
+        std::size_t start = shell.output().size() - shell.unread().size();
+        shell.send(line + "\n");
+        if (!prompt()) return "(no prompt after: " + line + ")";
+        std::string text = shell.output().substr(start);
+        return harness::from_crlf(text.substr(0, text.size() - 2));
+    }
+
+    harness::temp_drive drive;
+    harness::pty_session shell;
+};
+
+TEST_F(Interactive, CtrlCAtThePromptAbandonsTheLine) {
+    shell.send("echo never");
+    shell.send("\x03");
+    // The cursor stood after the typed text: a newline, then the prompt.
+    ASSERT_TRUE(shell.wait_for("\r\n$ "));
+    EXPECT_EQ(output_of("echo still here"), "still here\n");
+    shell.send("exit 0\n");
+    EXPECT_EQ(shell.finish(), 0);
+    EXPECT_EQ(harness::from_crlf(shell.output()).find("never"), std::string::npos);
+}
+
+TEST_F(Interactive, TrappedCtrlCAtThePromptRunsTheActionAtOnce) {
+    EXPECT_EQ(output_of("trap 'echo hit' 2"), "");
+    shell.send("echo never");
+    shell.send("\x03");
+    ASSERT_TRUE(shell.wait_for("hit"));
+    ASSERT_TRUE(shell.wait_for("\r\n$ "));
+    EXPECT_EQ(output_of("trap"), "2: echo hit\n");
+}
+
+TEST_F(Interactive, CtrlCStopsARunningLoop) {
+    shell.send("while :; do :; done; echo not reached\n");
+    usleep(300 * 1000);
+    shell.send("\x03");
+    ASSERT_TRUE(prompt());
+    EXPECT_EQ(output_of("echo $?"), "130\n");
+}
+
+TEST_F(Interactive, IgnoringCtrlCStillStopsTheList) {
+    EXPECT_EQ(output_of("trap '' 2"), "");
+    shell.send("while :; do :; done; echo not reached\n");
+    usleep(300 * 1000);
+    shell.send("\x03");
+    ASSERT_TRUE(prompt());
+    EXPECT_EQ(output_of("echo $?"), "130\n");
+}
+
+TEST_F(Interactive, ExitTrapRunsOnceWhenItsActionExits) {
+    EXPECT_EQ(output_of("trap 'echo bye; exit 5' 0"), "");
+    shell.send("exit 1\n");
+    EXPECT_EQ(shell.finish(), 5);
+    std::string all = harness::from_crlf(shell.output());
+    std::size_t first = all.find("bye");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(all.find("bye", first + 1), std::string::npos);
+}
+
+TEST_F(Interactive, UntrappedAlarmEndsTheShell) {
+    drive.write_program("ALARM.COM", "kill -ALRM $PPID\nsleep 1\n");
+    EXPECT_EQ(output_of("trap 'echo bye' 0"), "");
+    shell.send("alarm; echo not reached\n");
+    ASSERT_TRUE(shell.wait_for("Alarm call"));
+    shell.finish();
+    std::string rest = harness::from_crlf(shell.unread());
+    EXPECT_NE(rest.find("bye"), std::string::npos);
+    EXPECT_EQ(rest.find("not reached"), std::string::npos);
+}
+
+}  // namespace
