@@ -1,7 +1,6 @@
 // The builtins that steer execution: `:`, break, continue, return, exec,
 // eval, exit, shift and echo, with the option scanner shared by read and
 // echo.
-#include <cstring>
 #include <string>
 
 #include "builtins/builtins.h"
@@ -12,7 +11,6 @@
 #include "exec/program.h"
 #include "exec/redirect.h"
 #include "parser/heredoc.h"
-#include "parser/parser.h"
 #include "parser/tree.h"
 #include "platform/dos.h"
 #include "support/strings.h"

@@ -33,7 +33,7 @@ void line_break(std::int16_t level, dos_stream* stream) {
 bool has_body(const command_node* node) { return node && node->body; }
 
 const command_record* compound_record(const command_node* node) {
-    const command_record* record = node_record(node);
+    const command_record* record = node ? node_record(node) : nullptr;
     return record && record->kind == RECORD_COMPOUND ? record : nullptr;
 }
 

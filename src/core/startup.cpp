@@ -206,7 +206,12 @@ int start_shell(int count, char** vector) {
     // 13-17.
     int offset = command_mode ? option_s : (from_stdin ? 1 : 0);
     set_positional_params(count, vector, first, offset);
+    // The shell's own defaults for PATH and SHELL are no assignments a
+    // restricted user makes: -r must not refuse them.
+    std::int16_t restricted = option_r;
+    option_r = 0;
     set_default_variables();
+    option_r = restricted;
 
     // 18.
     record_inherited_handlers();

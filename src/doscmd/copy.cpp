@@ -429,19 +429,15 @@ int copy_parse_switches(int word_count, const string_vector& words) {
 
 namespace {
 
-// Where the part of the name that a `*` of the target pattern takes ends:
+bool has_wildcard(const char* text) { return std::strpbrk(text, "*?") != nullptr; }
+
+// Where the part of the name that a `*` of the target pattern copies ends:
 // where the name and the source pattern share their tail, letter case
-// aside as in DOS names. A source pattern without wildcards has no
-// variable part to measure, so the `*` takes the name up to its extension
-// (before a `.` of the target pattern) or to its end.
-std::size_t variable_part_end(const char* name, std::size_t at, const char* source_pattern,
-                              bool before_dot) {
+// aside as in DOS names. A source without wildcards fixes nothing, so the
+// `*` copies the rest.
+std::size_t variable_part_end(const char* name, std::size_t at, const char* source_pattern) {
     std::size_t end = std::strlen(name);
-    if (!std::strpbrk(source_pattern, "*?")) {
-        if (!before_dot) return end;
-        const char* dot = sjis_find_last_char(name + at, '.');
-        return dot ? static_cast<std::size_t>(dot - name) : end;
-    }
+    if (!has_wildcard(source_pattern)) return end;
     std::size_t source_end = std::strlen(source_pattern);
     while (end > at && source_end > 0 &&
            ascii_upper(static_cast<unsigned char>(name[end - 1])) ==
@@ -459,6 +455,8 @@ char* apply_name_pattern(char* destination, const char* name, const char* target
     char* out = destination;
     char* limit = destination + PATH_BUFFER - 1;
     std::size_t length = std::strlen(name);
+    const char* last_dot = sjis_find_last_char(name, '.');
+    std::size_t extension_dot = last_dot ? static_cast<std::size_t>(last_dot - name) : length;
     std::size_t at = 0;
     auto copy_char = [&](const char* s, std::size_t i) -> std::size_t {
         std::size_t width = is_sjis_pair(s, i) ? 2 : 1;
@@ -468,22 +466,35 @@ char* apply_name_pattern(char* destination, const char* name, const char* target
         }
         return width;
     };
+    // Stem and extension are matched separately, as in DOS names: a
+    // character of the pattern's stem never moves into the name's extension.
     auto skip_char = [&]() {
-        if (at < length) at += is_sjis_pair(name, at) ? 2 : 1;
+        if (at < length && at != extension_dot) at += is_sjis_pair(name, at) ? 2 : 1;
     };
 
     for (std::size_t p = 0; target_pattern[p];) {
         char c = target_pattern[p];
         if (c == '?') {
-            if (at < length) at += copy_char(name, at);
+            if (at < length && at != extension_dot) at += copy_char(name, at);
             ++p;
         } else if (c == '*') {
             ++p;
             if (at >= length) continue;
-            std::size_t end = variable_part_end(name, at, source_pattern, target_pattern[p] == '.');
+            bool before_dot = target_pattern[p] == '.';
+            std::size_t end;
+            if (at <= extension_dot) {
+                end = variable_part_end(name, at, source_pattern);
+                if (before_dot && end > extension_dot) end = extension_dot;
+            } else {
+                const char* source_dot = sjis_find_last_char(source_pattern, '.');
+                end = variable_part_end(name, at, source_dot ? source_dot + 1 : "");
+            }
             while (at < end) at += copy_char(name, at);
             if (target_pattern[p] != '.') break;
-            skip_char();
+            if (at < length) at += is_sjis_pair(name, at) ? 2 : 1;
+        } else if (c == '.') {
+            p += copy_char(target_pattern, p);
+            if (at <= extension_dot && extension_dot < length) at = extension_dot + 1;
         } else {
             p += copy_char(target_pattern, p);
             skip_char();

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "expand/classify.h"
 #include "support/strings.h"
@@ -49,53 +51,80 @@ std::int16_t split_fields(std::int16_t count, string_vector& words, const char* 
     }
     const separator_table separator = make_table(ifs);
 
+    // One pass per word: the fields are the stretches between runs of
+    // unquoted separators, cut out at the end, so that a long word with many
+    // fields is copied once, not once per field.
+    std::vector<std::pair<int, int>> more;  // fields after the first
     std::size_t index = 0;
     while (index < static_cast<std::size_t>(count)) {
-        std::string& w = words[index];
+        const std::string& w = words[index];
+        const char* text = w.c_str();
+        const int length = static_cast<int>(w.size());
+        int first_start = -1;
+        int first_end = -1;
+        int start = -1;
+        more.clear();
         char quote = 0;
         int i = 0;
-        while (i < static_cast<int>(w.size())) {
-            const char* text = w.c_str();
+        while (i < length) {
             const scan_class cls = scan_char(text, i, -1, 0, 0, quote);
-            if (cls == SCAN_DOUBLE_BYTE || cls == SCAN_ESCAPE) {
-                i += 2;
-                continue;
-            }
             if (cls != SCAN_PLAIN || !separator[static_cast<unsigned char>(text[i])]) {
-                ++i;
+                if (start < 0) {
+                    start = i;
+                }
+                i += (cls == SCAN_DOUBLE_BYTE || cls == SCAN_ESCAPE) ? 2 : 1;
                 continue;
             }
-            // A run of separators: at the start of the word it is dropped,
-            // elsewhere it ends the field.
-            int j = i + 1;
-            while (j < static_cast<int>(w.size()) && separator[static_cast<unsigned char>(text[j])]) {
+            if (start >= 0) {
+                if (first_start < 0) {
+                    first_start = start;
+                    first_end = i;
+                } else {
+                    more.emplace_back(start, i);
+                }
+                start = -1;
+            }
+            // The rest of the run of separators.
+            ++i;
+            while (i < length && separator[static_cast<unsigned char>(text[i])]) {
                 char unquoted = 0;
-                if (scan_char(text, j, -1, 0, 0, unquoted) != SCAN_PLAIN) {
+                if (scan_char(text, i, -1, 0, 0, unquoted) != SCAN_PLAIN) {
                     break;
                 }
-                ++j;
+                ++i;
             }
-            if (i == 0) {
-                w.erase(0, static_cast<std::size_t>(j));
-                quote = 0;
-                continue;
-            }
-            if (j < static_cast<int>(w.size())) {
-                std::string rest = w.substr(static_cast<std::size_t>(j));
-                w.resize(static_cast<std::size_t>(i));
-                words.insert(words.begin() + static_cast<std::ptrdiff_t>(index) + 1, std::move(rest));
-                ++count;
-            } else {
-                w.resize(static_cast<std::size_t>(i));
-            }
-            break;
         }
-        if (words[index].empty()) {
+        if (start >= 0) {
+            if (first_start < 0) {
+                first_start = start;
+                first_end = length;
+            } else {
+                more.emplace_back(start, length);
+            }
+        }
+
+        if (first_start < 0) {
+            // Empty, or nothing but separators.
             words.erase(words.begin() + static_cast<std::ptrdiff_t>(index));
             --count;
-        } else {
-            ++index;
+            continue;
         }
+        if (first_start == 0 && first_end == length) {
+            ++index;
+            continue;
+        }
+        string_vector fields;
+        fields.reserve(more.size());
+        for (const auto& [from, to] : more) {
+            fields.emplace_back(w, static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+        }
+        std::string& first = words[index];
+        first.erase(static_cast<std::size_t>(first_end));
+        first.erase(0, static_cast<std::size_t>(first_start));
+        words.insert(words.begin() + static_cast<std::ptrdiff_t>(index) + 1,
+                     std::make_move_iterator(fields.begin()), std::make_move_iterator(fields.end()));
+        count = static_cast<std::int16_t>(count + fields.size());
+        index += 1 + fields.size();
     }
     return count;
 }

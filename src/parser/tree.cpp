@@ -47,6 +47,7 @@ command_record::~command_record() {
 }
 
 command_node::~command_node() {
+    forget_chain_walks_of(this);
     std::unique_ptr<command_node> node = std::move(next);
     while (node)
         node = std::move(node->next);
@@ -174,6 +175,7 @@ command_node* regroup(command_node* node, command_node* predecessor, int connect
         return node;
 
     if (tight < before) {
+        forget_chain_walks_of(nullptr);
         std::unique_ptr<command_node> pushed = new_node(node);
         command_node* below = pushed.get();
         move_body(node, below);
@@ -195,6 +197,7 @@ command_node* regroup(command_node* node, command_node* predecessor, int connect
 
     command_node* holder = logical_parent(predecessor);
     if (!holder) {
+        forget_chain_walks_of(nullptr);
         command_node* root = predecessor;
         while (root->up)
             root = root->up;
@@ -214,6 +217,7 @@ command_node* regroup(command_node* node, command_node* predecessor, int connect
     if (is_group(holder))
         return regroup(holder, logical_parent(holder), connector);
     if (is_compound(holder)) {
+        forget_chain_walks_of(nullptr);
         command_record* clause = holder->body.record.get();
         std::unique_ptr<command_node> group = new_node(holder);
         command_node* wrapper = group.get();
@@ -232,9 +236,63 @@ command_node* regroup(command_node* node, command_node* predecessor, int connect
 
 // ---------------------------------------------------------------- navigation
 
+// While a text is parsed, the parser asks again and again for the holder of
+// the chain it is extending, from ever later nodes of that chain. A few
+// remembered walks (start node -> first node of its chain) keep that from
+// costing the length of the chain each time. They hold only while chains keep
+// their members: regroup and the release of a node forget them.
+namespace {
+
+struct chain_walk {
+    const command_node* from;
+    const command_node* first;
+};
+
+constexpr int CHAIN_WALKS = 4;
+chain_walk chain_walks[CHAIN_WALKS];
+int chain_walk_next = 0;
+int chain_memo_depth = 0;
+
+void forget_chain_walks() {
+    for (chain_walk& walk : chain_walks)
+        walk = {nullptr, nullptr};
+}
+
+}  // namespace
+
+chain_memo_scope::chain_memo_scope() {
+    if (chain_memo_depth++ == 0)
+        forget_chain_walks();
+}
+
+chain_memo_scope::~chain_memo_scope() {
+    if (--chain_memo_depth == 0)
+        forget_chain_walks();
+}
+
 command_node* logical_parent(const command_node* node) {
-    while (is_successor(node))
+    if (chain_memo_depth == 0 || !is_successor(node)) {
+        while (is_successor(node))
+            node = node->up;
+        return node->up;
+    }
+    const command_node* start = node;
+    int steps = 0;
+    while (is_successor(node)) {
+        for (const chain_walk& walk : chain_walks) {
+            if (walk.from == node) {
+                node = walk.first;
+                goto found;
+            }
+        }
         node = node->up;
+        ++steps;
+    }
+found:
+    if (steps > 2) {
+        chain_walks[chain_walk_next] = {start, node};
+        chain_walk_next = (chain_walk_next + 1) % CHAIN_WALKS;
+    }
     return node->up;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "platform/dos.h"
@@ -122,24 +123,79 @@ bool host_status(const std::string& host, struct stat& info) {
     return lstat(host.c_str(), &info) == 0;
 }
 
+namespace {
+
+// The names of a few directories searched without regard to case, so that
+// probing a long PATH directory for several spellings reads it once. A
+// listing is kept only while the directory is unchanged, and only once its
+// last change is old enough that the host's coarse clock cannot hide a newer
+// one.
+struct listing_cache_entry {
+    std::string directory;
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec changed {};
+    std::vector<std::string> names;
+};
+
+constexpr int LISTING_CACHE_SIZE = 4;
+constexpr time_t SETTLED_SECONDS = 2;
+listing_cache_entry listing_cache[LISTING_CACHE_SIZE];
+int next_cache_slot = 0;
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+const std::vector<std::string>* directory_names(const std::string& directory, std::vector<std::string>& fresh) {
+    struct stat info;
+    if (stat(directory.c_str(), &info) != 0) return nullptr;
+    for (const listing_cache_entry& entry : listing_cache) {
+        if (entry.directory == directory && entry.device == info.st_dev && entry.inode == info.st_ino &&
+            same_time(entry.changed, info.st_mtim)) {
+            return &entry.names;
+        }
+    }
+    DIR* dir = opendir(directory.c_str());
+    if (dir == nullptr) return nullptr;
+    while (dirent* item = readdir(dir)) {
+        if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0) {
+            fresh.emplace_back(item->d_name);
+        }
+    }
+    closedir(dir);
+    if (info.st_mtim.tv_sec + SETTLED_SECONDS < std::time(nullptr)) {
+        listing_cache_entry& slot = listing_cache[next_cache_slot];
+        next_cache_slot = (next_cache_slot + 1) % LISTING_CACHE_SIZE;
+        slot.directory = directory;
+        slot.device = info.st_dev;
+        slot.inode = info.st_ino;
+        slot.changed = info.st_mtim;
+        slot.names = fresh;
+        return &slot.names;
+    }
+    return &fresh;
+}
+
+}  // namespace
+
 bool find_on_disk(const std::string& directory, const std::string& name, std::string& actual) {
     struct stat info;
     if (lstat(host_join(directory, name).c_str(), &info) == 0) {
         actual = name;
         return true;
     }
-    DIR* dir = opendir(directory.c_str());
-    if (dir == nullptr) return false;
-    bool found = false;
-    while (dirent* entry = readdir(dir)) {
-        const char* candidate = entry->d_name;
-        if (std::strcmp(candidate, ".") == 0 || std::strcmp(candidate, "..") == 0) continue;
-        if (!names_equal_nocase(candidate, name.c_str())) continue;
-        if (!found || std::strcmp(candidate, actual.c_str()) < 0) actual = candidate;
-        found = true;
+    std::vector<std::string> fresh;
+    const std::vector<std::string>* names = directory_names(directory, fresh);
+    if (names == nullptr) return false;
+    const std::string* best = nullptr;
+    for (const std::string& candidate : *names) {
+        if (!names_equal_nocase(candidate.c_str(), name.c_str())) continue;
+        if (best == nullptr || candidate < *best) best = &candidate;
     }
-    closedir(dir);
-    return found;
+    if (best == nullptr) return false;
+    actual = *best;
+    return true;
 }
 
 int resolve_path(const char* path, host_path& out, int flags) {

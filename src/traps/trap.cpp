@@ -1,6 +1,7 @@
 #include "traps/trap.h"
 
 #include "core/report.h"
+#include "exec/capture.h"
 #include "core/loop.h"
 #include "core/state.h"
 #include "exec/function.h"
@@ -137,6 +138,10 @@ void final_traps(int mode) {
         return;
     }
     int saved_errno = dos_errno;
+    // The shell may be leaving from inside a pipeline stage, a command
+    // substitution or a here-document: their temporary files go first, and
+    // the exit trap writes where the shell's own output went.
+    capture_end_all();
     run_pending_traps();
     if (is_trapped(0)) {
         // Cleared before it runs, so an exit inside the action ends at once.

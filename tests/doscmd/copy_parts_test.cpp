@@ -33,6 +33,14 @@ TEST(ApplyNamePattern, Table) {
         {"*.BAK", "A.TXT", "A.TXT", "A.BAK"},
         {"NEW.*", "OLD.TXT", "OLD.TXT", "NEW.TXT"},
         {"*", "OLD.TXT", "OLD.TXT", "OLD.TXT"},
+        // The stem and the extension are walked separately.
+        {"NEW.*", "C.DOC", "*.DOC", "NEW.DOC"},
+        {"new.*", "C.DOC", "C.DOC", "new.DOC"},
+        {"A?C.*", "XY.Z", "*.*", "AYC.Z"},
+        {"????.*", "AB.C", "*.*", "AB.C"},
+        {"X.?", "LONGER.TXT", "*", "X.T"},
+        {"*.*", "FOO.TXT", "*.*", "FOO.TXT"},
+        {"*.BAK", "X.TXT", "*", "X.BAK"},
         // A double-byte character is one character: its trail byte 0x5C is no separator.
         {"?.BAK", "\x95\x5C.TXT", "*.TXT", "\x95\x5C.BAK"},
     };

@@ -49,14 +49,14 @@ TEST_F(CopyCommand, OneFileKeepsBytesAndTimeStamp) {
     EXPECT_EQ(run(copy, "copy bin.dat new.dat"), 0);
     EXPECT_EQ(last.out, "        1 file(s) copied\n");
     EXPECT_EQ(last.err, "");
-    EXPECT_EQ(contents("NEW.DAT"), std::string("x\x1Ay\0z", 5));
-    EXPECT_EQ(host_mtime("NEW.DAT"), 1000000000);
+    EXPECT_EQ(contents("new.dat"), std::string("x\x1Ay\0z", 5));
+    EXPECT_EQ(host_mtime("new.dat"), 1000000000);
 }
 
 TEST_F(CopyCommand, IntoADirectoryAndWildcardsEchoNames) {
     EXPECT_EQ(run(copy, "copy a.txt sub"), 0);
     EXPECT_EQ(last.out, "        1 file(s) copied\n");
-    EXPECT_EQ(contents("SUB\\A.TXT"), "alpha\n");
+    EXPECT_EQ(contents("SUB\\a.txt"), "alpha\n");
 
     EXPECT_EQ(run(copy, "copy *.txt c:\\sub\\", "y\r"), 0);
     EXPECT_EQ(last.err, "Overwrite c:\\sub\\A.TXT (Yes/No/All)?y\b\n");
@@ -76,23 +76,23 @@ TEST_F(CopyCommand, ConcatenationAsciiStopsAtControlZ) {
     drive.write_file("Y", "two");
     EXPECT_EQ(run(copy, "copy x+y z"), 0);
     EXPECT_EQ(last.out, "        1 file(s) copied\n");
-    EXPECT_EQ(contents("Z"), "onekept?\ntwo\x1A");
+    EXPECT_EQ(contents("z"), "onetwo\x1A");
 
     EXPECT_EQ(run(copy, "copy /b x+y w"), 0);
-    EXPECT_EQ(contents("W"), "one\x1Agone\nkept?\ntwo");
+    EXPECT_EQ(contents("w"), "one\x1Agone\nkept?\ntwo");
 }
 
 TEST_F(CopyCommand, PartAndTargetSwitches) {
     drive.write_file("X", "a\x1A" "b");
     // The binary switch of the first part carries to the second; the target is ASCII.
     EXPECT_EQ(run(copy, "copy x/b+x z/a"), 0);
-    EXPECT_EQ(contents("Z"), "a\x1A" "ba\x1A" "b\x1A");
+    EXPECT_EQ(contents("z"), "a\x1A" "ba\x1A" "b\x1A");
 }
 
 TEST_F(CopyCommand, WildcardsIntoOneFileConcatenate) {
     EXPECT_EQ(run(copy, "copy *.txt all.dat"), 0);
     EXPECT_EQ(last.out, "        1 file(s) copied\n");
-    EXPECT_EQ(contents("ALL.DAT"), "alpha\nbeta\n\x1A");
+    EXPECT_EQ(contents("all.dat"), "alpha\nbeta\n\x1A");
 }
 
 TEST_F(CopyCommand, NamePatternTargets) {
@@ -101,7 +101,7 @@ TEST_F(CopyCommand, NamePatternTargets) {
     EXPECT_EQ(contents("A.bak"), "alpha\n");
     EXPECT_EQ(contents("B.bak"), "beta\n");
     EXPECT_EQ(run(copy, "copy a.txt sub\\*.old"), 0);
-    EXPECT_EQ(contents("SUB\\A.old"), "alpha\n");
+    EXPECT_EQ(contents("SUB\\a.old"), "alpha\n");
 }
 
 TEST_F(CopyCommand, OverwriteQuestionBySingleKeys) {
@@ -196,16 +196,16 @@ TEST_F(CopyCommand, ControlCDuringTheCopyRemovesThePartialTarget) {
     EXPECT_EQ(run(copy, "copy big new"), 1);
     EXPECT_EQ(last.err, "");
     EXPECT_EQ(last.out, "");
-    EXPECT_FALSE(drive.exists("NEW"));
+    EXPECT_FALSE(drive.exists("new"));
 
     EXPECT_EQ(run(copy, "copy a.txt+b.txt joined"), 1);
     EXPECT_EQ(last.err, "");
-    EXPECT_FALSE(drive.exists("JOINED"));
+    EXPECT_FALSE(drive.exists("joined"));
 }
 
 TEST_F(CopyCommand, VerifiedCopy) {
     EXPECT_EQ(run(copy, "copy /v a.txt v.txt"), 0);
-    EXPECT_EQ(contents("V.TXT"), "alpha\n");
+    EXPECT_EQ(contents("v.txt"), "alpha\n");
 }
 
 }  // namespace

@@ -15,9 +15,6 @@
 #include "parser/tree.h"
 #include "platform/dos.h"
 
-// Until the option table is linked into every partial build.
-__attribute__((weak)) std::int16_t option_r = 0;
-
 namespace {
 
 class RedirectTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 // The command search: current directory first, then PATH, COM before EXE
 // before BAT, and what the hash table remembers.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -28,6 +29,7 @@ struct Search : ::testing::Test {
 
     void SetUp() override {
         drive.make_dir("WORK");
+        ASSERT_EQ(chdir(drive.host_dir('C').c_str()), 0);
         char message[200];
         ASSERT_EQ(dos_init_drives(drive.drives_setting().c_str(), message, sizeof message), 0) << message;
         ASSERT_EQ(dos_chdir("C:\\WORK"), 0);
@@ -39,6 +41,8 @@ struct Search : ::testing::Test {
     void TearDown() override {
         hash_discard();
         var_lookup_hook = saved_hook;
+        // The drive is removed next; the process must not stand inside it.
+        EXPECT_EQ(chdir("/"), 0);
     }
 
     void program(const std::string& name) { drive.write_file(name, "x"); }
@@ -123,7 +127,8 @@ TEST_F(Search, PathElementsAreExpandedAtSearchTime) {
     variables["PATH"] = "$HOME\\bin";
     variables["HOME"] = "C:\\HOME";
     hash_entry* e;
-    EXPECT_EQ(find("tool", &e), SEARCH_HASHED | SEARCH_ADDED_EXT);
+    // The element is judged as written: it does not start with a backslash.
+    EXPECT_EQ(find("tool", &e), SEARCH_HASHED | SEARCH_ADDED_EXT | SEARCH_RELATIVE);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->path, "C:\\HOME\\bin\\tool.COM");
 }

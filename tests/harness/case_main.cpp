@@ -1,5 +1,8 @@
 // dossh_case <dossh> <file.case>: runs every case of a file, reports the
 // differences and fails when any case fails.
+#include <limits.h>
+#include <stdlib.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -25,9 +28,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
+    // The shell starts in the case's drive, so a relative name would miss.
+    char binary[PATH_MAX];
+    if (realpath(argv[1], binary) == nullptr) {
+        std::fprintf(stderr, "%s: not found\n", argv[1]);
+        return 2;
+    }
     int failed = 0;
     for (const harness::case_spec& spec : cases) {
-        std::string report = harness::run_case(spec, argv[1]);
+        std::string report = harness::run_case(spec, binary);
         if (report.empty()) {
             std::printf("ok   %s\n", spec.name.c_str());
         } else {

@@ -42,7 +42,8 @@ pty_session::~pty_session() {
 bool pty_session::start(temp_drive& drive, const run_options& options) {
     std::vector<std::string> args{options.argv0};
     args.insert(args.end(), options.args.begin(), options.args.end());
-    std::vector<std::string> env{"DOSSH_DRIVES=" + drive.drives_setting()};
+    std::vector<std::string> env;
+    if (options.env.count("DOSSH_DRIVES") == 0) env.push_back("DOSSH_DRIVES=" + drive.drives_setting());
     for (const auto& [name, value] : options.env) env.push_back(name + "=" + value);
     std::vector<char*> argv = pointers_to(args);
     std::vector<char*> envp = pointers_to(env);

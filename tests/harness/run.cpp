@@ -23,7 +23,8 @@ long now_ms() {
 
 std::vector<std::string> environment_of(temp_drive& drive, const run_options& options) {
     std::vector<std::string> env;
-    env.push_back("DOSSH_DRIVES=" + drive.drives_setting());
+    // A case may give its own (malformed) DOSSH_DRIVES.
+    if (options.env.count("DOSSH_DRIVES") == 0) env.push_back("DOSSH_DRIVES=" + drive.drives_setting());
     for (const auto& [name, value] : options.env) env.push_back(name + "=" + value);
     return env;
 }

@@ -55,7 +55,7 @@ const shape_case regroup_shapes[] = {
     {"a & b", "[a] -2-> [b] -1-> [ ]"},
     {"a || b && c | d", "[G [a] -4-> [b]] -3-> [G [c] -5-> [d]] -1-> [ ]"},
     {"a | && b", "[G [G [a] -5-> [ ]] -3-> [b]] -1-> [ ]"},
-    {">f && b", "[G [1>f] -3-> [b]] -1-> [ ]"},
+    {">f && b", "[G [ 1>f] -3-> [b]] -1-> [ ]"},
     {"a && b | c && d", "[G [a] -3-> [G [b] -5-> [c]] -3-> [d]] -1-> [ ]"},
     {"a; b | c; d", "[a] -1-> [G [b] -5-> [c]] -1-> [d] -1-> [ ]"},
     // Inside a clause the list is regrouped below the clause.

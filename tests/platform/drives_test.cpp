@@ -1,4 +1,6 @@
 // The drive table, per-drive current directories and DOS path resolution.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -194,4 +196,22 @@ TEST_F(drives, double_byte_trail_byte_is_no_separator) {
     make_dir("c/" + name);
     ASSERT_EQ(dos_chdir(name.c_str()), 0);
     EXPECT_EQ(current_dir_of(0), name);
+}
+
+TEST_F(drives, lookup_sees_entries_added_after_a_settled_directory_was_read) {
+    make_dir("c/OLD");
+    write_file("c/OLD/name", "x");
+    struct timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, host("c/OLD").c_str(), long_ago, 0), 0);
+    host_path resolved;
+    ASSERT_EQ(resolve_path("old\\NAME", resolved), 0);
+    EXPECT_EQ(resolved.dos, "OLD\\name");
+    ASSERT_EQ(resolve_path("old\\NAME", resolved), 0);  // from the kept listing
+    EXPECT_EQ(resolved.dos, "OLD\\name");
+    write_file("c/OLD/NaMe", "x");
+    ASSERT_EQ(resolve_path("old\\NAME", resolved), 0);
+    EXPECT_EQ(resolved.dos, "OLD\\NaMe");
+    ASSERT_EQ(unlink(host("c/OLD/NaMe").c_str()), 0);
+    ASSERT_EQ(resolve_path("old\\NAME", resolved), 0);
+    EXPECT_EQ(resolved.dos, "OLD\\name");
 }

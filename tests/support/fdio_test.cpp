@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "core/state.h"
+#include "harness/harness.h"
 #include "platform/dos.h"
 #include "support/fdio.h"
 #include "support/format.h"
@@ -14,29 +17,29 @@
 
 namespace {
 
-// A scratch file opened through the platform, removed afterwards.
+// A scratch file F.TXT on a temporary drive C:, which is also the
+// working directory while the object lives.
 class scratch_file {
 public:
     scratch_file() {
-        char name[] = "/tmp/dossh-fdio-XXXXXX";
-        int fd = mkstemp(name);
-        close(fd);
-        path_ = name;
+        original_ = getcwd(nullptr, 0);
+        std::string dir = drive_.host_dir('C');
+        EXPECT_EQ(chdir(dir.c_str()), 0);
+        char message[256];
+        EXPECT_EQ(dos_init_drives(("C=" + dir).c_str(), message, sizeof message), 0) << message;
+        drive_.write_file("F.TXT", "");
     }
-    ~scratch_file() { unlink(path_.c_str()); }
-    const std::string& path() const { return path_; }
-    std::string contents() const {
-        std::string text;
-        if (FILE* file = std::fopen(path_.c_str(), "rb")) {
-            char buffer[256];
-            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
-            std::fclose(file);
-        }
-        return text;
+    ~scratch_file() {
+        EXPECT_EQ(chdir(original_), 0);
+        free(original_);
     }
+    const char* path() const { return "F.TXT"; }
+    void write(const std::string& text) { drive_.write_file("F.TXT", text); }
+    std::string contents() { return drive_.read_file("F.TXT"); }
 
 private:
-    std::string path_;
+    harness::temp_drive drive_;
+    char* original_;
 };
 
 TEST(Fdio, CloseHelpersSpareTheStandardDescriptors) {
@@ -82,7 +85,7 @@ TEST(Fdio, MoveDescriptorHigh) {
 
 TEST(Fdio, DuplicatesKeepTheMode) {
     scratch_file file;
-    int fd = dos_open(file.path().c_str(), DOS_O_WRONLY | DOS_O_APPEND);
+    int fd = dos_open(file.path(), DOS_O_WRONLY | DOS_O_APPEND);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(write_all(fd, "ab", 2), 0);
     int copy = dup_keep_mode(fd);
@@ -99,7 +102,7 @@ TEST(Fdio, DuplicatesKeepTheMode) {
 
 TEST(Fdio, WritesAndReadsStopAtAnInterrupt) {
     scratch_file file;
-    int fd = dos_open(file.path().c_str(), DOS_O_RDWR);
+    int fd = dos_open(file.path(), DOS_O_RDWR);
     ASSERT_GE(fd, 0);
     interrupt_pending = 1;
     dos_errno = 5;
@@ -121,12 +124,8 @@ TEST(Fdio, WritesAndReadsStopAtAnInterrupt) {
 
 TEST(Fdio, ReadLineFd) {
     scratch_file file;
-    {
-        FILE* out = std::fopen(file.path().c_str(), "wb");
-        std::fputs("one\r\n\ntail", out);
-        std::fclose(out);
-    }
-    int fd = dos_open(file.path().c_str(), DOS_O_RDONLY);
+    file.write("one\r\n\ntail");
+    int fd = dos_open(file.path(), DOS_O_RDONLY);
     std::string line;
     ASSERT_TRUE(read_line_fd(fd, line));
     EXPECT_EQ(line, "one\r");  // the carriage return stays here
@@ -143,7 +142,7 @@ TEST(Fdio, StreamOutput) {
     fflush(stdout);
     stream_flush(dos_stdout);
     int saved = dup(1);
-    int fd = open(file.path().c_str(), O_WRONLY);
+    int fd = open(file.path(), O_WRONLY | O_TRUNC);
     dup2(fd, 1);
     close(fd);
     put_stdout("a");
@@ -160,18 +159,19 @@ TEST(Fdio, StreamOutput) {
 TEST(Memory, ExhaustionEndsTheShell) {
     EXPECT_EXIT(checked_alloc(0), ::testing::ExitedWithCode(2), "malloc\\(\\): memory allocation error");
     EXPECT_EXIT(checked_realloc(nullptr, 0), ::testing::ExitedWithCode(2), "realloc\\(\\): memory allocation error");
+    // The new-handler that operator new calls when the heap is exhausted.
     EXPECT_EXIT(
         {
             install_alloc_failure_handler();
-            std::string huge;
-            huge.reserve(static_cast<std::size_t>(1) << 62);
+            std::get_new_handler()();
         },
         ::testing::ExitedWithCode(2), "malloc\\(\\): memory allocation error");
     // A 16-bit capacity that would pass 65535 bytes.
     EXPECT_EXIT(
         {
+            static char* volatile buffer;  // still held when the shell ends
             std::uint16_t capacity = 0;
-            char* buffer = grow_buffer(nullptr, 0, &capacity);
+            buffer = grow_buffer(nullptr, 0, &capacity);
             buffer = grow_buffer(buffer, 40000, &capacity);
         },
         ::testing::ExitedWithCode(2), "realloc\\(\\): memory allocation error");

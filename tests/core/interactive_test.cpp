@@ -1,0 +1,69 @@
+// The shell on a terminal: prompts, continuation prompts and Ctrl-C.
+#include <gtest/gtest.h>
+
+#include "harness/case_file.h"
+#include "harness/harness.h"
+
+namespace {
+
+class Interactive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(session.start(drive, options));
+        ASSERT_TRUE(session.wait_for("$ ")) << harness::visible(session.output());
+    }
+    void run(const std::string& line, const std::string& expected) {
+        session.send(line + "\n");
+        EXPECT_TRUE(session.wait_for(expected)) << line << ": " << harness::visible(session.unread());
+        EXPECT_TRUE(session.wait_for("$ ")) << line << ": " << harness::visible(session.unread());
+    }
+
+    harness::temp_drive drive;
+    harness::run_options options;
+    harness::pty_session session;
+};
+
+TEST_F(Interactive, PromptsOnTheTerminal) {
+    run("echo hi", "hi\r\n");
+    session.send("for i in a b\n");
+    EXPECT_TRUE(session.wait_for("> "));
+    session.send("do echo $i; done\n");
+    EXPECT_TRUE(session.wait_for("a\r\nb\r\n$ "));
+    run("echo \"$- [$PS1] [$PS2]\"", "if [$ ] [> ]\r\n");
+    session.send("exit 4\n");
+    EXPECT_EQ(session.finish(), 4);
+}
+
+TEST_F(Interactive, ErrorsDoNotEndTheShell) {
+    run("cd NODIR", "cd: NODIR: bad directory\r\n");
+    run("fi", "fi: unexpected token\r\n");
+    run("nosuch", "nosuch: command not found\r\n");
+    run("echo $?", "127\r\n");
+    run("nosuch", "nosuch: command not found\r\n");
+    session.send("exit\n");
+    EXPECT_EQ(session.finish(), 127);
+}
+
+TEST_F(Interactive, CtrlCAtThePromptStartsAfresh) {
+    session.send("echo partial");
+    session.send("\x03");
+    EXPECT_TRUE(session.wait_for("\r\n$ ")) << harness::visible(session.unread());
+    run("echo alive", "alive\r\n");
+
+    // An open construct is thrown away too: the next prompt is PS1.
+    session.send("for i in a\n");
+    EXPECT_TRUE(session.wait_for("> "));
+    session.send("\x03");
+    EXPECT_TRUE(session.wait_for("\r\n$ ")) << harness::visible(session.unread());
+    run("echo after", "after\r\n");
+    session.send("exit 0\n");
+    EXPECT_EQ(session.finish(), 0);
+}
+
+TEST_F(Interactive, EndOfInputEndsWithTheLastStatus) {
+    run("nosuch", "command not found\r\n");
+    session.send("\x04");
+    EXPECT_EQ(session.finish(), 127);
+}
+
+}  // namespace
