@@ -369,8 +369,9 @@ int concatenate(std::vector<copy_part>& parts, copy_target& target, int& count) 
         }
         if (result) break;
     }
+    bool device = dos_is_char_device(fd);
     close_copy_target(fd, target.mode);
-    if (result && !dos_is_char_device(fd)) {
+    if (result && !device) {
         dos_unlink(target.path);
         dos_errno = 0;
     } else if (copied) {

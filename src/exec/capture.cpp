@@ -38,7 +38,7 @@ void unlink_capture(capture_record* record) {
 void discard_file(const std::string& name) {
     const int saved_errno = dos_errno;
     if (!name.empty()) {
-        dos_unlink(name.c_str());
+        remove_temp_file(name.c_str());
     }
     dos_errno = saved_errno;
 }
@@ -82,7 +82,7 @@ int capture_begin(std::int16_t* out, int target, int no_target) {
             } else {
                 close_unless_standard(file);
             }
-            dos_unlink(name);
+            remove_temp_file(name);
         }
         close_unless_standard(saved);
         dos_errno = saved_errno;
@@ -189,7 +189,7 @@ int end_capture(capture_record* record) {
     }
     record->stream = nullptr;
 
-    if (!record->name.empty() && dos_unlink(record->name.c_str()) < 0 && dos_errno != DOS_ENOENT) {
+    if (!record->name.empty() && remove_temp_file(record->name.c_str()) < 0 && dos_errno != DOS_ENOENT) {
         report_errno(nullptr, record->name.c_str());
     }
     const int status = record->status;
@@ -233,17 +233,7 @@ void capture_end_all() {
         }
         end_capture(record);
     }
-}
-
-void capture_unlink_all() {
-    const int saved_errno = dos_errno;
-    for (capture_record* record = capture_list.get(); record != nullptr; record = record->next.get()) {
-        if (!record->name.empty()) {
-            dos_unlink(record->name.c_str());
-            record->name.clear();
-        }
-    }
-    dos_errno = saved_errno;
+    remove_temp_files();
 }
 
 int pipe_stage_begin() {

@@ -38,14 +38,9 @@ int capture_end(int key);
 // so the file is deleted only when the shell ends. `close_reader`: the key
 // descriptor itself is no longer needed.
 void capture_keep(int key, bool close_reader);
-// Ends every capture; on the way out of the shell, so that no temporary file
-// outlives it.
+// Ends every capture and deletes every temporary file still there; on the
+// way out of the shell, so that none outlives it.
 void capture_end_all();
-
-// Deletes the files of every capture without touching the descriptors that
-// read or write them: the shell is about to be replaced by a program that
-// may go on using them.
-void capture_unlink_all();
 
 // One stage of a pipeline, as the executor drives it: the element's output
 // goes into a file, then the rest of the chain reads it on standard input.

@@ -8,6 +8,7 @@
 #include "core/state.h"
 #include "exec/capture.h"
 #include "exec/hash.h"
+#include "exec/tempfile.h"
 #include "expand/search.h"
 #include "parser/tree.h"
 #include "platform/dos.h"
@@ -139,7 +140,7 @@ void exec_program(command_record* record) {
     // afterwards; descriptors already open on them keep their text.
     const std::string tail =
         dos_command_tail(record->words.data(), static_cast<std::size_t>(record->word_count));
-    capture_unlink_all();
+    remove_temp_files();
     dos_exec(file.c_str(), tail.c_str(), env_table);
 
     // 4. The start failed.

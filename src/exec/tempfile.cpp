@@ -1,6 +1,8 @@
 #include "exec/tempfile.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/dos.h"
 #include "support/path.h"
@@ -14,6 +16,9 @@ constexpr std::uint16_t TEMP_ALPHABET_SIZE = sizeof temp_alphabet - 1;
 std::uint16_t temp_state = 0;
 bool temp_seeded = false;
 
+// Made and not deleted yet.
+std::vector<std::string> live_temp_files;
+
 }  // namespace
 
 std::uint16_t temp_random(std::uint16_t n) {
@@ -26,7 +31,9 @@ std::uint16_t temp_random(std::uint16_t n) {
 }
 
 int make_temp_file(char* buffer) {
-    char name[PATH_BUFFER] = "\\";
+    // The root of the current drive, named with its letter: the shell may
+    // change drives before the file is read back or deleted.
+    char name[PATH_BUFFER] = {static_cast<char>('A' + dos_current_drive()), ':', '\\', '\0'};
     terminate_dir_path(name);
     char* end = name + std::strlen(name);
     const int directory_length = static_cast<int>(end - name);
@@ -48,9 +55,30 @@ int make_temp_file(char* buffer) {
         const int fd = dos_open(name, DOS_O_WRONLY | DOS_O_CREAT | DOS_O_EXCL, 0644);
         if (fd >= 0) {
             std::memcpy(buffer, name, std::strlen(name) + 1);
+            live_temp_files.emplace_back(name);
             return fd;
         }
         if (dos_errno != DOS_EEXIST)
             return -1;
     }
+}
+
+int remove_temp_file(const char* name) {
+    const int result = dos_unlink(name);
+    for (auto it = live_temp_files.begin(); it != live_temp_files.end(); ++it) {
+        if (*it == name) {
+            live_temp_files.erase(it);
+            break;
+        }
+    }
+    return result;
+}
+
+void remove_temp_files() {
+    const int saved_errno = dos_errno;
+    for (const std::string& name : live_temp_files) {
+        dos_unlink(name.c_str());
+    }
+    live_temp_files.clear();
+    dos_errno = saved_errno;
 }

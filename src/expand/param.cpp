@@ -18,6 +18,14 @@ namespace {
 
 constexpr std::size_t NO_QUOTE = std::string::npos;
 
+// Bytes that may need the classifier: quotes, `$`, `%` and Shift-JIS lead
+// bytes. Every other byte is copied as it is in any quote state, so runs of
+// them are copied whole.
+constexpr bool needs_scan(unsigned char c) {
+    return c == '$' || c == '`' || c == '%' || c == '\'' || c == '"' || (c >= 0x81 && c <= 0x9F) ||
+           (c >= 0xE0 && c <= 0xFC);
+}
+
 bool is_modifier(char c) { return c == '-' || c == '=' || c == '?' || c == '+'; }
 
 void append_number(std::string& out, int value) {
@@ -216,6 +224,13 @@ int expand_into(std::string& out, const char* w, int length, expand_flags flags)
     std::size_t open_double = NO_QUOTE;
     char q = 0;
     for (int i = 0; i < length; ++i) {
+        if (!needs_scan(static_cast<unsigned char>(w[i]))) {
+            int run = i + 1;
+            while (run < length && !needs_scan(static_cast<unsigned char>(w[run]))) ++run;
+            (q == '`' ? command : out).append(w + i, static_cast<std::size_t>(run - i));
+            i = run - 1;
+            continue;
+        }
         char c = w[i];
         scan_class cls = scan_char(w, i, length, '$', flags, q);
         switch (cls) {

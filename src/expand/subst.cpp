@@ -36,8 +36,14 @@ void substitute_command(std::string& output, std::string& command, std::size_t r
 
 namespace {
 
+// Only empty nodes: the text held no command at all.
 bool is_empty_tree(const command_node* root) {
-    return !root->body && !root->next;
+    for (const command_node* node = root; node != nullptr; node = node->next.get()) {
+        if (node->body) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Keeps safe_point at -1 while the substitution runs, so that a trapped

@@ -60,7 +60,7 @@ std::unique_ptr<heredoc_entry> open_heredoc(const std::string& word, int strip) 
     if (fd < 0) {
         const int kept_errno = dos_errno;
         dos_close(created);
-        dos_unlink(name);
+        remove_temp_file(name);
         dos_errno = kept_errno;
         return nullptr;
     }
@@ -166,7 +166,7 @@ heredoc_entry* scan_redirections(command_record* record, int release) {
         }
         if (!heredoc->file_name.empty()) {
             const int kept_errno = dos_errno;
-            dos_unlink(heredoc->file_name.c_str());
+            remove_temp_file(heredoc->file_name.c_str());
             dos_errno = kept_errno;
             heredoc->file_name.clear();
         }

@@ -4,6 +4,7 @@
 
 #include "core/state.h"
 #include "exec/redirect.h"
+#include "exec/tempfile.h"
 #include "parser/parser.h"
 #include "platform/dos.h"
 
@@ -19,6 +20,49 @@ int connector_precedence(int code) {
     return row ? row->precedence : 0;
 }
 
+// While a text is parsed, the parser asks again and again for the holder of
+// the chain it is extending, from ever later nodes of that chain. A few
+// remembered walks (start node -> first node of its chain) keep that from
+// costing the length of the chain each time. They hold only while chains keep
+// their members: regroup and the release of a node forget them.
+namespace {
+
+struct chain_walk {
+    const command_node* from;
+    const command_node* first;
+};
+
+constexpr int CHAIN_WALKS = 4;
+chain_walk chain_walks[CHAIN_WALKS];
+int chain_walk_next = 0;
+int chain_memo_depth = 0;
+
+void forget_chain_walks() {
+    for (chain_walk& walk : chain_walks)
+        walk = {nullptr, nullptr};
+}
+
+// All walks when `node` is null, else those that pass through it.
+void forget_chain_walks_of(const command_node* node) {
+    if (chain_memo_depth == 0)
+        return;
+    for (chain_walk& walk : chain_walks)
+        if (!node || walk.from == node || walk.first == node)
+            walk = {nullptr, nullptr};
+}
+
+}  // namespace
+
+chain_memo_scope::chain_memo_scope() {
+    if (chain_memo_depth++ == 0)
+        forget_chain_walks();
+}
+
+chain_memo_scope::~chain_memo_scope() {
+    if (--chain_memo_depth == 0)
+        forget_chain_walks();
+}
+
 // ---------------------------------------------------------------- release
 
 redirection_entry::~redirection_entry() {
@@ -30,7 +74,7 @@ redirection_entry::~redirection_entry() {
     if (!copy && heredoc->fd > 2)
         dos_close(heredoc->fd);
     if (!copy && !heredoc->file_name.empty())
-        dos_unlink(heredoc->file_name.c_str());
+        remove_temp_file(heredoc->file_name.c_str());
     dos_errno = kept_errno;
 }
 
@@ -235,40 +279,6 @@ command_node* regroup(command_node* node, command_node* predecessor, int connect
 }
 
 // ---------------------------------------------------------------- navigation
-
-// While a text is parsed, the parser asks again and again for the holder of
-// the chain it is extending, from ever later nodes of that chain. A few
-// remembered walks (start node -> first node of its chain) keep that from
-// costing the length of the chain each time. They hold only while chains keep
-// their members: regroup and the release of a node forget them.
-namespace {
-
-struct chain_walk {
-    const command_node* from;
-    const command_node* first;
-};
-
-constexpr int CHAIN_WALKS = 4;
-chain_walk chain_walks[CHAIN_WALKS];
-int chain_walk_next = 0;
-int chain_memo_depth = 0;
-
-void forget_chain_walks() {
-    for (chain_walk& walk : chain_walks)
-        walk = {nullptr, nullptr};
-}
-
-}  // namespace
-
-chain_memo_scope::chain_memo_scope() {
-    if (chain_memo_depth++ == 0)
-        forget_chain_walks();
-}
-
-chain_memo_scope::~chain_memo_scope() {
-    if (--chain_memo_depth == 0)
-        forget_chain_walks();
-}
 
 command_node* logical_parent(const command_node* node) {
     if (chain_memo_depth == 0 || !is_successor(node)) {

@@ -148,10 +148,10 @@ int find_exact(const host_path& place, const std::string& name, unsigned mask, d
         if (place.is_root) return fail_with(DOS_ENOENT);
         host = name == "." ? place.directory_host : parent_of(place.directory_host);
     } else {
-        if (!find_on_disk(place.directory_host, name, actual)) return fail_with(DOS_ENOENT);
+        if (!find_on_disk(place.directory_host, name, actual, &info)) return fail_with(DOS_ENOENT);
         host = place.directory_host + (place.directory_host == "/" ? "" : "/") + actual;
     }
-    if (!host_status(host, info)) return fail_with(DOS_ENOENT);
+    if ((name == "." || name == "..") && !host_status(host, info)) return fail_with(DOS_ENOENT);
     unsigned attributes = attributes_of(host, actual.c_str(), info);
     if (!mask_admits(attributes, mask)) return fail_with(DOS_ENOENT);
     fill_record(record, actual.c_str(), attributes, info);

@@ -79,8 +79,10 @@ enum : int {
 // 0, or -1 with dos_errno (2 for a directory on the way that does not exist).
 int resolve_path(const char* path, host_path& out, int flags = 0);
 // The name of an entry of a host directory that equals `name` ignoring case:
-// the exact name first, else the smallest candidate in byte order.
-bool find_on_disk(const std::string& directory, const std::string& name, std::string& actual);
+// the exact name first, else the smallest candidate in byte order. `info`,
+// when given, receives the entry's status (a dangling link as itself).
+bool find_on_disk(const std::string& directory, const std::string& name, std::string& actual,
+                  struct stat* info = nullptr);
 // The last component of a path as written.
 std::string last_written_component(const char* path);
 // DEVICE_CON, DEVICE_NUL or DEVICE_NONE for a last component.

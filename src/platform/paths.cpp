@@ -179,9 +179,12 @@ const std::vector<std::string>* directory_names(const std::string& directory, st
 
 }  // namespace
 
-bool find_on_disk(const std::string& directory, const std::string& name, std::string& actual) {
-    struct stat info;
-    if (lstat(host_join(directory, name).c_str(), &info) == 0) {
+bool find_on_disk(const std::string& directory, const std::string& name, std::string& actual,
+                  struct stat* info) {
+    struct stat own;
+    struct stat& status = info != nullptr ? *info : own;
+    std::string exact = host_join(directory, name);
+    if (stat(exact.c_str(), &status) == 0 || lstat(exact.c_str(), &status) == 0) {
         actual = name;
         return true;
     }
@@ -195,7 +198,7 @@ bool find_on_disk(const std::string& directory, const std::string& name, std::st
     }
     if (best == nullptr) return false;
     actual = *best;
-    return true;
+    return host_status(host_join(directory, actual), status);
 }
 
 int resolve_path(const char* path, host_path& out, int flags) {
@@ -228,7 +231,8 @@ int resolve_path(const char* path, host_path& out, int flags) {
     for (std::size_t i = 0; i < parts.size(); ++i) {
         bool is_last = !keep_last && i + 1 == parts.size();
         std::string actual;
-        if (present && find_on_disk(host, parts[i], actual)) parts[i] = actual;
+        struct stat info;
+        if (present && find_on_disk(host, parts[i], actual, &info)) parts[i] = actual;
         else present = false;
         if (is_last) {
             out.directory_host = host;
@@ -238,8 +242,7 @@ int resolve_path(const char* path, host_path& out, int flags) {
         if (!dos.empty()) dos += '\\';
         dos += parts[i];
         if (is_last) break;
-        struct stat info;
-        if (present && !(stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) present = false;
+        if (present && !S_ISDIR(info.st_mode)) present = false;
         if (!present && !(flags & RESOLVE_LENIENT)) return fail_with(DOS_ENOENT);
     }
 

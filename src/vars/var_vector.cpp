@@ -93,7 +93,7 @@ bool entry_has_name(const std::string& entry, const char* name, int length, char
         unsigned char a = static_cast<unsigned char>(e[i]);
         unsigned char b = static_cast<unsigned char>(name[i]);
         if (a != b && ascii_upper(a) != ascii_upper(b)) return false;
-        if (is_sjis_pair(e, i)) {
+        if (is_sjis_lead(a) && is_sjis_trail(static_cast<unsigned char>(e[i + 1]))) {
             if (++i >= n) break;
             if (e[i] != name[i]) return false;
         }

@@ -117,7 +117,7 @@ TEST_F(Listing, HereDocumentShownByItsTemporaryFile) {
         if (record && record->redirections) names[found++] = record->redirections->heredoc->file_name;
     }
     ASSERT_EQ(found, 2);
-    EXPECT_EQ(names[0].substr(0, 3), "\\TM");
+    EXPECT_NE(names[0].find("TM"), std::string::npos);
     EXPECT_EQ(listing(entry), "f(){\n  cat << " + names[0] + "\n  cat <<- " + names[1] + "\n}");
 }
 

@@ -2,6 +2,7 @@
 // the DOS rules the host would let its superuser break.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <vector>
@@ -309,4 +310,19 @@ TEST_F(files, free_space_stays_within_32_bits) {
     ASSERT_EQ(dos_volume_flags("C:\\", &flags, name, sizeof name), 0);
     EXPECT_NE(flags & 0x4000, 0u);
     EXPECT_STREQ(name, "FAT32");
+}
+
+TEST_F(files, con_needs_a_controlling_terminal) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setsid();  // no controlling terminal from here on
+        int fd = dos_open("CON", DOS_O_RDWR, 0666);
+        dos_stream* stream = stream_open_name("con", "w+b");
+        _exit(fd < 0 && stream == nullptr && dos_errno == DOS_ENODEV ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

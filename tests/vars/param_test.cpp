@@ -41,6 +41,7 @@ struct expansion : testing::Test {
         option_r = 0;
         option_i = 1;
         prompting = 1;
+        last_error_code = 0;
         for (const char* entry : {"HOME=\\home\\me", "E=", "Q=it's", "P=50%", "STAR=*.c", "DQ=a\"b"})
             ASSERT_EQ(assign_var(std::string(entry)), 0);
         positional_params = {"sh", "a b", "c"};

@@ -19,6 +19,7 @@ struct variables : testing::Test {
         option_r = 0;
         option_allexport = 0;
         prompting = 1;
+        last_error_code = 0;
         option_i = 1;
         unsettable_names[0] = "PATH";
         unsettable_names[1] = "PS1";
