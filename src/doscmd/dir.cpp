@@ -394,7 +394,7 @@ bool passes_attribute_filter(const char* filter, std::uint16_t mode) {
         case 'H': holds = !(mode & MODE_READ); break;
         case 'S': holds = (mode & MODE_TYPE_MASK) == MODE_SYSTEM; break;
         case 'A': holds = mode & MODE_ARCHIVE; break;
-        default: return true;  // a trailing '-'; parse_letter_set never leaves one
+        default: return true;  // a '-' left at the end (/AH-H) inverts nothing
         }
         if (holds == invert) return false;
     }

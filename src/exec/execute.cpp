@@ -51,6 +51,25 @@ void give_back(string_vector&& v) {
     if (spare_vectors.size() < 8) spare_vectors.push_back(std::move(v));
 }
 
+// The same for the assignment lists of commands such as A=$i.
+std::vector<assignment_list> spare_lists;
+
+struct pooled_assignments {
+    assignment_list list;
+    pooled_assignments() {
+        if (!spare_lists.empty()) {
+            list = std::move(spare_lists.back());
+            spare_lists.pop_back();
+        }
+    }
+    ~pooled_assignments() {
+        list.clear();
+        if (list.capacity() && spare_lists.size() < 8) spare_lists.push_back(std::move(list));
+    }
+    pooled_assignments(const pooled_assignments&) = delete;
+    pooled_assignments& operator=(const pooled_assignments&) = delete;
+};
+
 // For the duration of a simple command its record works on a copy of the
 // words; the words as typed come back on every way out.
 class working_words {
@@ -503,7 +522,8 @@ std::int16_t run_simple_command(command_node* node) {
     if (typed_count <= 0) return exit_status;
 
     working_words words(record);
-    assignment_list assignments;
+    pooled_assignments pool;
+    assignment_list& assignments = pool.list;
     split_assignments(record->words, record->word_count, option_keyword, assignments);
 
     command_reference reference;

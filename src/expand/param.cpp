@@ -21,10 +21,24 @@ constexpr std::size_t NO_QUOTE = std::string::npos;
 // Bytes that may need the classifier: quotes, `$`, `%` and Shift-JIS lead
 // bytes. Every other byte is copied as it is in any quote state, so runs of
 // them are copied whole.
-constexpr bool needs_scan(unsigned char c) {
-    return c == '$' || c == '`' || c == '%' || c == '\'' || c == '"' || (c >= 0x81 && c <= 0x9F) ||
-           (c >= 0xE0 && c <= 0xFC);
+struct byte_table {
+    bool set[256];
+};
+
+byte_table make_scan_table() {
+    byte_table t{};
+    for (int c = 0; c < 256; ++c)
+        t.set[c] = c == '$' || c == '`' || c == '%' || c == '\'' || c == '"' || is_sjis_lead(static_cast<unsigned char>(c));
+    return t;
 }
+
+const byte_table scan_table = make_scan_table();
+
+inline bool needs_scan(unsigned char c) { return scan_table.set[c]; }
+
+// The identifier rule of is_name_start and is_name_char, inline for the scan.
+inline bool name_start(unsigned char c) { return c == '_' || is_ascii_letter(c); }
+inline bool name_char(unsigned char c) { return c == '_' || is_ascii_letter(c) || is_ascii_digit(c); }
 
 bool is_modifier(char c) { return c == '-' || c == '=' || c == '?' || c == '+'; }
 
@@ -73,6 +87,8 @@ const char* find_closing_brace(const char* start, const char* limit, const char*
     int bound = static_cast<int>(limit - start);
     char q = 0;
     for (int i = 0; i < bound; ++i) {
+        unsigned char c = static_cast<unsigned char>(start[i]);
+        if (!needs_scan(c) && c != '}' && c != '\n') continue;
         scan_class cls = scan_char(start, i, bound, '$', EXPAND_COMMANDS, q);
         if (cls == SCAN_DOUBLE_BYTE || cls == SCAN_ESCAPE) {
             ++i;
@@ -137,7 +153,7 @@ int expand_reference(std::string& out, const char* dollar, const char* limit, ex
 
     // The value.
     unsigned char first = static_cast<unsigned char>(ref.name[0]);
-    bool identifier = is_name_start(first);
+    bool identifier = name_start(first);
     const char* value = nullptr;
     std::string special;
     bool already_protected = false;
@@ -306,9 +322,9 @@ bool parse_parameter(const char* text, const char* limit, expand_flags flags, pa
     ref = parameter_reference{};
     const char* p = text;
     if (p >= limit) return false;
-    if (is_name_start(static_cast<unsigned char>(*p))) {
+    if (name_start(static_cast<unsigned char>(*p))) {
         const char* q = p + 1;
-        while (q < limit && is_name_char(static_cast<unsigned char>(*q))) ++q;
+        while (q < limit && name_char(static_cast<unsigned char>(*q))) ++q;
         ref.name = p;
         ref.name_length = static_cast<int>(q - p);
         ref.end = q;
@@ -326,8 +342,8 @@ bool parse_parameter(const char* text, const char* limit, expand_flags flags, pa
     if (p >= limit) return false;
     const char* q = p;
     unsigned char c = static_cast<unsigned char>(*p);
-    if (is_name_start(c)) {
-        for (++q; q < limit && is_name_char(static_cast<unsigned char>(*q));) ++q;
+    if (name_start(c)) {
+        for (++q; q < limit && name_char(static_cast<unsigned char>(*q));) ++q;
     } else if (is_ascii_digit(c)) {
         // All the digits, so that ${10} is refused instead of read as ${1}.
         while (q < limit && is_ascii_digit(static_cast<unsigned char>(*q))) ++q;
@@ -460,14 +476,18 @@ std::size_t protect_value(char* destination, std::string_view value, expand_flag
 }
 
 void append_protected(std::string& out, std::string_view value, expand_flags flags) {
-    std::size_t at = out.size();
-    std::size_t needed = protect_value(nullptr, value, flags);
-    if (needed == value.size()) {
+    // Most values hold nothing to protect: they are appended whole.
+    std::size_t i = 0;
+    while (i < value.size() && !needs_scan(static_cast<unsigned char>(value[i]))) ++i;
+    if (i == value.size()) {
         out.append(value);
         return;
     }
-    out.resize(at + needed);
-    protect_value(out.data() + at, value, flags);
+    std::size_t at = out.size();
+    std::string_view rest = value.substr(i);
+    out.resize(at + i + protect_value(nullptr, rest, flags));
+    std::memcpy(out.data() + at, value.data(), i);
+    protect_value(out.data() + at + i, rest, flags);
 }
 
 bool join_words(const string_vector* words, char separator, std::string& result) {

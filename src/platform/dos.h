@@ -63,7 +63,9 @@ enum : int {
 enum : int { DOS_SEEK_SET = 0, DOS_SEEK_CUR = 1, DOS_SEEK_END = 2 };
 
 // `mode` is the creation mode (octal 666 and the like); a file created
-// without the owner-write bit (after the umask) is read-only.
+// without the owner-write bit (after the umask) is read-only. A read-only
+// file cannot be opened for writing or truncated, nor a directory opened at
+// all (error 13); a device name opens the device. Descriptors are 0-19.
 int dos_open(const char* path, int flags, int mode = 0666);
 int dos_close(int fd);
 // A read or write interrupted by a signal fails with dos_errno 0.
@@ -180,6 +182,7 @@ struct dos_find_record {
 // files, maps to error 0 in find next).
 int dos_find_first(const char* pattern, unsigned attribute_mask, dos_find_record* record);
 int dos_find_next(dos_find_record* record);
+// Releases a search before its end (an exhausted one is released already).
 void dos_find_close(dos_find_record* record);
 
 // Function 5701h on an open handle.

@@ -147,11 +147,11 @@ int find_exact(const host_path& place, const std::string& name, unsigned mask, d
     if (name == "." || name == "..") {
         if (place.is_root) return fail_with(DOS_ENOENT);
         host = name == "." ? place.directory_host : parent_of(place.directory_host);
+        if (!host_status(host, info)) return fail_with(DOS_ENOENT);
     } else {
         if (!find_on_disk(place.directory_host, name, actual, &info)) return fail_with(DOS_ENOENT);
         host = place.directory_host + (place.directory_host == "/" ? "" : "/") + actual;
     }
-    if ((name == "." || name == "..") && !host_status(host, info)) return fail_with(DOS_ENOENT);
     unsigned attributes = attributes_of(host, actual.c_str(), info);
     if (!mask_admits(attributes, mask)) return fail_with(DOS_ENOENT);
     fill_record(record, actual.c_str(), attributes, info);
@@ -195,9 +195,11 @@ int dos_find_first(const char* pattern, unsigned attribute_mask, dos_find_record
 
 int dos_find_next(dos_find_record* record) {
     auto* state = static_cast<find_state*>(record->search);
-    // No more files: DOS error 18, which the runtime reports as 0.
-    if (state == nullptr || !advance(*state, record)) return fail_with(DOS_EOK);
-    return 0;
+    if (state != nullptr && advance(*state, record)) return 0;
+    // No more files (DOS error 18, which the runtime reports as 0). As on
+    // DOS, an exhausted search holds nothing that needs closing.
+    dos_find_close(record);
+    return fail_with(DOS_EOK);
 }
 
 void dos_find_close(dos_find_record* record) {

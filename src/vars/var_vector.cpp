@@ -6,15 +6,34 @@
 
 namespace {
 
+inline bool same_name(const std::string& entry, const char* name, int length, char terminator) {
+    std::size_t n = static_cast<std::size_t>(length);
+    if (terminator == '\0') {
+        if (entry.size() != n) return false;
+    } else if (entry.size() <= n || entry[n] != terminator) {
+        return false;
+    }
+    const char* e = entry.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char a = static_cast<unsigned char>(e[i]);
+        unsigned char b = static_cast<unsigned char>(name[i]);
+        if (a != b && ascii_upper(a) != ascii_upper(b)) return false;
+        if (is_sjis_lead(a) && is_sjis_trail(static_cast<unsigned char>(e[i + 1]))) {
+            if (++i >= n) break;
+            if (e[i] != name[i]) return false;
+        }
+    }
+    return true;
+}
+
 // Vectors this short are scanned; the index pays only for longer ones.
 constexpr std::size_t INDEX_THRESHOLD = 8;
 
+// FNV-1a over the upper-cased bytes (find_entry computes the same inline).
 std::uint32_t name_hash(const char* name, int length) {
     std::uint32_t h = 2166136261u;
-    for (int i = 0; i < length; ++i) {
-        h ^= static_cast<std::uint32_t>(ascii_upper(static_cast<unsigned char>(name[i])));
-        h *= 16777619u;
-    }
+    for (int i = 0; i < length; ++i)
+        h = (h ^ static_cast<std::uint32_t>(ascii_upper(static_cast<unsigned char>(name[i])))) * 16777619u;
     return h;
 }
 
@@ -47,7 +66,7 @@ int probe(const var_vector& v, const char* name, int length, std::uint32_t hash)
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const name_index::slot& s = index.slots[i];
         if (s.position < 0) return -1;
-        if (s.tag == tag && entry_has_name(v[s.position], name, length, v.key_terminator))
+        if (s.tag == tag && same_name(v[s.position], name, length, v.key_terminator))
             return s.position;
     }
 }
@@ -75,30 +94,14 @@ bool index_current(const var_vector& v) {
 
 int scan(const string_vector& v, const char* name, int length, char terminator) {
     for (std::size_t i = 0; i < v.size(); ++i)
-        if (entry_has_name(v[i], name, length, terminator)) return static_cast<int>(i);
+        if (same_name(v[i], name, length, terminator)) return static_cast<int>(i);
     return -1;
 }
 
 }  // namespace
 
 bool entry_has_name(const std::string& entry, const char* name, int length, char terminator) {
-    std::size_t n = static_cast<std::size_t>(length);
-    if (terminator == '\0') {
-        if (entry.size() != n) return false;
-    } else if (entry.size() <= n || entry[n] != terminator) {
-        return false;
-    }
-    const char* e = entry.data();
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned char a = static_cast<unsigned char>(e[i]);
-        unsigned char b = static_cast<unsigned char>(name[i]);
-        if (a != b && ascii_upper(a) != ascii_upper(b)) return false;
-        if (is_sjis_lead(a) && is_sjis_trail(static_cast<unsigned char>(e[i + 1]))) {
-            if (++i >= n) break;
-            if (e[i] != name[i]) return false;
-        }
-    }
-    return true;
+    return same_name(entry, name, length, terminator);
 }
 
 int find_entry(const string_vector& v, const char* name, int length, char terminator) {
@@ -108,11 +111,17 @@ int find_entry(const string_vector& v, const char* name, int length, char termin
 
 int find_entry(const var_vector& v, const char* name, int length, char terminator) {
     if (length < 0) length = static_cast<int>(std::strlen(name));
-    if (v.size() < INDEX_THRESHOLD || terminator != v.key_terminator ||
-        (terminator != '\0' && std::memchr(name, terminator, length) != nullptr))
-        return scan(v, name, length, terminator);
+    if (v.size() < INDEX_THRESHOLD || terminator != v.key_terminator) return scan(v, name, length, terminator);
+    // The hash and the test for a terminator inside the name in one pass: a
+    // name holding its own terminator can only be matched by a scan.
+    std::uint32_t h = 2166136261u;
+    for (int i = 0; i < length; ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c == static_cast<unsigned char>(terminator)) return scan(v, name, length, terminator);
+        h = (h ^ static_cast<std::uint32_t>(ascii_upper(c))) * 16777619u;
+    }
     if (!index_current(v)) rebuild(v);
-    return probe(v, name, length, name_hash(name, length));
+    return probe(v, name, length, h);
 }
 
 void index_stored(const var_vector& v, int position) {

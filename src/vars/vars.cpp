@@ -126,9 +126,14 @@ void add_name(var_vector& list, const char* name, int length) {
 }
 
 int identifier_length(const char* text, char terminator) {
-    if (!is_name_start(static_cast<unsigned char>(text[0]))) return 0;
+    // is_name_start and is_name_char, inline: every word of every command
+    // is tested for an assignment.
+    unsigned char c = static_cast<unsigned char>(text[0]);
+    if (c != '_' && !is_ascii_letter(c)) return 0;
     int n = 1;
-    while (is_name_char(static_cast<unsigned char>(text[n]))) ++n;
+    for (c = static_cast<unsigned char>(text[n]); c == '_' || is_ascii_letter(c) || is_ascii_digit(c);
+         c = static_cast<unsigned char>(text[++n])) {
+    }
     if (text[n] == terminator) return n;
     if (text[n] == '\0') return -n;
     return 0;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "exec/tempfile.h"
 #include "harness/harness.h"
 #include "parse_helper.h"
@@ -19,12 +21,17 @@ namespace {
 class heredoc : public testing::Test {
 protected:
     void SetUp() override {
-        drive.host_dir('C');
+        // The platform follows the host's working directory; each test's
+        // drive is removed afterwards.
+        ASSERT_EQ(chdir(drive.host_dir('C').c_str()), 0);
         char message[200];
         ASSERT_EQ(dos_init_drives(drive.drives_setting().c_str(), message, sizeof message), 0)
             << message;
     }
-    void TearDown() override { EXPECT_EQ(temp_files(), std::vector<std::string>{}); }
+    void TearDown() override {
+        EXPECT_EQ(temp_files(), std::vector<std::string>{});
+        (void)chdir("/");
+    }
 
     std::vector<std::string> temp_files() {
         std::vector<std::string> found;
@@ -213,9 +220,10 @@ TEST_F(heredoc, temporary_names) {
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
     for (const char* name : {first, second}) {
-        ASSERT_EQ(std::string(name).size(), 9u);
-        EXPECT_EQ(std::string(name, 3), "\\TM");
-        for (int k = 3; k < 9; ++k)
+        // The root of the current drive, with the drive's letter.
+        ASSERT_EQ(std::string(name).size(), 11u);
+        EXPECT_EQ(std::string(name, 5), "C:\\TM");
+        for (int k = 5; k < 11; ++k)
             EXPECT_NE(std::string("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_").find(name[k]),
                       std::string::npos);
     }

@@ -16,6 +16,7 @@ PARSER_TEST_WEAK std::int16_t syntax_error_code = 0;
 PARSER_TEST_WEAK std::int16_t option_hashahead = 0;
 PARSER_TEST_WEAK std::int16_t option_i = 0;
 PARSER_TEST_WEAK std::int16_t errexit_latch = 0;
+PARSER_TEST_WEAK volatile std::int16_t interrupt_pending = 0;
 
 PARSER_TEST_WEAK void report_syntax_error(const char*) {}
 PARSER_TEST_WEAK void report_errno(const char*, const char*) {}

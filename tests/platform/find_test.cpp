@@ -133,7 +133,7 @@ TEST_F(find, exact_names) {
     EXPECT_EQ(search("sub", 0), (std::vector<std::string>{"error 2"}));
 }
 
-TEST_F(find, a_record_can_start_a_new_search) {
+TEST_F(find, a_record_can_start_a_new_search_and_ends_released) {
     write_file("c/A1", "x");
     write_file("c/A2", "x");
     dos_find_record record;
@@ -142,4 +142,9 @@ TEST_F(find, a_record_can_start_a_new_search) {
     EXPECT_STREQ(record.name, "A1");
     dos_find_close(&record);
     dos_find_close(&record);
+    // Run to its end, a search needs no closing (the leak check would tell).
+    ASSERT_EQ(dos_find_first("A*", 0, &record), 0);
+    while (dos_find_next(&record) == 0) {
+    }
+    EXPECT_EQ(record.search, nullptr);
 }

@@ -1,8 +1,10 @@
 // A scratch tree mounted as drives C: and D: for the platform's tests.
 //
-// The tree lives under /tmp, whose file system here keeps user.* extended
-// attributes; `xattr_supported()` tells the tests that need them whether the
-// host file system does, so they skip rather than fail where it does not.
+// The tree lives under /tmp when its file system keeps user.* extended
+// attributes (the DOS attributes of user.DOSATTRIB need them), else in the
+// working directory the test runs in, which ctest makes the build tree.
+// Where neither keeps them, `xattr_supported()` is false and the tests that
+// need them skip rather than fail.
 #pragma once
 
 #include <fcntl.h>
@@ -22,9 +24,9 @@
 class platform_fixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/dossh-platform-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        base = name;
+        std::string pattern = scratch_parent() + "/dossh-platform-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        base = pattern;
         c_root = base + "/c";
         d_root = base + "/d";
         mkdir(c_root.c_str(), 0777);
@@ -91,6 +93,26 @@ protected:
     std::string base, c_root, d_root, saved_cwd;
 
 private:
+    static bool keeps_xattrs(const std::string& directory) {
+        std::string probe = directory + "/dossh-xattr-probe-" + std::to_string(getpid());
+        int fd = open(probe.c_str(), O_WRONLY | O_CREAT, 0644);
+        if (fd < 0) return false;
+        close(fd);
+        bool ok = setxattr(probe.c_str(), "user.DOSATTRIB", "0x20", 4, 0) == 0;
+        unlink(probe.c_str());
+        return ok;
+    }
+
+    static std::string scratch_parent() {
+        static const std::string parent = [] {
+            if (keeps_xattrs("/tmp")) return std::string("/tmp");
+            char cwd[4096];
+            if (getcwd(cwd, sizeof cwd) != nullptr && keeps_xattrs(cwd)) return std::string(cwd);
+            return std::string("/tmp");
+        }();
+        return parent;
+    }
+
     static int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
         chmod(path, 0700);
         return remove(path);

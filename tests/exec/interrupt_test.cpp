@@ -1,0 +1,27 @@
+// Ctrl-C stops the running list and every loop; the command gets 130.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "harness/harness.h"
+
+namespace {
+
+TEST(Interrupt, EndsEveryLoopAndTheListWithStatus130) {
+    harness::temp_drive drive;
+    harness::pty_session shell;
+    ASSERT_TRUE(shell.start(drive, {}));
+    ASSERT_TRUE(shell.wait_for("$ "));
+    shell.send("for i in 1 2; do while :; do :; done; echo inner $i; done; echo rest\n");
+    usleep(300 * 1000);
+    shell.send("\x03");
+    ASSERT_TRUE(shell.wait_for("$ "));
+    shell.send("echo status $?\n");
+    ASSERT_TRUE(shell.wait_for("status 130\r\n"));
+    EXPECT_EQ(shell.output().find("inner"), std::string::npos);
+    EXPECT_EQ(shell.output().find("rest"), std::string::npos);
+    shell.send("exit\n");
+    EXPECT_EQ(shell.finish(), 0);
+}
+
+}  // namespace
