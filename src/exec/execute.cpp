@@ -543,7 +543,13 @@ std::int16_t run_simple_command(command_node* node) {
         }
     }
     if (failed) return 1;
-    const command_class cls = static_cast<command_class>(prepared);
+    command_class cls = static_cast<command_class>(prepared);
+    if (cls == CLASS_FUNCTION && !assignments.empty()) {
+        // A substitution in an assignment may have defined or removed
+        // functions since the word was classified: the entry is found again.
+        reference = command_reference();
+        cls = classify_command(record->words[0].c_str(), &reference, 1);
+    }
 
     if (!assignments.empty() && cls == CLASS_NONE) exit_status = 0;
     if (cls == CLASS_FUNCTION) assignments.clear();

@@ -116,8 +116,9 @@ void stream_flush_all();
 // ---------------------------------------------------------------- console
 
 // Function 07h: one key without echo from handle 0. On a terminal, echo and
-// the signal keys are off for the read, so Ctrl-C arrives as 3. End of input
-// reads as 3, so a question never hangs.
+// the signal keys are off for the read, so Ctrl-C arrives as 3, and an
+// extended key (arrow, function key) reads as 0, then its scan code. End of
+// input reads as 3, so a question never hangs.
 int dos_read_key();
 
 // ---------------------------------------------------------------- drives and paths

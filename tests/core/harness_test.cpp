@@ -7,13 +7,13 @@
 namespace {
 
 std::string run_cases(const std::string& text) {
-    std::vector<harness::case_spec> cases;
+    std::vector<harness::case_definition> cases;
     std::string error;
     if (!harness::parse_case_file(text, "self.case", cases, error)) return "parse: " + error;
     std::string report;
-    for (const harness::case_spec& spec : cases) {
-        std::string failure = harness::run_case(spec, "/bin/sh");
-        if (!failure.empty()) report += spec.name + "\n" + failure;
+    for (const harness::case_definition& definition : cases) {
+        std::string failure = harness::run_case(definition, "/bin/sh");
+        if (!failure.empty()) report += definition.name + "\n" + failure;
     }
     return report;
 }
@@ -99,7 +99,7 @@ TEST(HarnessCases, FailuresAreReported) {
 }
 
 TEST(HarnessCases, MalformedFileIsRefused) {
-    std::vector<harness::case_spec> cases;
+    std::vector<harness::case_definition> cases;
     std::string error;
     EXPECT_FALSE(harness::parse_case_file("--- bogus\n", "bad.case", cases, error));
     EXPECT_NE(error.find("bad.case:1: unknown section"), std::string::npos);
@@ -137,7 +137,7 @@ TEST(HarnessPty, PromptKeysAndExit) {
     options.binary = "/bin/sh";
     options.args = {"-c",
                     "trap 'echo INT' INT; [ -t 0 ] && [ -t 1 ] && echo tty; printf 'ready> '; "
-                    "read line; echo \"got $line\"; sleep 5 & wait; read more; exit 7"};
+                    "read line; echo \"got $line\"; sleep 1 & wait; read more; exit 7"};
     harness::pty_session session;
     ASSERT_TRUE(session.start(drive, options));
     EXPECT_TRUE(session.wait_for("tty\n"));

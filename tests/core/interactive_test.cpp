@@ -1,6 +1,8 @@
 // The shell on a terminal: prompts, continuation prompts and Ctrl-C.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "harness/case_file.h"
 #include "harness/harness.h"
 
@@ -64,6 +66,42 @@ TEST_F(Interactive, EndOfInputEndsWithTheLastStatus) {
     run("nosuch", "command not found\r\n");
     session.send("\x04");
     EXPECT_EQ(session.finish(), 127);
+}
+
+}  // namespace
+
+namespace {
+
+// The shell with its standard output on a file and its input on the
+// terminal: it neither prompts nor counts as interactive.
+class TerminalInputOnly : public ::testing::Test {
+protected:
+    void SetUp() override {
+        options.binary = "/bin/sh";
+        options.args = {"-c", "exec \"$0\" > OUT.TXT", DOSSH_BINARY};
+        ASSERT_TRUE(session.start(drive, options));
+    }
+    std::string output() { return harness::from_crlf(drive.read_file("OUT.TXT")); }
+
+    harness::temp_drive drive;
+    harness::run_options options;
+    harness::pty_session session;
+};
+
+TEST_F(TerminalInputOnly, NoPrompts) {
+    session.send("echo \"$- [${PS1-unset}]\"\n");
+    session.send("exit 3\n");
+    EXPECT_EQ(session.finish(), 3);
+    EXPECT_EQ(session.output(), "");
+    EXPECT_EQ(output(), "f [unset]\n");
+}
+
+TEST_F(TerminalInputOnly, CtrlCEndsANonInteractiveShell) {
+    session.send("echo one\n");
+    for (int i = 0; i < 100 && output().empty(); ++i) usleep(10000);
+    session.send("\x03");
+    EXPECT_EQ(session.finish(), 0);
+    EXPECT_EQ(output(), "one\n");
 }
 
 }  // namespace

@@ -144,6 +144,9 @@ TEST_F(fs, listing_delivers_every_entry) {
     EXPECT_EQ(listing("").count("File.txt"), 1u);
     EXPECT_EQ(listing("C:").count("INNER"), 1u);
     close_dir(nullptr);
+    // No room for the pattern: nothing is listed rather than a cut pattern.
+    std::string deep = "\\SUB\\" + std::string(252, 'x');
+    EXPECT_EQ(listing(deep.c_str()), std::set<std::string>{});
 }
 
 TEST_F(fs, a_listing_keeps_the_error_number) {

@@ -152,11 +152,11 @@ const std::string& word_or_empty(const case_section& section, std::size_t i) {
 }
 
 // Fixture sections build the drive and the command line before the run.
-void prepare(case_run& run, const case_spec& spec, const std::string& binary) {
+void prepare(case_run& run, const case_definition& definition, const std::string& binary) {
     run.options.binary = binary;
     bool have_args = false;
     std::string script_path;
-    for (const case_section& section : spec.sections) {
+    for (const case_section& section : definition.sections) {
         const std::string& name = word_or_empty(section, 0);
         if (section.kind == "args") {
             run.options.args = body_lines(section.body);
@@ -224,9 +224,9 @@ void compare_text(case_run& run, const case_section& section, const std::string&
                               visible(actual) + "\"");
 }
 
-void check(case_run& run, const case_spec& spec, const run_result& result) {
+void check(case_run& run, const case_definition& definition, const run_result& result) {
     bool stdout_given = false, stderr_given = false, status_given = false;
-    for (const case_section& section : spec.sections) {
+    for (const case_section& section : definition.sections) {
         const std::string& name = word_or_empty(section, 0);
         if (section.kind == "stdout" || section.kind == "stderr") {
             bool is_out = section.kind == "stdout";
@@ -273,15 +273,15 @@ void check(case_run& run, const case_spec& spec, const run_result& result) {
 }  // namespace
 
 bool parse_case_file(const std::string& text, const std::string& file_name,
-                     std::vector<case_spec>& cases, std::string& error) {
+                     std::vector<case_definition>& cases, std::string& error) {
     std::vector<case_section> preamble;
-    case_spec* current = nullptr;
+    case_definition* current = nullptr;
     case_section* section = nullptr;
     int line_number = 0;
     for (const std::string& line : body_lines(text)) {
         ++line_number;
         if (line.rfind("=== ", 0) == 0 || line == "===") {
-            cases.push_back(case_spec{line.size() > 4 ? line.substr(4) : "", preamble});
+            cases.push_back(case_definition{line.size() > 4 ? line.substr(4) : "", preamble});
             current = &cases.back();
             section = nullptr;
             continue;
@@ -305,7 +305,7 @@ bool parse_case_file(const std::string& text, const std::string& file_name,
         section->body += line;
         section->body += '\n';
     }
-    if (cases.empty()) cases.push_back(case_spec{file_name, preamble});
+    if (cases.empty()) cases.push_back(case_definition{file_name, preamble});
     // Blank lines that separate sections and cases belong to no body.
     auto trim = [](std::vector<case_section>& sections) {
         for (case_section& s : sections) {
@@ -313,16 +313,16 @@ bool parse_case_file(const std::string& text, const std::string& file_name,
             if (s.body == "\n") s.body.clear();
         }
     };
-    for (case_spec& spec : cases) trim(spec.sections);
+    for (case_definition& definition : cases) trim(definition.sections);
     return true;
 }
 
-std::string run_case(const case_spec& spec, const std::string& binary) {
+std::string run_case(const case_definition& definition, const std::string& binary) {
     case_run run;
-    prepare(run, spec, binary);
+    prepare(run, definition, binary);
     run_result result = run_shell(run.drive, run.options);
     if (result.timed_out) run.problems.push_back("timed out");
-    check(run, spec, result);
+    check(run, definition, result);
     if (run.problems.empty()) return "";
     std::string report;
     for (const std::string& text : run.problems) report += "  " + text + "\n";

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     std::stringstream text;
     text << file.rdbuf();
 
-    std::vector<harness::case_spec> cases;
+    std::vector<harness::case_definition> cases;
     std::string error;
     if (!harness::parse_case_file(text.str(), argv[2], cases, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -35,13 +35,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     int failed = 0;
-    for (const harness::case_spec& spec : cases) {
-        std::string report = harness::run_case(spec, binary);
+    for (const harness::case_definition& definition : cases) {
+        std::string report = harness::run_case(definition, binary);
         if (report.empty()) {
-            std::printf("ok   %s\n", spec.name.c_str());
+            std::printf("ok   %s\n", definition.name.c_str());
         } else {
             ++failed;
-            std::printf("FAIL %s\n%s", spec.name.c_str(), report.c_str());
+            std::printf("FAIL %s\n%s", definition.name.c_str(), report.c_str());
         }
     }
     std::printf("%d of %zu cases failed\n", failed, cases.size());

@@ -120,18 +120,27 @@ TEST_F(streams, key_read_from_a_pipe) {
     close(saved);
 }
 
-// On a terminal the key comes without echo and Ctrl-C is an ordinary byte.
+// On a terminal the key comes without echo, Ctrl-C is an ordinary byte and
+// an extended key reads as 0 and then its scan code.
 TEST_F(streams, key_read_from_a_terminal) {
     int master = -1;
     pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
     ASSERT_GE(child, 0);
     if (child == 0) {
-        int first = dos_read_key();
-        int second = dos_read_key();
-        _exit(first == 'a' && second == 3 ? 0 : 1);
+        const int expected[] = {'a', 3, 0, 0x48, 0, 0x41, 27, 'b', 13};
+        for (int key : expected) {
+            if (dos_read_key() != key) _exit(1);
+        }
+        _exit(0);
     }
     usleep(200000);
     ASSERT_EQ(write(master, "a\x03", 2), 2);
+    ASSERT_EQ(write(master, "\x1b[A", 3), 3);     // up arrow
+    ASSERT_EQ(write(master, "\x1b[18~", 5), 5);   // F7
+    usleep(200000);
+    ASSERT_EQ(write(master, "\x1b", 1), 1);       // Escape alone
+    usleep(200000);
+    ASSERT_EQ(write(master, "b\r", 2), 2);
     int status = 0;
     waitpid(child, &status, 0);
     fcntl(master, F_SETFL, O_NONBLOCK);
