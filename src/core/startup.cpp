@@ -139,25 +139,24 @@ int shell_main(int argc, char** argv, char** envp) {
 }
 
 int start_shell(int count, char** vector) {
-    // 1. The name: a leading `-` makes a login shell.
+    // A leading `-` in the name makes a login shell.
     shell_name = count > 0 ? vector[0] : "";
     int login = 0;
     int restricted_candidate = 0;
     parse_invocation_prefix(base_name(shell_name.c_str()), &login, &restricted_candidate);
     if (login) option_l = 1;
 
-    // 2-3. The terminal test comes before the options, so -i only matters
+    // The terminal test comes before the options, so -i only matters
     // for -c and for a script that is a character device.
     input_fd = 0;
     if (dos_is_char_device(0) && dos_is_char_device(1)) prompting = 1;
     process_number = static_cast<std::int16_t>(dos_process_id());
 
-    // 4-5.
     int first = parse_option_word(count, vector, 1);
     if (first < 0) return -1;
     errexit_latch = option_errexit;
 
-    // 6. The input.
+    // Where commands come from.
     bool command_mode = first == 3;
     bool from_stdin = false;
     const char* command = nullptr;
@@ -188,7 +187,7 @@ int start_shell(int count, char** vector) {
     }
     option_i = prompting;
 
-    // 8-10. The console; an interactive shell reads its commands from it, so
+    // The console; an interactive shell reads its commands from it, so
     // that redirecting descriptor 0 inside a command never steals them.
     if (open_console_stream(&console_fd, &console_stream) < 0) {
         if (prompting) {
@@ -198,12 +197,10 @@ int start_shell(int count, char** vector) {
     }
     if (console_fd >= 0 && input_fd == 0 && dos_is_char_device(0)) input_fd = console_fd;
 
-    // 11-12.
     connect_expansion_hooks();
     function_table.clear();
     hash_discard();
 
-    // 13-17.
     int offset = command_mode ? option_s : (from_stdin ? 1 : 0);
     set_positional_params(count, vector, first, offset);
     // The shell's own defaults for PATH and SHELL are no assignments a
@@ -213,13 +210,12 @@ int start_shell(int count, char** vector) {
     set_default_variables();
     option_r = restricted;
 
-    // 18.
     record_inherited_handlers();
 
-    // 21 comes before -c runs, so that `rdossh -c TEXT` is restricted too.
+    // Restricted mode is settled before anything runs, so that
+    // `rdossh -c TEXT` is restricted too.
     apply_restricted_mode(restricted_candidate);
 
-    // 19.
     if (command_mode) {
         if (option_l) read_profiles();
         if (option_verbose) {
@@ -232,7 +228,7 @@ int start_shell(int count, char** vector) {
         exit_shell(status);
     }
 
-    // 20.
+    // A login shell on a terminal starts in HOME.
     if (option_l && prompting) {
         const char* home = get_var("HOME");
         if (home == nullptr || change_dir(home) < 0) {

@@ -199,9 +199,50 @@ void report_redirection_failure(command_node* node, const redirection_entry* fai
     else report_error(nullptr, subject.c_str(), ERR_RESTRICTED, 2);
 }
 
+bool is_applied(const redirection_entry* e) {
+    return e->opened >= 0 || e->saved >= 0 || (e->flags & REDIR_APPLIED);
+}
+
+// The run-time slots of a redirection list that an outer call of the same
+// command (a recursive function) has applied. They are set aside while the
+// inner call applies the list again, and put back after it has undone it.
+class outer_redirections {
+public:
+    explicit outer_redirections(redirection_entry* list) : list_(list) {
+        bool applied = false;
+        for (const redirection_entry* e = list; e && !applied; e = e->next.get()) applied = is_applied(e);
+        if (!applied) return;
+        for (redirection_entry* e = list; e; e = e->next.get()) {
+            slots_.push_back({e->opened, e->saved, static_cast<std::uint16_t>(e->flags & REDIR_APPLIED)});
+            e->opened = e->saved = -1;
+            e->flags &= static_cast<std::uint16_t>(~REDIR_APPLIED);
+        }
+    }
+    ~outer_redirections() {
+        std::size_t i = 0;
+        for (redirection_entry* e = list_; e && i < slots_.size(); e = e->next.get(), ++i) {
+            e->opened = slots_[i].opened;
+            e->saved = slots_[i].saved;
+            e->flags = static_cast<std::uint16_t>(e->flags | slots_[i].applied);
+        }
+    }
+    outer_redirections(const outer_redirections&) = delete;
+    outer_redirections& operator=(const outer_redirections&) = delete;
+
+private:
+    struct slot {
+        std::int16_t opened;
+        std::int16_t saved;
+        std::uint16_t applied;
+    };
+    redirection_entry* list_;
+    std::vector<slot> slots_;
+};
+
 std::int16_t run_with_redirections(command_node* node) {
     command_record* record = node_record(node);
     if (!record || !record->redirections) return execute_element(node);
+    outer_redirections outer(record->redirections.get());
     std::int16_t status;
     redirection_entry* failed = apply_redirections(record->redirections.get());
     if (failed == nullptr) {

@@ -172,6 +172,8 @@ void scan_pattern(scanner& s) {
             if (syntax_error_code == 0)
                 s.node = append_connector(s.node, CONNECTOR_SEMICOLON);
         }
+        if (syntax_error_code == 0 && (s.node->parse_state & PARSE_HEREDOC))
+            take_first_body_line(s);
         return;
     case '(':
     case '>':

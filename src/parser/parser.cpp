@@ -32,12 +32,12 @@ int enclosing_keyword(const command_node* node) {
     return clause_keyword(enclosing_construct(node));
 }
 
-// The construct holder moves up to where the inner node stood, so a
-// here-document opened inside the construct keeps the tree waiting for its
-// body.
-command_node* move_up_to(command_node* holder, const command_node* inner) {
-    holder->parse_state |= inner->parse_state & PARSE_HEREDOC;
-    return holder;
+// Parsing goes on at a node made before the current one (the holder of a
+// closed construct) or from one (the next clause); a here-document opened
+// at the current node must keep the tree waiting for its body there too.
+command_node* move_up_to(command_node* next, const command_node* current) {
+    next->parse_state |= current->parse_state & PARSE_HEREDOC;
+    return next;
 }
 
 }  // namespace
@@ -151,7 +151,7 @@ int reserved_word(command_node*& node, int row, int keyword, int flags) {
     clause->next = new_node(clause);
     command_node* successor = clause->next.get();
     successor->node_flags = NODE_SUCCESSOR;
-    node = open_clause(successor, row);
+    node = move_up_to(open_clause(successor, row), node);
     return 1;
 }
 
@@ -239,6 +239,8 @@ void close_and_connect(scanner& s, int connector) {
         s.node = append_connector(s.node, connector);
 }
 
+}  // namespace
+
 // The rest of a multi-line text after the newline becomes the first body
 // line of the awaited here-document.
 void take_first_body_line(scanner& s) {
@@ -252,8 +254,6 @@ void take_first_body_line(scanner& s) {
     s.i = end - 1;
     s.node->node_flags |= NODE_HEREDOC_TEXT;
 }
-
-}  // namespace
 
 void newline_step(scanner& s) {
     if (s.node->body) {

@@ -39,5 +39,7 @@ void and_step(scanner& s);
 void pipe_step(scanner& s);
 void open_paren_step(scanner& s);
 void close_paren_step(scanner& s);
+// After a newline, when the current node awaits a here-document body.
+void take_first_body_line(scanner& s);
 // Closes the node's simple command (add_word without a word).
 void close_command(scanner& s);

@@ -3,6 +3,8 @@
 // Nothing outside src/platform/ includes this header (tests may).
 #pragma once
 
+#include <signal.h>
+
 #include <cstdint>
 #include <string>
 
@@ -116,8 +118,8 @@ long long seconds_of_stamp(std::uint16_t date, std::uint16_t time);
 
 // The host signals whose disposition a program gets from the shell's start
 // (the console break, quit, a broken pipe and the four DOS numbers).
-extern const int passed_signals[];
-extern const int passed_signal_count;
+inline constexpr int passed_signals[] = {SIGINT, SIGQUIT, SIGPIPE, SIGABRT, SIGFPE, SIGALRM};
+inline constexpr int passed_signal_count = sizeof passed_signals / sizeof passed_signals[0];
 // True when the host process started with the signal ignored.
 bool start_disposition_ignored(int host_signal);
 // Before an overlay start: the start dispositions and an empty signal mask;

@@ -19,8 +19,10 @@ constexpr signal_row signal_table[] = {
     {DOS_SIGINT, SIGINT}, {DOS_SIGABRT, SIGABRT}, {DOS_SIGFPE, SIGFPE}, {DOS_SIGALRM, SIGALRM}};
 constexpr int SIGNAL_ROWS = sizeof signal_table / sizeof signal_table[0];
 
+// Markers for the special dispositions; their bodies differ so that no
+// optimisation can fold them into one address.
 void ignore_marker(int) {}
-void error_marker(int) {}
+void error_marker(int) { dos_errno = DOS_EINVAL; }
 
 volatile dos_signal_handler installed[SIGNAL_ROWS] = {};
 bool known[SIGNAL_ROWS] = {};
@@ -75,7 +77,7 @@ struct sigaction host_action_for(dos_signal_handler handler) {
 struct sigaction saved_break[2];
 int break_ignored = 0;
 
-struct sigaction saved_overlay[16];
+struct sigaction saved_overlay[passed_signal_count];
 
 }  // namespace
 

@@ -9,9 +9,6 @@
 
 int dos_errno = 0;
 
-const int passed_signals[] = {SIGINT, SIGQUIT, SIGPIPE, SIGABRT, SIGFPE, SIGALRM};
-const int passed_signal_count = sizeof passed_signals / sizeof passed_signals[0];
-
 namespace {
 
 struct start_record {

@@ -6,6 +6,8 @@
 
 namespace {
 
+// The rule for names: ASCII letters match in either case, the trail byte of
+// a double-byte character matches only itself.
 inline bool same_name(const std::string& entry, const char* name, int length, char terminator) {
     std::size_t n = static_cast<std::size_t>(length);
     if (terminator == '\0') {
@@ -59,28 +61,14 @@ void insert_slot(const var_vector& v, int position, std::uint32_t hash) {
     }
 }
 
-// Stored names are upper-cased, so a folded key usually matches with one
-// memcmp; an entry imported from the environment in another case, or a key
-// too long to fold, takes the byte-wise rule.
-inline bool key_matches(const std::string& entry, const name_key& key, char terminator) {
-    std::size_t n = static_cast<std::size_t>(key.length);
-    if (terminator == '\0') {
-        if (entry.size() != n) return false;
-    } else if (entry.size() <= n || entry[n] != terminator) {
-        return false;
-    }
-    if (key.folded && std::memcmp(entry.data(), key.upper, n) == 0) return true;
-    return same_name(entry, key.name, key.length, terminator);
-}
-
-int probe(const var_vector& v, const name_key& key) {
+int probe(const var_vector& v, const char* name, int length, std::uint32_t hash) {
     const name_index& index = v.index;
     std::size_t mask = index.slots.size() - 1;
-    std::uint16_t tag = tag_of(key.hash);
-    for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
+    std::uint16_t tag = tag_of(hash);
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const name_index::slot& s = index.slots[i];
         if (s.position < 0) return -1;
-        if (s.tag == tag && key_matches(v[s.position], key, v.key_terminator)) return s.position;
+        if (s.tag == tag && same_name(v[s.position], name, length, v.key_terminator)) return s.position;
     }
 }
 
@@ -92,10 +80,9 @@ void rebuild(const var_vector& v) {
     for (std::size_t i = 0; i < v.size(); ++i) {
         int n = key_length(v[i], v.key_terminator);
         if (n < 0) continue;
-        name_key key;
-        make_name_key(key, v[i].data(), n);
+        std::uint32_t h = name_hash(v[i].data(), n);
         // The first of several equal names is the one every lookup finds.
-        if (probe(v, key) < 0) insert_slot(v, static_cast<int>(i), key.hash);
+        if (probe(v, v[i].data(), n, h) < 0) insert_slot(v, static_cast<int>(i), h);
     }
     index.synced_size = v.size();
     index.synced_data = v.data();
@@ -123,46 +110,19 @@ int find_entry(const string_vector& v, const char* name, int length, char termin
     return scan(v, name, length, terminator);
 }
 
-void make_name_key(name_key& key, const char* name, int length) {
-    key.name = name;
-    key.length = length;
-    key.has_equals = false;
-    key.folded = length <= NAME_KEY_BUFFER;
+int find_entry(const var_vector& v, const char* name, int length, char terminator) {
+    if (length < 0) length = static_cast<int>(std::strlen(name));
+    if (v.size() < INDEX_THRESHOLD || terminator != v.key_terminator) return scan(v, name, length, terminator);
+    // The hash and the test for a terminator inside the name in one pass: a
+    // name holding its own terminator can only be matched by a scan.
     std::uint32_t h = 2166136261u;
     for (int i = 0; i < length; ++i) {
         unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c == '=') key.has_equals = true;
+        if (c == static_cast<unsigned char>(terminator)) return scan(v, name, length, terminator);
         h = (h ^ static_cast<std::uint32_t>(ascii_upper(c))) * 16777619u;
-        if (!key.folded) continue;
-        if (is_sjis_lead(c) && i + 1 < length && is_sjis_trail(static_cast<unsigned char>(name[i + 1]))) {
-            // The trail byte is compared exactly, so it is never folded.
-            key.upper[i] = name[i];
-            ++i;
-            key.upper[i] = name[i];
-            h = (h ^ static_cast<std::uint32_t>(ascii_upper(static_cast<unsigned char>(name[i])))) * 16777619u;
-            continue;
-        }
-        key.upper[i] = static_cast<char>(ascii_upper(c));
-    }
-    key.hash = h;
-}
-
-int find_entry(const var_vector& v, const name_key& key, char terminator) {
-    bool indexed = v.size() >= INDEX_THRESHOLD && terminator == v.key_terminator && !(terminator == '=' && key.has_equals);
-    if (!indexed) {
-        for (std::size_t i = 0; i < v.size(); ++i)
-            if (key_matches(v[i], key, terminator)) return static_cast<int>(i);
-        return -1;
     }
     if (!index_current(v)) rebuild(v);
-    return probe(v, key);
-}
-
-int find_entry(const var_vector& v, const char* name, int length, char terminator) {
-    if (length < 0) length = static_cast<int>(std::strlen(name));
-    name_key key;
-    make_name_key(key, name, length);
-    return find_entry(v, key, terminator);
+    return probe(v, name, length, h);
 }
 
 void index_stored(const var_vector& v, int position) {

@@ -95,21 +95,6 @@ private:
     }
 };
 
-// A name prepared for lookups: its hash and its upper-cased bytes, made in
-// one pass, so that an assignment looks its name up in several vectors for
-// the price of one. `name` must stay unchanged while the key is used.
-constexpr int NAME_KEY_BUFFER = 64;
-struct name_key {
-    const char* name;
-    int length;
-    std::uint32_t hash;
-    bool has_equals;  // only a scan can match a name that holds `=`
-    bool folded;      // `upper` holds the name (it fits)
-    char upper[NAME_KEY_BUFFER];
-};
-void make_name_key(name_key& key, const char* name, int length);
-int find_entry(const var_vector& v, const name_key& key, char terminator);
-
 // Index of the first entry whose first `length` bytes equal `name` (ASCII
 // letter case ignored, the trail byte of a double-byte character compared
 // exactly) and whose next byte is `terminator` (`=` for entry tables, NUL for

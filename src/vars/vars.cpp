@@ -98,7 +98,6 @@ const char* vector_value(const var_vector& v, const char* name, int length) {
 const char* get_var(const char* name, int length) { return vector_value(var_table, name, length); }
 
 void store_entry(var_vector& v, std::string&& s, int name_length) {
-    bool environment = &v == &env_table;
     bool removal = s.size() == static_cast<std::size_t>(name_length);
     int i = find_entry(v, s.data(), name_length, '=');
     if (removal) {
@@ -114,7 +113,7 @@ void store_entry(var_vector& v, std::string&& s, int name_length) {
     }
     std::string& stored = v[i];
     upper_case_name(stored, name_length);
-    if (environment && is_path_name(stored.data(), name_length)) path_to_dos_form(stored, name_length);
+    if (&v == &env_table && is_path_name(stored.data(), name_length)) path_to_dos_form(stored, name_length);
     index_stored(v, i);
 }
 
@@ -162,8 +161,7 @@ int assign_var(std::string&& s, int name_length) {
     if (option_allexport) return export_var(std::move(s), name_length);
     name_length = resolve_length(s, name_length);
     if (name_length < 0) return 0;
-    if (find_entry(export_names, s.data(), name_length, '\0') < 0)
-        return set_var(std::move(s), name_length);
+    if (find_entry(export_names, s.data(), name_length, '\0') < 0) return set_var(std::move(s), name_length);
     std::string copy = s;
     if (set_var(std::move(s), name_length) < 0) return -1;
     store_entry(env_table, std::move(copy), name_length);

@@ -11,7 +11,7 @@ namespace harness {
 
 namespace {
 
-// Kinds whose body is not used: the value is in the words.
+// Every section kind of the format.
 const std::set<std::string> known_kinds = {
     "args", "argv0", "command", "script", "stdin", "env", "cwd", "file", "dir",
     "program", "attrib", "chmod", "drive", "stdout", "stderr", "status", "files",
@@ -59,7 +59,7 @@ std::string unescape(const std::string& text) {
         case 'e': out += '\x1b'; break;
         case '0': out += '\0'; break;
         case 'x':
-            if (i + 2 < text.size() + 0 && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+            if (i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
                 out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
                 i += 2;
             } else {
@@ -154,20 +154,17 @@ const std::string& word_or_empty(const case_section& section, std::size_t i) {
 // Fixture sections build the drive and the command line before the run.
 void prepare(case_run& run, const case_definition& definition, const std::string& binary) {
     run.options.binary = binary;
-    bool have_args = false;
     std::string script_path;
     for (const case_section& section : definition.sections) {
         const std::string& name = word_or_empty(section, 0);
         if (section.kind == "args") {
             run.options.args = body_lines(section.body);
-            have_args = true;
         } else if (section.kind == "argv0") {
             run.options.argv0 = name;
         } else if (section.kind == "command") {
             std::string text = body_text(section, 0);
             if (!text.empty() && text.back() == '\n') text.pop_back();
             run.options.args = {"-c", text};
-            have_args = true;
         } else if (section.kind == "script") {
             // Unnamed scripts live on a drive of their own, so that they show
             // in no listing of C:.
@@ -214,7 +211,6 @@ void prepare(case_run& run, const case_definition& definition, const std::string
         }
     }
     if (!placed) run.options.args.insert(run.options.args.begin(), script_path);
-    (void)have_args;
 }
 
 void compare_text(case_run& run, const case_section& section, const std::string& label,

@@ -140,9 +140,28 @@ TEST_F(heredoc, a_construct_closed_on_the_line_still_waits_for_its_body) {
     ASSERT_NE(parsed.node, nullptr);
     EXPECT_EQ(parsed.node->parse_state, 0);
 
-    auto function = parse_lines({"f() { cat <<EOF; }", "y", "EOF"}, true);
-    ASSERT_NE(function.node, nullptr);
-    EXPECT_EQ(function.node->parse_state, 0);
+    struct {
+        std::vector<std::string> lines;
+        std::uint8_t state;  // after the last line
+    } cases[] = {
+        {{"f() { cat <<EOF; }", "y", "EOF"}, 0},
+        {{"if cat <<EOF; then", "y", "EOF"}, PARSE_OPEN},
+        {{"if cat <<EOF; then", "y", "EOF", "echo; fi"}, 0},
+        {{"case x in a) cat <<EOF;;", "y", "EOF", "esac"}, 0},
+        {{"while cat <<EOF; do :; done", "y", "EOF"}, 0},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parse_lines(c.lines, true);
+        ASSERT_NE(parsed.node, nullptr) << c.lines[0];
+        EXPECT_EQ(parsed.node->parse_state, c.state) << c.lines[0];
+    }
+    // The same from one text.
+    for (const char* text : {"if cat <<EOF; then\ny\nEOF\necho; fi",
+                             "case x in a) cat <<EOF;;\ny\nEOF\nesac"}) {
+        auto root = parse_string(text);
+        ASSERT_NE(root, nullptr) << text;
+        EXPECT_EQ(find_heredoc(root.get(), 0), nullptr) << text;
+    }
 }
 
 TEST_F(heredoc, bodies_inside_a_multi_line_text) {

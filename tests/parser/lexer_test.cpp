@@ -24,7 +24,6 @@ TEST_P(lexed, gives) {
 
 const lex_case words[] = {
     {{"echo a%;b"}, "[echo a%;b] -1-> [ ]"},
-    {{"echo %PATH% x"}, "[echo %PATH% x] -1-> [ ]"},
     {{"echo %PATH%", "x"}, "[echo %PATHx] -1-> [ ]"},
     {{"ab%", "cd"}, "[abcd] -1-> [ ]"},
     {{"echo \"a", "b\""}, "[echo \"a\nb\"] -1-> [ ]"},
@@ -149,6 +148,27 @@ TEST(lexer, continuation_states_between_lines) {
         auto parsed = parse_lines({c.line}, true);
         ASSERT_NE(parsed.node, nullptr) << c.line;
         EXPECT_EQ(parsed.node->parse_state, c.state) << c.line;
+    }
+}
+
+TEST(lexer, a_percent_escapes_only_what_is_special) {
+    struct {
+        const char* line;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"echo %PATH%;x", {"echo", "%PATH%;x"}},
+        {"echo %PATH%%x", {"echo", "%PATH%%x"}},
+        // The blank after the second `%` is special, so it is escaped.
+        {"echo %PATH% x", {"echo", "%PATH% x"}},
+        {"echo a%\\b %.%{%-", {"echo", "a%\\b", "%.%{%-"}},
+        {"echo \"a%;b\" 'c%'", {"echo", "\"a%;b\"", "'c%'"}},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parse_lines({c.line});
+        ASSERT_NE(parsed.node, nullptr) << c.line;
+        const command_node* node = parsed.root.get();
+        ASSERT_NE(node_record(node), nullptr) << c.line;
+        EXPECT_EQ(node_record(node)->words, c.words) << c.line;
     }
 }
 
