@@ -147,6 +147,12 @@ void mark_special_from(string_vector words, std::int16_t count) {
     if (cls != CLASS_NONE && cls != CLASS_PROGRAM) special_command = 1;
 }
 
+// The node is the name of a function definition that follows it.
+bool defines_function(const command_node* node) {
+    const command_node* next = node->next.get();
+    return next && next->body.record && is_function_definition(next);
+}
+
 bool is_path_assignment(const assignment_word& a) {
     return a.equals == 4 && compare_nocase_n(a.word.c_str(), "PATH", 4) == 0;
 }
@@ -159,7 +165,7 @@ void report_redirection_failure(command_node* node, const redirection_entry* fai
 
     special_command = 0;
     if (record && record->kind == RECORD_SIMPLE &&
-        !(node->next && is_function_definition(node->next.get()))) {
+        !defines_function(node)) {
         const running_command* running = record->running;
         const string_vector& typed = running ? running->words : record->words;
         std::int16_t count = running ? running->count : record->word_count;
@@ -361,8 +367,7 @@ std::int16_t execute_list(command_node* node, int in_condition) {
             status = 0;
             break;
         }
-        command_node* carrier = node;
-        if (node->next && is_function_definition(node->next.get())) carrier = node->next.get();
+        command_node* carrier = defines_function(node) ? node->next.get() : node;
 
         int stage = -1;
         if (carrier->connector == CONNECTOR_PIPE) {
@@ -420,7 +425,7 @@ std::int16_t execute_list(command_node* node, int in_condition) {
 
 std::int16_t execute_element(command_node* node) {
     command_record* record = node_record(node);
-    if (node->next && is_function_definition(node->next.get())) {
+    if (defines_function(node)) {
         command_node* open = node->next->body.record->body.get();
         return static_cast<std::int16_t>(define_function(record->words[0].c_str(), open));
     }
@@ -484,9 +489,14 @@ int prepare_command(command_record* record, int expanding, command_reference* re
     *reference = command_reference();
     command_class cls = CLASS_NONE;
     if (count > 0) {
-        std::string first = words[0];
-        remove_quotes(first, EXPAND_REMOVE_QUOTES);
-        cls = classify_command(first.c_str(), reference, 1);
+        // Most command names hold nothing that quote removal would change.
+        if (words[0].find_first_of("'\"`%") == std::string::npos) {
+            cls = classify_command(words[0].c_str(), reference, 1);
+        } else {
+            std::string first = words[0];
+            remove_quotes(first, EXPAND_REMOVE_QUOTES);
+            cls = classify_command(first.c_str(), reference, 1);
+        }
     }
 
     const expand_flags quote_flags = cls == CLASS_PROGRAM ? 0 : EXPAND_REMOVE_QUOTES;

@@ -76,13 +76,16 @@ void store_function(std::string name, std::unique_ptr<command_node> body) {
 }
 
 int remove_function(const char* name, int length) {
-    const int listed = find_entry(readonly_names, name, length, '\0');
+    // Every assignment comes here; the list is nearly always empty.
+    const int listed = readonly_names.empty() ? -1 : find_entry(readonly_names, name, length, '\0');
     if (listed >= 0) {
         report_error(nullptr, readonly_names[listed].c_str(), ERR_READ_ONLY, 0);
         dos_errno = DOS_EACCES;
         return -1;
     }
+    const int first = ascii_upper(static_cast<unsigned char>(name[0]));
     for (auto f = function_table.begin(); f != function_table.end(); ++f) {
+        if (ascii_upper(static_cast<unsigned char>(f->name[0])) != first) continue;
         if (f->name.size() == static_cast<std::size_t>(length) &&
             compare_nocase_n(f->name.c_str(), name, length) == 0) {
             retire(std::move(f->body));

@@ -15,16 +15,6 @@ bool is_quoted_class(scan_class cls) {
     return cls == SCAN_IN_SINGLE || cls == SCAN_IN_DOUBLE || cls == SCAN_IN_BACKQUOTE;
 }
 
-pattern_element literal_element(const char* text, int pair) {
-    pattern_element element;
-    if (pair) {
-        element.members.assign(text, 2);
-    } else {
-        element.members.push_back(static_cast<char>(ascii_upper(static_cast<unsigned char>(*text))));
-    }
-    return element;
-}
-
 // A character as the matcher compares it: a Shift-JIS pair as one signed
 // 16-bit word, any other byte upper-cased.
 int character_value(const char* text, int i) {
@@ -38,17 +28,31 @@ int character_value(const char* text, int i) {
 }  // namespace
 
 bool prepare_pattern(const char* text, int length, prepared_pattern& pattern) {
-    pattern.elements.clear();
+    std::vector<pattern_element>& elements = pattern.elements;
+    std::string& members = pattern.members;
+    elements.clear();
+    members.clear();
     pattern.leading_wildcard = false;
     const int end = length < 0 ? static_cast<int>(std::strlen(text)) : length;
+    // Every character gives at most one element, the literal `[` of an open
+    // set at the end included.
+    elements.reserve(static_cast<std::size_t>(end) + 1);
 
-    std::string set;
+    std::size_t set_start = 0;  // where the open set's members begin
     bool in_set = false;
     bool skipping = false;  // rest of a set after a descending range
     int last_member = 0;     // the set's last member as a character
     bool has_member = false;
     char quote = 0;
     int i = 0;
+    auto add_set = [&](std::size_t start) {
+        elements.push_back({PATTERN_SET, start, members.size() - start});
+    };
+    auto malformed = [&]() {
+        elements.clear();
+        members.clear();
+        return false;
+    };
     while (i < end) {
         const scan_class cls = scan_char(text, i, end, 0, 0, quote);
         if (cls == SCAN_OPEN_QUOTE || cls == SCAN_CLOSE_QUOTE) {
@@ -66,43 +70,44 @@ bool prepare_pattern(const char* text, int length, prepared_pattern& pattern) {
 
         if (!in_set) {
             if (!literal && (c == '[' || c == '*' || c == '?')) {
-                if (pattern.elements.empty()) {
+                if (elements.empty()) {
                     pattern.leading_wildcard = true;
                 }
                 if (c == '[') {
                     in_set = true;
                     skipping = false;
                     has_member = false;
-                    set.clear();
+                    set_start = members.size();
                 } else {
-                    pattern_element element;
-                    element.kind = c == '*' ? PATTERN_ANY_STRING : PATTERN_ANY_CHAR;
-                    pattern.elements.push_back(std::move(element));
+                    elements.push_back({c == '*' ? PATTERN_ANY_STRING : PATTERN_ANY_CHAR, 0, 0});
                 }
             } else {
-                pattern.elements.push_back(literal_element(text + i, pair));
+                const std::size_t start = members.size();
+                if (pair) {
+                    members.append(text + i, 2);
+                } else {
+                    members.push_back(static_cast<char>(ascii_upper(c)));
+                }
+                add_set(start);
             }
             i += width;
             continue;
         }
 
         // Inside a bracket set.
+        const bool set_empty = members.size() == set_start;
         if (literal) {
             i += width;
             continue;
         }
         if (c == ']' && !pair) {
-            if (set.empty()) {
-                pattern.elements.clear();
-                return false;
+            if (set_empty) {
+                return malformed();
             }
-            if (!skipping && set.back() == '-') {
-                set.push_back(']');
+            if (!skipping && members.back() == '-') {
+                members.push_back(']');
             } else {
-                pattern_element element;
-                element.members = std::move(set);
-                set.clear();
-                pattern.elements.push_back(std::move(element));
+                add_set(set_start);
                 in_set = false;
             }
             ++i;
@@ -112,28 +117,27 @@ bool prepare_pattern(const char* text, int length, prepared_pattern& pattern) {
             i += width;
             continue;
         }
-        if (c == '!' && !pair && set.empty()) {
-            set.push_back('\0');
+        if (c == '!' && !pair && set_empty) {
+            members.push_back('\0');
         } else if (c == '-' && !pair) {
             // Characters, not bytes, decide whether a range runs backwards:
             // a Shift-JIS range compares as the matcher will.
             const int m = i + 1 < end ? character_value(text, i + 1) : 0;
-            if (!set.empty() && m != 0 && has_member && last_member > m) {
+            if (!set_empty && m != 0 && has_member && last_member > m) {
                 skipping = true;
-            } else if (set.empty() && m != '-') {
-                pattern.elements.clear();
-                return false;
+            } else if (set_empty && m != '-') {
+                return malformed();
             } else {
-                set.push_back('-');
+                members.push_back('-');
                 last_member = '-';
                 has_member = true;
             }
         } else if (pair) {
-            set.append(text + i, 2);
+            members.append(text + i, 2);
             last_member = character_value(text, i);
             has_member = true;
         } else {
-            set.push_back(static_cast<char>(ascii_upper(c)));
+            members.push_back(static_cast<char>(ascii_upper(c)));
             last_member = ascii_upper(c);
             has_member = true;
         }
@@ -141,19 +145,18 @@ bool prepare_pattern(const char* text, int length, prepared_pattern& pattern) {
     }
 
     if (in_set) {
-        if (!set.empty()) {
-            pattern.elements.clear();
-            return false;
+        if (members.size() != set_start) {
+            return malformed();
         }
-        pattern_element element;
-        element.members.push_back('[');
-        pattern.elements.push_back(std::move(element));
+        members.push_back('[');
+        add_set(set_start);
     }
     return true;
 }
 
 void free_pattern(prepared_pattern& pattern) {
     pattern.elements.clear();
+    pattern.members.clear();
     pattern.leading_wildcard = false;
 }
 
@@ -161,9 +164,8 @@ namespace {
 
 // Characters compare as signed 16-bit numbers: a Shift-JIS pair is its two
 // bytes as one word, any other byte its own value.
-int member_at(const std::string& members, std::size_t& k) {
-    const char* s = members.data();
-    if (k + 1 < members.size() && is_sjis_pair(s, k)) {
+int member_at(const char* s, std::size_t size, std::size_t& k) {
+    if (k + 1 < size && is_sjis_pair(s, k)) {
         const int value = static_cast<std::int16_t>(
             (static_cast<unsigned char>(s[k]) << 8) | static_cast<unsigned char>(s[k + 1]));
         k += 2;
@@ -172,21 +174,23 @@ int member_at(const std::string& members, std::size_t& k) {
     return static_cast<unsigned char>(s[k++]);
 }
 
-bool set_holds(const std::string& members, int c) {
-    const bool negated = !members.empty() && members[0] == '\0';
+bool set_holds(const char* members, std::size_t size, int c) {
+    // A literal character, the most common element by far.
+    if (size == 1 && members[0] != '\0') return static_cast<unsigned char>(members[0]) == c;
+    const bool negated = size != 0 && members[0] == '\0';
     std::size_t k = negated ? 1 : 0;
     bool found = false;
     bool have_previous = false;
     int previous = 0;
-    while (k < members.size() && !found) {
-        if (members[k] == '-' && have_previous && k + 1 < members.size()) {
+    while (k < size && !found) {
+        if (members[k] == '-' && have_previous && k + 1 < size) {
             ++k;
-            const int high = member_at(members, k);
+            const int high = member_at(members, size, k);
             found = previous <= c && c <= high;
             have_previous = false;
             continue;
         }
-        previous = member_at(members, k);
+        previous = member_at(members, size, k);
         found = previous == c;
         have_previous = true;
     }
@@ -211,6 +215,7 @@ int next_name_char(const char* name, std::size_t& j) {
 int match_pattern(const prepared_pattern& pattern, const char* name) {
     const std::vector<pattern_element>& p = pattern.elements;
     const std::size_t n = p.size();
+    const char* members = pattern.members.data();
     constexpr std::size_t NO_STAR = static_cast<std::size_t>(-1);
     std::size_t k = 0;
     std::size_t j = 0;
@@ -224,7 +229,8 @@ int match_pattern(const prepared_pattern& pattern, const char* name) {
         }
         std::size_t after = j;
         const int c = next_name_char(name, after);
-        if (k < n && (p[k].kind == PATTERN_ANY_CHAR || set_holds(p[k].members, c))) {
+        if (k < n && (p[k].kind == PATTERN_ANY_CHAR ||
+                      (p[k].kind == PATTERN_SET && set_holds(members + p[k].start, p[k].length, c)))) {
             ++k;
             j = after;
             continue;
@@ -428,6 +434,26 @@ void glob_walk(glob_state& g, string_vector& results) {
     }
 }
 
+// Bytes that may make a word more than plain text: quote characters, the
+// escape, the wildcards, and NUL (quote removal ends the word there). A word
+// with none of them is its own glob result and unchanged by quote removal,
+// which lets the common case skip both.
+struct special_bytes {
+    bool member[256] = {};
+    constexpr special_bytes() {
+        member[0] = true;
+        for (const char* p = "'\"`%*?["; *p; ++p) member[static_cast<unsigned char>(*p)] = true;
+    }
+};
+
+constexpr special_bytes glob_special;
+
+bool is_plain_text(const std::string& word) {
+    for (const char c : word)
+        if (glob_special.member[static_cast<unsigned char>(c)]) return false;
+    return true;
+}
+
 bool has_plain_wildcard(const char* word) {
     char quote = 0;
     for (int i = 0; word[i] != '\0'; ++i) {
@@ -465,6 +491,10 @@ std::int16_t glob_words(std::int16_t count, string_vector& words, int mode) {
     string_vector matches;
     std::size_t i = 0;
     while (i < static_cast<std::size_t>(count)) {
+        if (is_plain_text(words[i])) {
+            ++i;
+            continue;
+        }
         // Without a wildcard the walk could only give the word back
         // unquoted, so the status checks are not worth making.
         if (!has_plain_wildcard(words[i].c_str()) || !glob_word(words[i].c_str(), mode, matches)) {

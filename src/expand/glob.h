@@ -1,6 +1,7 @@
 // Pattern matching (case patterns and file names) and file-name generation.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,14 +15,18 @@ enum : std::uint8_t {
 };
 
 // A set's members: upper-cased bytes or Shift-JIS pairs; a range is start,
-// `-`, end; a leading NUL negates the set.
+// `-`, end; a leading NUL negates the set. The members of every set of a
+// pattern share one string, so preparing a pattern costs no allocation per
+// character.
 struct pattern_element {
     std::uint8_t kind = PATTERN_SET;
-    std::string members;
+    std::size_t start = 0;   // the members: prepared_pattern::members[start, start + length)
+    std::size_t length = 0;
 };
 
 struct prepared_pattern {
     std::vector<pattern_element> elements;
+    std::string members;
     bool leading_wildcard = false;   // the first element is a wildcard
 };
 

@@ -60,6 +60,16 @@ std::int16_t split_fields(std::int16_t count, string_vector& words, const char* 
         const std::string& w = words[index];
         const char* text = w.c_str();
         const int length = static_cast<int>(w.size());
+        // Most words hold no separator byte at all and so are one field as
+        // they stand; quoting only matters once a separator is present.
+        {
+            int k = 0;
+            while (k < length && !separator[static_cast<unsigned char>(text[k])]) ++k;
+            if (k == length && length > 0) {
+                ++index;
+                continue;
+            }
+        }
         int first_start = -1;
         int first_end = -1;
         int start = -1;

@@ -77,6 +77,24 @@ void make_parents(const std::string& path) {
     }
 }
 
+// Drives still alive when a test program ends through exit() (a shell
+// routine that ends the process) are removed then; only by the process that
+// made them, never by a forked child such as a death test.
+struct live_drive {
+    std::string base;
+    pid_t owner;
+};
+std::vector<live_drive>& live_drives() {
+    static std::vector<live_drive> drives;
+    return drives;
+}
+
+void remove_live_drives() {
+    for (const live_drive& drive : live_drives()) {
+        if (drive.owner == getpid()) remove_tree(drive.base);
+    }
+}
+
 }  // namespace
 
 const std::string& temp_base() { return choose_base().dir; }
@@ -92,9 +110,21 @@ temp_drive::temp_drive() {
     }
     base_ = name.data();
     host_dir('C');
+    static bool registered = std::atexit(remove_live_drives) == 0;
+    (void)registered;
+    live_drives().push_back(live_drive{base_, getpid()});
 }
 
-temp_drive::~temp_drive() { remove_tree(base_); }
+temp_drive::~temp_drive() {
+    remove_tree(base_);
+    std::vector<live_drive>& drives = live_drives();
+    for (std::size_t i = 0; i < drives.size(); ++i) {
+        if (drives[i].base == base_) {
+            drives.erase(drives.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    }
+}
 
 std::string temp_drive::host_dir(char letter) {
     letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
