@@ -211,6 +211,7 @@ int start_shell(int count, char** vector) {
     option_r = restricted;
 
     record_inherited_handlers();
+    interrupted_read_hook = run_traps_at_interrupted_read;
 
     // Restricted mode is settled before anything runs, so that
     // `rdossh -c TEXT` is restricted too.

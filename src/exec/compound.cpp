@@ -127,19 +127,26 @@ bool for_words(const command_node* in_clause, string_vector& words) {
     return true;
 }
 
+// The buffers of a case test, kept from one test to the next. A pattern
+// whose expansion runs another case (a command substitution) takes fresh ones.
+struct pattern_buffers {
+    std::string text;
+    prepared_pattern pattern;
+    bool busy = false;
+};
+pattern_buffers shared_buffers;
+
 // The patterns of one branch, tested in order against the subject.
 // 1 match, 0 none, -1 an expansion failed, 130 interrupted.
-int match_branch(const command_node* branch, const std::string& subject) {
+int match_branch(const command_node* branch, const std::string& subject, pattern_buffers& buffers) {
     const command_node* body = body_of(branch);
     const command_record* record = body ? node_record(body) : nullptr;
     if (!record || record->kind != RECORD_SIMPLE) return 0;
-    std::string pattern_text;
     for (std::int16_t i = 0; i < record->word_count; ++i) {
-        if (expand_single_word(record->words[i], EXPAND_COMMANDS, pattern_text) != EXPAND_OK) return -1;
-        prepared_pattern pattern;
-        if (prepare_pattern(pattern_text.c_str(), -1, pattern)) {
-            int matched = match_name(&pattern, subject.c_str(), 0);
-            free_pattern(pattern);
+        if (expand_single_word(record->words[i], EXPAND_COMMANDS, buffers.text) != EXPAND_OK) return -1;
+        if (prepare_pattern(buffers.text.c_str(), static_cast<int>(buffers.text.size()), buffers.pattern)) {
+            int matched = match_name(&buffers.pattern, subject.c_str(), 0);
+            free_pattern(buffers.pattern);
             if (matched) return 1;
         }
         if (interrupt_pending) return 130;
@@ -232,19 +239,28 @@ std::int16_t run_case(command_node* clause) {
     std::string subject;
     if (expand_single_word(*word, EXPAND_COMMANDS | EXPAND_UNQUOTE, subject) != EXPAND_OK) return 1;
 
-    std::int16_t status = 0;
+    pattern_buffers own_buffers;
+    pattern_buffers& buffers = shared_buffers.busy ? own_buffers : shared_buffers;
+    buffers.busy = true;
+    int matched = 0;
     command_node* branch = clause->next.get();
+    command_node* list_clause = nullptr;
     while (branch && branch->next) {
-        if (interrupt_pending) return 130;
-        command_node* list_clause = branch->next.get();
-        int matched = match_branch(branch, subject);
-        if (matched < 0) return 1;
-        if (matched == 130) return 130;
-        if (matched) return execute_list(body_of(list_clause), 0);
+        if (interrupt_pending) {
+            matched = 130;
+            break;
+        }
+        list_clause = branch->next.get();
+        matched = match_branch(branch, subject, buffers);
+        if (matched) break;
         branch = list_clause->next.get();
-        status = 0;
     }
-    return status;
+    buffers.busy = false;
+
+    if (matched < 0) return 1;
+    if (matched == 130) return 130;
+    if (matched) return execute_list(body_of(list_clause), 0);
+    return 0;
 }
 
 // { list }

@@ -264,37 +264,42 @@ std::int16_t run_with_redirections(command_node* node) {
 // The assignments of a command before a DOS program are its own: the
 // variable tables, and with a PATH among them the command hash, are put
 // back when it ends.
-struct temporary_scope {
-    var_vector saved_vars{'='};
-    var_vector saved_env{'='};
-    std::unique_ptr<hash_table> saved_hash;
-    bool path_assigned = false;
-    bool active = false;
+class temporary_scope {
+public:
+    temporary_scope() = default;
+    temporary_scope(const temporary_scope&) = delete;
+    temporary_scope& operator=(const temporary_scope&) = delete;
+    ~temporary_scope() { end(); }
 
     void begin(const assignment_list& assignments) {
-        active = true;
-        for (const assignment_word& a : assignments) path_assigned |= is_path_assignment(a);
-        saved_vars = var_table;
-        saved_env = env_table;
-        saved_vars.swap(var_table);
-        saved_env.swap(env_table);
-        if (path_assigned) saved_hash = hash_copy(command_hash.get());
+        saved_ = std::make_unique<saved_tables>();
+        for (const assignment_word& a : assignments) saved_->path_assigned |= is_path_assignment(a);
+        saved_->vars = var_table;
+        saved_->env = env_table;
+        saved_->vars.swap(var_table);
+        saved_->env.swap(env_table);
+        if (saved_->path_assigned) saved_->hash = hash_copy(command_hash.get());
     }
 
     void end() {
-        if (!active) return;
-        active = false;
-        if (path_assigned) {
+        if (!saved_) return;
+        if (saved_->path_assigned) {
             hash_discard();
-            command_hash = std::move(saved_hash);
+            command_hash = std::move(saved_->hash);
         }
-        var_table.swap(saved_vars);
-        env_table.swap(saved_env);
-        saved_vars.clear();
-        saved_env.clear();
+        var_table.swap(saved_->vars);
+        env_table.swap(saved_->env);
+        saved_.reset();
     }
 
-    ~temporary_scope() { end(); }
+private:
+    struct saved_tables {
+        var_vector vars{'='};
+        var_vector env{'='};
+        std::unique_ptr<hash_table> hash;
+        bool path_assigned = false;
+    };
+    std::unique_ptr<saved_tables> saved_;
 };
 
 // Performs the assignments, last first. Returns false after a failed one

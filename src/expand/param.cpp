@@ -18,6 +18,18 @@ namespace {
 
 constexpr std::size_t NO_QUOTE = std::string::npos;
 
+// References nested inside modifier words are parsed and expanded
+// recursively; deeper nesting than this is refused as a bad substitution
+// rather than allowed to exhaust the (small) stack.
+constexpr int MAX_NESTING = 32;
+int nesting = 0;
+
+struct nesting_guard {
+    nesting_guard() { ++nesting; }
+    ~nesting_guard() { --nesting; }
+    bool too_deep() const { return nesting > MAX_NESTING; }
+};
+
 // Bytes that may need the classifier: quotes, `$`, `%` and Shift-JIS lead
 // bytes. Every other byte is copied as it is in any quote state, so runs of
 // them are copied whole.
@@ -115,6 +127,8 @@ const char* find_closing_brace(const char* start, const char* limit, const char*
 int expand_into(std::string& out, const char* w, int length, expand_flags flags);
 
 int expand_modifier_word(const parameter_reference& ref, expand_flags flags, std::string& text) {
+    nesting_guard guard;
+    if (guard.too_deep()) return EXPAND_FAILED;
     text.clear();
     return expand_into(text, ref.word, ref.word_length, flags);
 }
@@ -366,6 +380,8 @@ bool parse_parameter(const char* text, const char* limit, expand_flags flags, pa
         ref.modifier = *q;
         word = q + 1;
     }
+    nesting_guard guard;
+    if (guard.too_deep()) return false;
     const char* brace = find_closing_brace(word, limit, &ref.end);
     if (brace == nullptr) return false;
     if (ref.modifier != 0) {

@@ -393,7 +393,7 @@ command_node* parse_line(const char* line, command_node* node, int quiet) {
             state = std::move(*node->saved_state);
             node->saved_state.reset();
         }
-        state.length = static_cast<std::uint16_t>(state.token.size());
+        state.length = state.token.size();
         if (node->parse_state & PARSE_ESCAPE) {
             if (state.length != 0)
                 --state.length;

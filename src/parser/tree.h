@@ -5,6 +5,7 @@
 // at which the next line continues records what the parser still waits for.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -105,7 +106,7 @@ constexpr std::uint8_t HEREDOC_QUOTED = 0x02;  // the body is taken literally
 struct lex_state {
     std::int16_t descriptor = -1;   // written before the pending operator
     std::string token;              // the word being collected, up to `length`
-    std::uint16_t length = 0;
+    std::size_t length = 0;
     std::uint16_t pending = 0;      // kind bits of a redirection awaiting its target
     std::uint16_t quote = 0;        // quote character open at the end
 };

@@ -74,6 +74,8 @@ int move_descriptor_high(int fd) {
     return target;
 }
 
+void (*interrupted_read_hook)() = nullptr;
+
 long read_interruptible(int fd, void* buffer, unsigned long n) {
     for (;;) {
         if (interrupt_pending) {
@@ -86,6 +88,7 @@ long read_interruptible(int fd, void* buffer, unsigned long n) {
             return count;
         }
         if (dos_errno != 0) return -1;
+        if (interrupted_read_hook) interrupted_read_hook();
     }
 }
 

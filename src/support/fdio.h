@@ -27,6 +27,10 @@ int is_descriptor_open(int fd);             // 0 when open, -1 when not
 int move_descriptor_high(int fd);
 // Both fail with dos_errno 0 while an interrupt is pending.
 long read_interruptible(int fd, void* buffer, unsigned long n);
+// Called when a signal interrupted a read, before the read is tried again:
+// the one place where the shell, blocked for input and holding no half-made
+// state, may run what the signal asked for.
+extern void (*interrupted_read_hook)();
 int write_all(int fd, const void* buffer, unsigned long n);
 void close_unless_standard(int fd);         // keeps dos_errno
 void close_stream_unless_standard(dos_stream* stream);

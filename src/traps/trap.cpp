@@ -15,6 +15,9 @@ std::int16_t trap_section_depth = 0;
 volatile std::int16_t traps_pending = 0;
 
 namespace {
+// A fatal signal that arrived untrapped, ending the shell at the next safe
+// moment.
+volatile std::int16_t fatal_pending = 0;
 
 bool is_trapped(int signal) {
     return (trap_state[signal] & TRAP_KIND_MASK) == TRAP_KIND_TRAPPED;
@@ -89,15 +92,16 @@ void signal_handler(int signal) {
         return;
     }
 
+    // The handler interrupts whatever the shell was doing, possibly in the
+    // middle of an allocation, so it only takes note. Actions and the end of
+    // the shell happen at the next interrupted read or command list.
     if (is_trapped(signal)) {
         trap_state[signal] |= TRAP_PENDING;
         traps_pending = 1;
-        if (saved_safe_point == 1) run_pending_traps();
     } else if ((row->flags & TRAP_KIND_MASK) == TRAP_KIND_FATAL &&
                !(row->flags & TRAP_ALWAYS_NOT_FATAL)) {
-        if (row->message[0]) shell_fprintf(dos_stderr, "%s", row->message);
-        newline_flush(dos_stderr);
-        fatal_signal(signal);
+        fatal_pending = static_cast<std::int16_t>(signal);
+        traps_pending = 1;
     }
     // Also when trapped: a trapped Ctrl-C still stops the running list.
     if (signal == DOS_SIGINT) interrupt_pending = 1;
@@ -107,9 +111,25 @@ void signal_handler(int signal) {
     safe_point = saved_safe_point;
 }
 
+void run_traps_at_interrupted_read() {
+    if (!traps_pending || (!fatal_pending && safe_point != 1)) return;
+    std::int16_t saved_safe_point = safe_point;
+    safe_point = -1;
+    run_pending_traps();
+    safe_point = saved_safe_point;
+}
+
 void run_pending_traps() {
     if (!traps_pending) return;
     traps_pending = 0;
+    if (fatal_pending) {
+        int signal = fatal_pending;
+        fatal_pending = 0;
+        const trap_entry* row = find_trap_row(signal);
+        if (row && row->message[0]) shell_fprintf(dos_stderr, "%s", row->message);
+        newline_flush(dos_stderr);
+        fatal_signal(signal);
+    }
     for (int s = 0; s < TRAP_SIGNALS; ++s) {
         if (!(trap_state[s] & TRAP_PENDING)) continue;
         trap_state[s] &= ~TRAP_PENDING;

@@ -49,6 +49,9 @@ void enter_trap_section();
 void leave_trap_section(bool all);
 void signal_handler(int signal);
 void run_pending_traps();
+// A read interrupted by a signal: a fatal signal ends the shell here, and
+// while the shell waits for input (safe_point 1) trap actions run at once.
+void run_traps_at_interrupted_read();
 [[noreturn]] void fatal_signal(int signal);
 // mode 0: pending traps and the exit trap, then everything is released;
 // positive: only the inherited handlers come back.

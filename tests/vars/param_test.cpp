@@ -153,6 +153,14 @@ TEST_F(expansion, words) {
 TEST_F(expansion, malformed_references_fail) {
     for (const char* word : {"${X:y}", "${X", "${X-a", "${X\n}", "${X-\n}", "${10}", "${}", "${3=abc}", "${U-${X:y}}"})
         expand(word, C, EXPAND_FAILED);
+    // Nesting is bounded: a few levels expand, thousands are refused.
+    std::string nested = "x";
+    for (int i = 0; i < 10; ++i) nested = "${U-" + nested + "}";
+    EXPECT_EQ(expand(nested.c_str(), C), "x");
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "${U-";
+    deep += "x" + std::string(100000, '}');
+    expand(deep.c_str(), C, EXPAND_FAILED);
     // ${1=...} with $1 set is no assignment and so no error.
     EXPECT_EQ(expand("${1=abc}", C), "a b");
 }
