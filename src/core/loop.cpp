@@ -153,6 +153,9 @@ int run_string(const char* text) {
     }
     errexit_latch = option_errexit;
     free_tree(tree.get());
+    // A platform failure (a program that could not start, say) is told here
+    // as the read-execute loop tells it, or a -c command would fail silently.
+    if (status < 0 && dos_errno != 0) report_errno(nullptr, nullptr);
     return status < 0 ? 1 : status;
 }
 
