@@ -11,6 +11,7 @@
 #include "doscmd/fs.h"
 #include "exec/function.h"
 #include "exec/hash.h"
+#include "exec/tempfile.h"
 #include "expand/expand.h"
 #include "expand/subst.h"
 #include "parser/tree.h"
@@ -126,6 +127,9 @@ int shell_entry(int argc, char** argv, char** envp) {
         stream_flush(dos_stderr);
         dos_exit(1);
     }
+    // Whatever way the shell ends, even out of memory, no temporary file of
+    // a pipe, capture or here-document stays in a drive root.
+    dos_at_exit(remove_temp_files);
     exit_shell(shell_main(argc, argv, envp));
 }
 

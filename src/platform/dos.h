@@ -262,3 +262,6 @@ std::int32_t dos_mktime(const dos_local_time* local);          // -1 when out of
 int dos_process_id();  // masked to 15 bits
 
 [[noreturn]] void dos_exit(int status);  // flushes the standard streams
+// Registers a handler that every normal exit runs (dos_exit, the end of
+// main), also the one after an allocation failure; 0 or -1.
+int dos_at_exit(void (*handler)());

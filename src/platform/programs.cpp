@@ -228,6 +228,10 @@ int dos_exec(const char* path, const char* tail, const std::vector<std::string>&
 
 int dos_process_id() { return static_cast<int>(getpid() & 0x7FFF); }
 
+int dos_at_exit(void (*handler)()) {
+    return std::atexit(handler) == 0 ? 0 : fail_with(DOS_ENOMEM);
+}
+
 void dos_exit(int status) {
     stream_flush_all();
     std::exit(status & 0xFF);
