@@ -233,8 +233,8 @@ void print_redirections(const redirection_entry* list, dos_stream* stream) {
             stream_putc(stream, ' ');
             if (entry.heredoc) put_text(stream, entry.heredoc->file_name);
         } else if (entry.target.empty()) {
-            // <&- and >&- keep the & that makes them a close.
-            stream_write(stream, (entry.flags & REDIR_DUPLICATE) ? "&-" : "-", (entry.flags & REDIR_DUPLICATE) ? 2 : 1);
+            // Every close lists in its short form: <&- as <-, 2>&- as 2>-.
+            stream_putc(stream, '-');
         } else if (entry.flags & REDIR_DUPLICATE) {
             stream_putc(stream, '&');
             put_text(stream, entry.target);

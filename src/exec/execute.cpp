@@ -120,6 +120,19 @@ private:
     std::int16_t outer_count_ = 0;
 };
 
+// Only a quote character or a `%` can give quote removal anything to do,
+// and most words hold neither.
+bool may_hold_quoting(const std::string& word) {
+    for (char c : word) {
+        if (c == '\'' || c == '"' || c == '`' || c == '%') return true;
+    }
+    return false;
+}
+
+void unquote(std::string& word, expand_flags flags) {
+    if (may_hold_quoting(word)) remove_quotes(word, flags);
+}
+
 void set_status(std::int16_t status) { exit_status = status < 0 ? 1 : status; }
 
 void report_bad_substitution(const std::string& word, int result) {
@@ -139,9 +152,9 @@ struct expansion_safe_point {
 // Only to tell whether the command is special: the words are split and the
 // first one unquoted and classified.
 void mark_special_from(string_vector words, std::int16_t count) {
-    count = split_fields(count, words, ifs_value());
+    if (count > 0) count = split_fields(count, words, ifs_value());
     if (count <= 0) return;
-    remove_quotes(words[0], EXPAND_REMOVE_QUOTES);
+    unquote(words[0], EXPAND_REMOVE_QUOTES);
     command_reference reference;
     command_class cls = classify_command(words[0].c_str(), &reference, 1);
     if (cls != CLASS_NONE && cls != CLASS_PROGRAM) special_command = 1;
@@ -308,7 +321,7 @@ bool perform_assignments(assignment_list& assignments, command_class cls) {
     int traced = 0;
     for (std::size_t i = assignments.size(); i-- > 0;) {
         assignment_word& a = assignments[i];
-        remove_quotes(a.word, EXPAND_REMOVE_QUOTES);
+        unquote(a.word, EXPAND_REMOVE_QUOTES);
         std::string env_copy;
         if (cls == CLASS_PROGRAM) env_copy = a.word;
         std::string trace;
@@ -361,6 +374,7 @@ std::int16_t glob_tail(string_vector& words, std::int16_t count, std::int16_t fi
 }  // namespace
 
 std::int16_t execute_list(command_node* node, int in_condition) {
+    if (!node) return exit_status;  // a clause whose list is gone, as an empty node
     std::int16_t status = 0;
     // A chain is walked in a loop rather than by recursion, so that a long
     // list does not cost stack; a pipe stage recurses, because its file must
@@ -488,14 +502,13 @@ int prepare_command(command_record* record, int expanding, command_reference* re
         }
     }
 
-    count = split_fields(count, words, ifs_value());
+    if (count > 0) count = split_fields(count, words, ifs_value());
     if (static_cast<std::int16_t>(words.size()) > count) words.resize(count);
 
     *reference = command_reference();
     command_class cls = CLASS_NONE;
     if (count > 0) {
-        // Most command names hold nothing that quote removal would change.
-        if (words[0].find_first_of("'\"`%") == std::string::npos) {
+        if (!may_hold_quoting(words[0])) {
             cls = classify_command(words[0].c_str(), reference, 1);
         } else {
             std::string first = words[0];
@@ -518,8 +531,8 @@ int prepare_command(command_record* record, int expanding, command_reference* re
             count = glob_words(count, words, 1);
         }
     } else if (count > 0) {
-        remove_quotes(words[0], EXPAND_REMOVE_QUOTES);
-        for (std::int16_t i = 1; i < count; ++i) remove_quotes(words[i], quote_flags);
+        unquote(words[0], EXPAND_REMOVE_QUOTES);
+        for (std::int16_t i = 1; i < count; ++i) unquote(words[i], quote_flags);
     }
     if (static_cast<std::int16_t>(words.size()) > count) words.resize(count);
     if (cls == CLASS_DRIVE) reference->word = words[0].c_str();

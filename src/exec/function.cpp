@@ -26,6 +26,25 @@ void retire(std::unique_ptr<command_node> body) {
     if (function_depth > 0) retired_bodies.push_back(std::move(body));
 }
 
+// Redirections written after the body (f() { ...; } > file) are carried by
+// the definition's holder; they belong to every call, so the stored body
+// takes them, and the tree keeps a copy that owns no here-document file.
+void take_definition_redirections(command_record* holder, command_node* body) {
+    command_record* root = node_record(body);
+    if (!holder || !holder->redirections || !root) return;
+    std::unique_ptr<command_node> scratch = new_node(nullptr);
+    scratch->body.record = new_record();
+    scratch->body.record->redirections = std::move(holder->redirections);
+    std::unique_ptr<command_node> copy = copy_tree(scratch.get(), nullptr);
+    holder->redirections = std::move(copy->body.record->redirections);
+
+    std::unique_ptr<redirection_entry> taken = std::move(scratch->body.record->redirections);
+    redirection_entry* last = taken.get();
+    while (last->next) last = last->next.get();
+    last->next = std::move(root->redirections);
+    root->redirections = std::move(taken);
+}
+
 }  // namespace
 
 function_entry* find_function(const char* name) {
@@ -59,6 +78,7 @@ int define_function(const char* name, command_node* definition) {
     std::unique_ptr<command_node> body = std::move(close_record->body);
     close_record->body = copy_tree(body.get(), close);
     body->up = nullptr;
+    take_definition_redirections(definition->up ? node_record(definition->up) : nullptr, body.get());
     store_function(std::move(copy), std::move(body));
     return 0;
 }

@@ -12,12 +12,12 @@ namespace {
 
 constexpr const char DEFAULT_IFS[] = " \t\n";
 
-// The separators as a byte table, built once per call rather than searched
-// for every character of every word.
+// The separators as a byte table rather than searched for every character
+// of every word.
 using separator_table = std::array<bool, 256>;
 
-separator_table make_table(const char* ifs) {
-    separator_table table{};
+void fill_table(separator_table& table, const char* ifs) {
+    table.fill(false);
     for (std::size_t i = 0; ifs[i] != '\0'; ++i) {
         if (is_sjis_pair(ifs, i)) {
             ++i;
@@ -25,7 +25,21 @@ separator_table make_table(const char* ifs) {
         }
         table[static_cast<unsigned char>(ifs[i])] = true;
     }
-    return table;
+}
+
+// IFS seldom changes between commands, so the table of the last value is
+// kept and rebuilt only when the value differs.
+std::string cached_ifs;
+separator_table cached_table{};
+bool built = false;
+
+const separator_table& table_for(const char* ifs) {
+    if (!built || cached_ifs != ifs) {
+        cached_ifs = ifs;
+        fill_table(cached_table, ifs);
+        built = true;
+    }
+    return cached_table;
 }
 
 }  // namespace
@@ -49,7 +63,7 @@ std::int16_t split_fields(std::int16_t count, string_vector& words, const char* 
         }
         return count;
     }
-    const separator_table separator = make_table(ifs);
+    const separator_table& separator = table_for(ifs);
 
     // One pass per word: the fields are the stretches between runs of
     // unquoted separators, cut out at the end, so that a long word with many

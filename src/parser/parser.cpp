@@ -384,7 +384,6 @@ void close_paren_step(scanner& s) {
 // ---------------------------------------------------------------- lines
 
 command_node* parse_line(const char* line, command_node* node, int quiet) {
-    const chain_memo_scope memo;
     syntax_error_code = 0;
     lex_state state;
 

@@ -20,11 +20,12 @@ int connector_precedence(int code) {
     return row ? row->precedence : 0;
 }
 
-// While a text is parsed, the parser asks again and again for the holder of
-// the chain it is extending, from ever later nodes of that chain. A few
-// remembered walks (start node -> first node of its chain) keep that from
-// costing the length of the chain each time. They hold only while chains keep
-// their members: regroup and the release of a node forget them.
+// The parser asks again and again for the holder of the chain it is
+// extending, from ever later nodes of that chain, and a body typed line by
+// line makes that chain long. A few remembered walks (start node -> first node
+// of its chain; the first node's `up` is read afresh) spare walking it each
+// time. A walk stays true while both nodes live and the chain keeps its
+// members, which only regroup changes.
 namespace {
 
 struct chain_walk {
@@ -35,33 +36,15 @@ struct chain_walk {
 constexpr int CHAIN_WALKS = 4;
 chain_walk chain_walks[CHAIN_WALKS];
 int chain_walk_next = 0;
-int chain_memo_depth = 0;
 
-void forget_chain_walks() {
-    for (chain_walk& walk : chain_walks)
-        walk = {nullptr, nullptr};
-}
-
-// All walks when `node` is null, else those that pass through it.
+// All walks when `node` is null, else those that start or end at it.
 void forget_chain_walks_of(const command_node* node) {
-    if (chain_memo_depth == 0)
-        return;
     for (chain_walk& walk : chain_walks)
         if (!node || walk.from == node || walk.first == node)
             walk = {nullptr, nullptr};
 }
 
 }  // namespace
-
-chain_memo_scope::chain_memo_scope() {
-    if (chain_memo_depth++ == 0)
-        forget_chain_walks();
-}
-
-chain_memo_scope::~chain_memo_scope() {
-    if (--chain_memo_depth == 0)
-        forget_chain_walks();
-}
 
 // ---------------------------------------------------------------- release
 
@@ -219,7 +202,9 @@ command_node* regroup(command_node* node, command_node* predecessor, int connect
         return node;
 
     if (tight < before) {
-        forget_chain_walks_of(nullptr);
+        // A successor that moves along joins another chain.
+        if (node->next)
+            forget_chain_walks_of(nullptr);
         std::unique_ptr<command_node> pushed = new_node(node);
         command_node* below = pushed.get();
         move_body(node, below);
@@ -241,10 +226,11 @@ command_node* regroup(command_node* node, command_node* predecessor, int connect
 
     command_node* holder = logical_parent(predecessor);
     if (!holder) {
-        forget_chain_walks_of(nullptr);
         command_node* root = predecessor;
         while (root->up)
             root = root->up;
+        // The root's successors move to the chain of a new first node.
+        forget_chain_walks_of(root);
         std::unique_ptr<command_node> moved = new_node(root);
         command_node* first = moved.get();
         move_body(root, first);
@@ -261,7 +247,8 @@ command_node* regroup(command_node* node, command_node* predecessor, int connect
     if (is_group(holder))
         return regroup(holder, logical_parent(holder), connector);
     if (is_compound(holder)) {
-        forget_chain_walks_of(nullptr);
+        if (node->next)
+            forget_chain_walks_of(nullptr);
         command_record* clause = holder->body.record.get();
         std::unique_ptr<command_node> group = new_node(holder);
         command_node* wrapper = group.get();
@@ -281,11 +268,8 @@ command_node* regroup(command_node* node, command_node* predecessor, int connect
 // ---------------------------------------------------------------- navigation
 
 command_node* logical_parent(const command_node* node) {
-    if (chain_memo_depth == 0 || !is_successor(node)) {
-        while (is_successor(node))
-            node = node->up;
+    if (!is_successor(node))
         return node->up;
-    }
     const command_node* start = node;
     int steps = 0;
     while (is_successor(node)) {

@@ -217,15 +217,6 @@ std::unique_ptr<heredoc_entry> new_heredoc(std::string delimiter, std::string fi
 
 // Navigation.
 command_node* logical_parent(const command_node* node);
-// While one lives, logical_parent remembers its longest recent walks; the
-// parser holds one for each text it scans. Nothing may relink chains other
-// than through regroup while it lives.
-struct chain_memo_scope {
-    chain_memo_scope();
-    ~chain_memo_scope();
-    chain_memo_scope(const chain_memo_scope&) = delete;
-    chain_memo_scope& operator=(const chain_memo_scope&) = delete;
-};
 command_node* enclosing_construct(const command_node* node);
 int clause_keyword(const command_node* node);
 const keyword_entry* keyword_row(const command_node* node);

@@ -1,8 +1,10 @@
 // Buffered output streams. Standard output and standard error are DOS text
 // streams: each "\n" goes out as "\r\n". A stream on a file or pipe collects
 // 1024 bytes before writing; on a character device every write goes out at
-// once. The choice is made again after each flush, since redirections move
-// other files onto descriptors 1 and 2.
+// once. The choice is made again whenever descriptor 1 or 2 is closed or
+// replaced (dos_close, dos_dup2), since redirections move other files onto
+// them; it is not made again on every flush, which would cost a status call
+// per command.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,9 +97,7 @@ int stream_putc(dos_stream* stream, int c) {
 }
 
 int stream_flush(dos_stream* stream) {
-    int result = write_buffer(stream);
-    stream->buffering = BUFFER_UNKNOWN;
-    return result;
+    return write_buffer(stream);
 }
 
 int stream_error(dos_stream* stream) { return stream->error; }

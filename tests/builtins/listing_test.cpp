@@ -97,8 +97,8 @@ TEST_F(Listing, RedirectionsInSourceOrder) {
         {"f() { cmd >>log 2>&1; }", "f(){\n  cmd >> log 2>&1\n}"},
         {"f() { cmd <in >out 3<x 4>y; }", "f(){\n  cmd < in > out 3< x 4> y\n}"},
         {"f() { ( a ) >out; }", "f(){\n  ( a ) > out\n}"},
-        // A close keeps its &, so that it does not read as a file named -.
-        {"f() { a 2>&- <&-; }", "f(){\n  a 2>&- <&-\n}"},
+        // Both close forms list as the short one, which reads back as a close.
+        {"f() { a 2>&- <&- >- 3<-; }", "f(){\n  a 2>- <- >- 3<-\n}"},
     };
     for (const listing_case& c : cases) {
         EXPECT_EQ(listing_of(c.definition), c.expected) << c.definition;

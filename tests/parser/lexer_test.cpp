@@ -121,6 +121,11 @@ const error_case syntax_errors[] = {
     {{"case x in a b) ;; esac"}, 1},
     {{"case x in a;"}, 1},
     {{"case x in a) ;; if"}, 1},
+    // A definition needs a plain name; `)` needs its redirection target.
+    {{"if :; then :; fi()"}, 1},
+    {{"> f() { :; }"}, 1},
+    {{"if :; then :; fi (a)"}, 1},
+    {{"( echo > )"}, 1},
     {{"if ; then"}, 2},
     {{"for i in; do :; done"}, 2},
     {{"for"}, 2},

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/options.h"
 #include "core/state.h"
 #include "parser/parser.h"
 #include "tree_dump.h"
@@ -22,9 +21,8 @@ struct parse_result {
 };
 
 // Each line through parse_line (quiet), then the end of input unless
-// `more` is set. An interactive shell goes on after a reported error.
+// `more` is set.
 inline parse_result parse_lines(const std::vector<std::string>& lines, bool more = false) {
-    option_i = 1;
     parse_result result;
     result.root = new_node(nullptr);
     result.node = result.root.get();

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <gtest/gtest.h>
+
 #include "expand/classify.h"
 
 struct command_node;
@@ -28,3 +30,17 @@ PARSER_TEST_WEAK int expand_single_word(std::string_view word, expand_flags, std
     remove_quotes(result, EXPAND_REMOVE_QUOTES);
     return 0;
 }
+
+namespace {
+
+// The parser reports its errors through the shell's own reporter, which ends
+// a non-interactive shell; the tests run as an interactive one.
+class interactive_shell : public testing::Environment {
+public:
+    void SetUp() override { option_i = 1; }
+};
+
+const testing::Environment* const interactive_environment =
+    testing::AddGlobalTestEnvironment(new interactive_shell);
+
+}  // namespace

@@ -159,6 +159,16 @@ TEST(tree, long_chains_release_without_deep_recursion) {
     copy.reset();
 }
 
+TEST(tree, a_long_body_typed_line_by_line) {
+    std::vector<std::string> lines{"f() {"};
+    for (int k = 0; k < 20000; ++k)
+        lines.push_back("echo a b c; x | y");
+    lines.push_back("}");
+    auto parsed = parse_lines(lines);
+    ASSERT_NE(parsed.node, nullptr);
+    EXPECT_EQ(parsed.node->parse_state, 0);
+}
+
 TEST(tree, connector_table) {
     EXPECT_EQ(connector_precedence(CONNECTOR_PIPE), 2);
     EXPECT_EQ(connector_precedence(CONNECTOR_OR), 3);

@@ -1,0 +1,54 @@
+// Prompts at the terminal are written as stored, and errexit ends even an
+// interactive shell.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "harness/case_file.h"
+#include "harness/harness.h"
+
+namespace {
+
+class AcceptPrompt : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(session.start(drive, options));
+        ASSERT_TRUE(session.wait_for("$ ")) << harness::visible(session.output());
+    }
+
+    harness::temp_drive drive;
+    harness::run_options options;
+    harness::pty_session session;
+};
+
+TEST_F(AcceptPrompt, PromptsAreNotExpanded) {
+    session.send("X=value; PS1='$X> '; PS2='$Y+ '\n");
+    ASSERT_TRUE(session.wait_for("$X> ")) << harness::visible(session.unread());
+    session.send("echo \"a\n");
+    ASSERT_TRUE(session.wait_for("$Y+ ")) << harness::visible(session.unread());
+    session.send("b\"\n");
+    EXPECT_TRUE(session.wait_for("a\r\nb\r\n$X> ")) << harness::visible(session.unread());
+    session.send("exit 0\n");
+    EXPECT_EQ(session.finish(), 0);
+}
+
+TEST_F(AcceptPrompt, VerboseEchoesEveryLineAsItIsRead) {
+    session.send("set -v\n");
+    ASSERT_TRUE(session.wait_for("$ "));
+    session.send("for i in 1\n");
+    EXPECT_TRUE(session.wait_for("for i in 1\r\n> ")) << harness::visible(session.unread());
+    session.send("do echo $i; done\n");
+    EXPECT_TRUE(session.wait_for("do echo $i; done\r\n1\r\n$ ")) << harness::visible(session.unread());
+    session.send("exit 0\n");
+    EXPECT_EQ(session.finish(), 0);
+}
+
+TEST_F(AcceptPrompt, ErrexitEndsAnInteractiveShell) {
+    session.send("set -e\n");
+    ASSERT_TRUE(session.wait_for("$ "));
+    session.send("nosuch\n");
+    EXPECT_TRUE(session.wait_for("nosuch: command not found\r\n")) << harness::visible(session.unread());
+    EXPECT_EQ(session.finish(), 127);
+}
+
+}  // namespace
