@@ -301,17 +301,16 @@ void set_up_target(copy_target& target, const std::string& word) {
 }
 
 // The target of one match: built from the pattern, appended, or fixed.
-void target_name(copy_target& target, const copy_part& part, const char* match) {
-    if (target.kind == TARGET_FIXED) return;
+// -1 (error 34) when the name does not fit after the target's directory.
+int target_name(copy_target& target, const copy_part& part, const char* match) {
+    if (target.kind == TARGET_FIXED) return 0;
+    *target.end = '\0';
     if (target.kind == TARGET_PATTERN) {
         char name[PATH_BUFFER];
         apply_name_pattern(name, base_name(match), target.pattern.c_str(), part.name.c_str());
-        *target.end = '\0';
-        append_to_path(target.path, target.end, name);
-    } else {
-        *target.end = '\0';
-        append_to_path(target.path, target.end, base_name(match));
+        return append_to_path(target.path, target.end, name) < 0 ? -1 : 0;
     }
+    return append_to_path(target.path, target.end, base_name(match)) < 0 ? -1 : 0;
 }
 
 // All sources go into one target. Every part is expanded before the target
@@ -330,7 +329,10 @@ int concatenate(std::vector<copy_part>& parts, copy_target& target, int& count) 
         }
         return 0;
     }
-    target_name(target, *first, first->matches[0].c_str());
+    if (target_name(target, *first, first->matches[0].c_str()) < 0) {
+        report_system_error(first->matches[0].c_str());
+        return 1;
+    }
 
     file_status status;
     if (exists(target.path, &status)) {
@@ -393,7 +395,10 @@ int copy_each(copy_part& part, copy_target& target, int& count) {
             return 1;
         }
         if (is_directory_mode(status.mode)) continue;
-        target_name(target, part, match.c_str());
+        if (target_name(target, part, match.c_str()) < 0) {
+            report_system_error(match.c_str());
+            return 1;
+        }
         int one = copy_one_file(match.c_str(), target.path, status, part.mode, target.mode, -1);
         if (one < 0) {
             if (dos_errno < 0) copy_settings |= COPY_ABORTED;

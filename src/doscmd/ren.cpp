@@ -27,11 +27,16 @@ std::int16_t rename_files(int word_count, const string_vector& words) {
     }
     for (const std::string& match : matches) {
         const char* base = base_name(match.c_str());
+        char built[PATH_BUFFER];
+        apply_name_pattern(built, base, new_name, old_name);
         char new_path[PATH_BUFFER];
         std::size_t directory_length = static_cast<std::size_t>(base - match.c_str());
         std::memcpy(new_path, match.c_str(), directory_length);
-        apply_name_pattern(new_path + directory_length, base, new_name, old_name);
-        new_path[PATH_BUFFER - 1] = '\0';
+        // A long new name in a deep directory would not fit the path.
+        if (append_to_path(new_path, new_path + directory_length, built) < 0) {
+            report_system_error(match.c_str());
+            return 1;
+        }
 
         unsigned attributes;
         if (dos_get_attributes(new_path, &attributes) == 0) {

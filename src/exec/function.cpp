@@ -45,6 +45,42 @@ void take_definition_redirections(command_record* holder, command_node* body) {
     root->redirections = std::move(taken);
 }
 
+void collect_heredocs(command_node* node, std::vector<redirection_entry*>& found) {
+    for (; node; node = node->next.get()) {
+        if (is_group(node)) {
+            collect_heredocs(node->body.chain.get(), found);
+            continue;
+        }
+        command_record* record = node->body.record.get();
+        if (!record) continue;
+        for (redirection_entry* e = record->redirections.get(); e; e = e->next.get()) {
+            if (e->heredoc) found.push_back(e);
+        }
+        collect_heredocs(record->body.get(), found);
+    }
+}
+
+// A definition run a second time (in a loop, or inside a function) stores
+// the copy that its tree got the first time, which owns no here-document
+// file: the files belong to the body it replaces. They are handed over, so
+// that releasing the old body does not delete what the new one reads.
+void hand_over_heredocs(command_node* old_body, command_node* new_body) {
+    std::vector<redirection_entry*> old_entries, new_entries;
+    collect_heredocs(old_body, old_entries);
+    if (old_entries.empty()) return;
+    collect_heredocs(new_body, new_entries);
+    for (redirection_entry* n : new_entries) {
+        if (!(n->flags & REDIR_COPY)) continue;
+        for (redirection_entry* o : old_entries) {
+            if (!(o->flags & REDIR_COPY) && o->heredoc->file_name == n->heredoc->file_name) {
+                o->flags |= REDIR_COPY;
+                n->flags &= static_cast<std::uint16_t>(~REDIR_COPY);
+                break;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 function_entry* find_function(const char* name) {
@@ -87,6 +123,7 @@ void store_function(std::string name, std::unique_ptr<command_node> body) {
     command_node* stored = body.get();
     if (function_entry* f = find_function(name.c_str())) {
         f->name = std::move(name);
+        hand_over_heredocs(f->body.get(), body.get());
         std::swap(f->body, body);
         retire(std::move(body));
     } else {

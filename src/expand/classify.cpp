@@ -22,6 +22,18 @@ struct escape_sets {
 
 constexpr escape_sets escape_membership;
 
+// The bytes quote removal acts on: without any of them (and without an
+// embedded NUL, where the word is cut) a word is its own result.
+struct quoting_bytes {
+    bool member[256] = {};
+    constexpr quoting_bytes() {
+        member[0] = true;
+        for (const char* p = "'\"`%"; *p; ++p) member[static_cast<unsigned char>(*p)] = true;
+    }
+};
+
+constexpr quoting_bytes quoting_membership;
+
 }  // namespace
 
 int is_escape(const char* text, int offset, int quote, int bound, expand_flags flags) {
@@ -37,8 +49,8 @@ int is_escape(const char* text, int offset, int quote, int bound, expand_flags f
     return (escape_membership.member[next] & set) ? 1 : 0;
 }
 
-scan_class scan_char(const char* text, int offset, int bound, int terminator,
-                     expand_flags flags, char& quote) {
+scan_class scan_char_general(const char* text, int offset, int bound, int terminator,
+                             expand_flags flags, char& quote) {
     const char c = text[offset];
     if (quote != 0 && c == quote) {
         quote = 0;
@@ -70,6 +82,13 @@ scan_class scan_char(const char* text, int offset, int bound, int terminator,
 int remove_quotes(char* word, expand_flags flags) {
     if (!word)
         return 0;
+    {
+        const char* p = word;
+        while (!quoting_membership.member[static_cast<unsigned char>(*p)])
+            ++p;
+        if (*p == '\0')
+            return 0;
+    }
     char quote = 0;
     int count = 0;
     char* out = word;
@@ -107,6 +126,15 @@ int remove_quotes(char* word, expand_flags flags) {
 }
 
 int remove_quotes(std::string& word, expand_flags flags) {
+    bool plain = true;
+    for (const char c : word) {
+        if (quoting_membership.member[static_cast<unsigned char>(c)]) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain)
+        return 0;
     const int count = remove_quotes(word.data(), flags);
     word.resize(std::strlen(word.c_str()));
     return count;

@@ -39,11 +39,34 @@ constexpr scan_class SCAN_ESCAPE = 7;
 constexpr char escape_set_unquoted[] = "\t\r\n !#$%&();<=>?[]|*'\"`";
 constexpr char escape_set_double[] = "\"$%`";
 
+// The bytes whose class outside quotes depends on more than the byte itself
+// (the quote characters, the escape, Shift-JIS lead bytes); every other byte
+// outside quotes is plain or the caller's terminator.
+struct scan_sensitive_table {
+    bool member[256] = {};
+    constexpr scan_sensitive_table() {
+        for (const char* p = "'\"`%"; *p; ++p) member[static_cast<unsigned char>(*p)] = true;
+        for (unsigned c = 0x81; c <= 0x9F; ++c) member[c] = true;
+        for (unsigned c = 0xE0; c <= 0xFC; ++c) member[c] = true;
+    }
+};
+
+inline constexpr scan_sensitive_table scan_sensitive{};
+
+scan_class scan_char_general(const char* text, int offset, int bound, int terminator,
+                             expand_flags flags, char& quote);
+
 // Classifies `text[offset]`. `bound` is the length of `text`, or -1 when it
 // ends at NUL. `quote` is the open quote character (0 for none), carried by
-// the caller from character to character.
-scan_class scan_char(const char* text, int offset, int bound, int terminator,
-                     expand_flags flags, char& quote);
+// the caller from character to character. Every pass over a word asks for
+// each character, so a plain one outside quotes is answered here.
+inline scan_class scan_char(const char* text, int offset, int bound, int terminator,
+                            expand_flags flags, char& quote) {
+    const unsigned char c = static_cast<unsigned char>(text[offset]);
+    if (quote == 0 && !scan_sensitive.member[c])
+        return terminator != 0 && c == static_cast<unsigned char>(terminator) ? c : SCAN_PLAIN;
+    return scan_char_general(text, offset, bound, terminator, flags, quote);
+}
 
 // 1 when the `%` at `text[offset]` escapes the next character. `bound` is the
 // length of `text`, or -1 when it ends at NUL.

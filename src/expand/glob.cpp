@@ -15,20 +15,6 @@ bool is_quoted_class(scan_class cls) {
     return cls == SCAN_IN_SINGLE || cls == SCAN_IN_DOUBLE || cls == SCAN_IN_BACKQUOTE;
 }
 
-// Bytes whose class depends on more than the byte itself: the quote
-// characters, the escape and Shift-JIS lead bytes. Outside quotes any other
-// byte is plain, which spares the pattern builder most calls of scan_char.
-struct scan_sensitive {
-    bool member[256] = {};
-    constexpr scan_sensitive() {
-        for (const char* p = "'\"`%"; *p; ++p) member[static_cast<unsigned char>(*p)] = true;
-        for (unsigned c = 0; c < 256; ++c)
-            if (double_byte_table[c] & SJIS_LEAD) member[c] = true;
-    }
-};
-
-constexpr scan_sensitive scan_sensitive_bytes;
-
 // A character as the matcher compares it: a Shift-JIS pair as one signed
 // 16-bit word, any other byte upper-cased.
 int character_value(const char* text, int i) {
@@ -68,9 +54,7 @@ bool prepare_pattern(const char* text, int length, prepared_pattern& pattern) {
         return false;
     };
     while (i < end) {
-        const scan_class cls = quote == 0 && !scan_sensitive_bytes.member[static_cast<unsigned char>(text[i])]
-                                   ? SCAN_PLAIN
-                                   : scan_char(text, i, end, 0, 0, quote);
+        const scan_class cls = scan_char(text, i, end, 0, 0, quote);
         if (cls == SCAN_OPEN_QUOTE || cls == SCAN_CLOSE_QUOTE) {
             ++i;
             continue;

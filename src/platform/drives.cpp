@@ -96,12 +96,15 @@ int dos_init_drives(const char* drives_setting, char* message, std::size_t size)
     if (!real_directory(".", working)) {
         return report(message, size, "cannot read the working directory%s", "");
     }
-    if (drives_setting == nullptr || drives_setting[0] == '\0') {
-        drives[2].root = working;
-    } else if (mount_from_setting(drives_setting, message, size) < 0) {
+    if (drives_setting != nullptr && mount_from_setting(drives_setting, message, size) < 0) {
         for (drive_entry& drive : drives) drive = drive_entry{};
         return -1;
     }
+    // A setting of empty entries only (";") mounts nothing; like an empty
+    // one it leaves C: on the working directory rather than no drive at all.
+    bool any_mounted = false;
+    for (const drive_entry& drive : drives) any_mounted = any_mounted || !drive.root.empty();
+    if (!any_mounted) drives[2].root = working;
 
     // The drive whose directory holds the working directory most closely;
     // failing that, the root of the first drive.

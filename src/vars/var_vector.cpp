@@ -6,6 +6,16 @@
 
 namespace {
 
+// ASCII upper case as a table: one load per byte in the hash and the compare.
+struct upper_table {
+    unsigned char of[256] = {};
+    constexpr upper_table() {
+        for (unsigned c = 0; c < 256; ++c) of[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    }
+};
+
+constexpr upper_table upper;
+
 // The rule for names: ASCII letters match in either case, the trail byte of
 // a double-byte character matches only itself.
 inline bool same_name(const std::string& entry, const char* name, int length, char terminator) {
@@ -19,8 +29,13 @@ inline bool same_name(const std::string& entry, const char* name, int length, ch
     for (std::size_t i = 0; i < n; ++i) {
         unsigned char a = static_cast<unsigned char>(e[i]);
         unsigned char b = static_cast<unsigned char>(name[i]);
-        if (a != b && ascii_upper(a) != ascii_upper(b)) return false;
-        if (is_sjis_lead(a) && is_sjis_trail(static_cast<unsigned char>(e[i + 1]))) {
+        if (a != b) {
+            // Bytes that differ can still be one letter in two cases; a lead
+            // byte is no letter, so no pair starts here.
+            if (upper.of[a] != upper.of[b]) return false;
+            continue;
+        }
+        if (a >= 0x81 && is_sjis_lead(a) && is_sjis_trail(static_cast<unsigned char>(e[i + 1]))) {
             if (++i >= n) break;
             if (e[i] != name[i]) return false;
         }
@@ -35,7 +50,7 @@ constexpr std::size_t INDEX_THRESHOLD = 8;
 std::uint32_t name_hash(const char* name, int length) {
     std::uint32_t h = 2166136261u;
     for (int i = 0; i < length; ++i)
-        h = (h ^ static_cast<std::uint32_t>(ascii_upper(static_cast<unsigned char>(name[i])))) * 16777619u;
+        h = (h ^ static_cast<std::uint32_t>(upper.of[static_cast<unsigned char>(name[i])])) * 16777619u;
     return h;
 }
 
@@ -119,7 +134,7 @@ int find_entry(const var_vector& v, const char* name, int length, char terminato
     for (int i = 0; i < length; ++i) {
         unsigned char c = static_cast<unsigned char>(name[i]);
         if (c == static_cast<unsigned char>(terminator)) return scan(v, name, length, terminator);
-        h = (h ^ static_cast<std::uint32_t>(ascii_upper(c))) * 16777619u;
+        h = (h ^ static_cast<std::uint32_t>(upper.of[c])) * 16777619u;
     }
     if (!index_current(v)) rebuild(v);
     return probe(v, name, length, h);

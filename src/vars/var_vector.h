@@ -37,6 +37,7 @@ struct var_vector : string_vector {
     }
     var_vector(var_vector&& other) noexcept
         : string_vector(std::move(other)), key_terminator(other.key_terminator), index(std::move(other.index)) {
+        renew();
         other.drop_index();
     }
 
@@ -44,6 +45,7 @@ struct var_vector : string_vector {
         if (this != &other) {
             string_vector::operator=(other);
             adopt_index(other);
+            renew();
         }
         return *this;
     }
@@ -70,21 +72,36 @@ struct var_vector : string_vector {
     void swap(var_vector& other) {
         string_vector::swap(other);
         std::swap(index, other.index);
+        renew();
+        other.renew();
         if (key_terminator != other.key_terminator) {
             drop_index();
             other.drop_index();
         }
     }
 
-    void drop_index() { index.valid = false; }
+    void drop_index() {
+        index.valid = false;
+        renew();
+    }
+
+    // Changes whenever entries may have moved (anything but storing into an
+    // existing entry or appending one): a position found earlier, and every
+    // name before it, still hold while the epoch and the size are the same.
+    std::uint32_t epoch() const { return epoch_; }
 
     char key_terminator;
     mutable name_index index;
 
 private:
+    static inline std::uint32_t epochs_issued = 0;
+    std::uint32_t epoch_ = ++epochs_issued;
+    void renew() { epoch_ = ++epochs_issued; }
+
     void adopt_index(const var_vector& other);
     void take_index(var_vector& other) {
         index = std::move(other.index);
+        renew();
         other.drop_index();
         if (key_terminator != other.key_terminator) drop_index();
     }

@@ -95,7 +95,48 @@ const char* vector_value(const var_vector& v, const char* name, int length) {
     return i < 0 ? nullptr : v[i].c_str() + length + 1;
 }
 
-const char* get_var(const char* name, int length) { return vector_value(var_table, name, length); }
+namespace {
+
+// IFS is read before the field splitting of every command, so where it was
+// last found is remembered for as long as the table's entries stay put.
+struct remembered_position {
+    std::uint32_t epoch = 0;
+    std::size_t size = 0;
+    int position = -1;
+    bool valid = false;
+};
+
+remembered_position ifs_position;
+
+bool is_ifs_name(const char* name, int length) {
+    return length == 3 && ascii_upper(static_cast<unsigned char>(name[0])) == 'I' &&
+           ascii_upper(static_cast<unsigned char>(name[1])) == 'F' &&
+           ascii_upper(static_cast<unsigned char>(name[2])) == 'S';
+}
+
+const char* ifs_lookup(const char* name) {
+    remembered_position& memo = ifs_position;
+    if (memo.valid && memo.epoch == var_table.epoch()) {
+        // Same epoch: no entry moved, so a found IFS is still the first one
+        // (its value may have been stored anew), and a missing one can only
+        // have been appended since, which the size tells.
+        if (memo.position >= 0 && static_cast<std::size_t>(memo.position) < var_table.size() &&
+            entry_has_name(var_table[memo.position], name, 3, '='))
+            return var_table[memo.position].c_str() + 4;
+        if (memo.position < 0 && memo.size == var_table.size()) return nullptr;
+    }
+    const int i = find_entry(var_table, name, 3, '=');
+    memo = {var_table.epoch(), var_table.size(), i, true};
+    return i < 0 ? nullptr : var_table[i].c_str() + 4;
+}
+
+}  // namespace
+
+const char* get_var(const char* name, int length) {
+    if (length < 0) length = static_cast<int>(std::strlen(name));
+    if (is_ifs_name(name, length)) return ifs_lookup(name);
+    return vector_value(var_table, name, length);
+}
 
 void store_entry(var_vector& v, std::string&& s, int name_length) {
     bool removal = s.size() == static_cast<std::size_t>(name_length);

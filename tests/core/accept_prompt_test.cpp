@@ -1,5 +1,5 @@
-// Prompts at the terminal are written as stored, and errexit ends even an
-// interactive shell.
+// At the terminal: prompts are written as stored, errexit ends the shell,
+// and only platform errors carry the shell's name.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,6 +49,20 @@ TEST_F(AcceptPrompt, ErrexitEndsAnInteractiveShell) {
     session.send("nosuch\n");
     EXPECT_TRUE(session.wait_for("nosuch: command not found\r\n")) << harness::visible(session.unread());
     EXPECT_EQ(session.finish(), 127);
+}
+
+// At the terminal report_error has no prefix, report_errno always has one.
+TEST_F(AcceptPrompt, OnlyPlatformErrorsCarryThePrefixAtTheTerminal) {
+    std::size_t start = session.output().size();
+    session.send("cd nodir\n");
+    ASSERT_TRUE(session.wait_for("$ ")) << harness::visible(session.unread());
+    EXPECT_EQ(session.output().substr(start), "cd: nodir: bad directory\r\n$ ");
+    start = session.output().size();
+    session.send("echo x > \\NODIR\\F\n");
+    ASSERT_TRUE(session.wait_for("$ ")) << harness::visible(session.unread());
+    EXPECT_EQ(session.output().substr(start), "dossh: \\NODIR\\F: No such file or directory\r\n$ ");
+    session.send("exit 0\n");
+    EXPECT_EQ(session.finish(), 0);
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ TEST_F(ConsoleCommands, ControlCDuringCopyLeavesNoPartialFile) {
     EXPECT_EQ(out.find("Error 0"), std::string::npos) << harness::visible(out);
     EXPECT_EQ(out.find("file(s) copied"), std::string::npos) << harness::visible(out);
     EXPECT_FALSE(drive.exists("part.txt"));
+    session.send("echo status $?\n");
+    EXPECT_TRUE(session.wait_for("status 1\r\n")) << harness::visible(session.unread());
 }
 
 TEST_F(ConsoleCommands, ControlCDuringDtypeSaysNothing) {
@@ -52,8 +54,8 @@ TEST_F(ConsoleCommands, ControlCDuringDtypeSaysNothing) {
     session.send("\x03");
     EXPECT_TRUE(session.wait_for("$ ")) << harness::visible(session.unread());
     EXPECT_EQ(session.output().find("Error 0"), std::string::npos) << harness::visible(session.output());
-    session.send("echo alive\n");
-    EXPECT_TRUE(session.wait_for("alive\r\n"));
+    session.send("echo status $?\n");
+    EXPECT_TRUE(session.wait_for("status 1\r\n")) << harness::visible(session.unread());
 }
 
 }  // namespace

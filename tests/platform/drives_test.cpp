@@ -62,7 +62,7 @@ TEST_F(drives, unset_setting_mounts_c_on_the_working_directory) {
     make_dir("c/WORK");
     ASSERT_EQ(chdir(host("c/WORK").c_str()), 0);
     char message[128] = {};
-    for (const char* setting : {static_cast<const char*>(nullptr), ""}) {
+    for (const char* setting : {static_cast<const char*>(nullptr), "", ";", ";;"}) {
         ASSERT_EQ(dos_init_drives(setting, message, sizeof message), 0);
         EXPECT_EQ(dos_current_drive(), 2);
         EXPECT_EQ(current_dir_of(0), "");

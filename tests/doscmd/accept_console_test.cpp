@@ -1,0 +1,44 @@
+// Ctrl-C while copy or dtype read the console ends the command with
+// status 1 and no count line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <unistd.h>
+
+#include "harness/case_file.h"
+#include "harness/harness.h"
+
+namespace {
+
+class AcceptConsole : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(session.start(drive, options));
+        ASSERT_TRUE(session.wait_for("$ ")) << harness::visible(session.output());
+    }
+    harness::temp_drive drive;
+    harness::run_options options;
+    harness::pty_session session;
+};
+
+TEST_F(AcceptConsole, InterruptedCommandsReturnOne) {
+    for (const char* command : {"copy con part.txt", "dtype con"}) {
+        session.send(std::string(command) + "\n");
+        session.send("text\n");
+        // dtype shows the line; copy reads it silently, so give it time.
+        if (std::string(command) == "dtype con")
+            EXPECT_TRUE(session.wait_for("text\n")) << command << ": " << harness::visible(session.unread());
+        else
+            usleep(300 * 1000);
+        session.send("\x03");
+        EXPECT_TRUE(session.wait_for("$ ")) << command << ": " << harness::visible(session.unread());
+        session.send("echo \"status $?\"\n");
+        EXPECT_TRUE(session.wait_for("status 1\r\n$ ")) << command << ": " << harness::visible(session.unread());
+    }
+    EXPECT_FALSE(drive.exists("part.txt"));
+    session.send("exit 0\n");
+    EXPECT_EQ(session.finish(), 0);
+}
+
+}  // namespace

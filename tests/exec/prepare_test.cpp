@@ -1,0 +1,65 @@
+// Preparing the words of a simple command: what each class does with
+// quotes and file-name patterns.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "core/options.h"
+#include "exec/execute.h"
+#include "harness/harness.h"
+#include "parser/tree.h"
+#include "platform/dos.h"
+
+namespace {
+
+struct Prepare : ::testing::Test {
+    harness::temp_drive drive;
+    std::int16_t saved_noglob = option_noglob;
+
+    void SetUp() override {
+        drive.write_file("B.C", "");
+        drive.write_file("a.c", "");
+        ASSERT_EQ(chdir(drive.host_dir('C').c_str()), 0);
+        char message[200];
+        ASSERT_EQ(dos_init_drives(drive.drives_setting().c_str(), message, sizeof message), 0) << message;
+        option_noglob = 0;
+    }
+    void TearDown() override {
+        option_noglob = saved_noglob;
+        EXPECT_EQ(chdir("/"), 0);
+    }
+
+    string_vector prepare(string_vector words, command_class expected) {
+        command_record record;
+        record.word_count = static_cast<std::int16_t>(words.size());
+        record.words = std::move(words);
+        command_reference reference;
+        EXPECT_EQ(prepare_command(&record, 1, &reference), expected);
+        record.words.resize(record.word_count);
+        return record.words;
+    }
+};
+
+TEST_F(Prepare, BuiltinsMatchFileNamesUnlessTheyMatchThemselves) {
+    EXPECT_EQ(prepare({"echo", "*.c"}, CLASS_BUILTIN), (string_vector{"echo", "a.c", "B.C"}));
+    EXPECT_EQ(prepare({"echo", "\"*.c\"", "'x y'"}, CLASS_BUILTIN), (string_vector{"echo", "*.c", "x y"}));
+    EXPECT_EQ(prepare({"DIR", "*.c", "\"q\""}, CLASS_BUILTIN), (string_vector{"DIR", "*.c", "q"}));
+    EXPECT_EQ(prepare({"echo", "*.zzz"}, CLASS_BUILTIN), (string_vector{"echo", "*.zzz"}));
+    option_noglob = 1;
+    EXPECT_EQ(prepare({"echo", "*.c"}, CLASS_BUILTIN), (string_vector{"echo", "*.c"}));
+}
+
+TEST_F(Prepare, ProgramsKeepTheQuotesOfTheirArgumentsButNotOfTheirName) {
+    const string_vector expected{"prog", "\"a b\"", "'c'", "a.c", "B.C"};
+    EXPECT_EQ(prepare({"\"prog\"", "\"a b\"", "'c'", "*.c"}, CLASS_PROGRAM), expected);
+    option_noglob = 1;
+    EXPECT_EQ(prepare({"\"prog\"", "\"a b\"", "'c'", "x%;"}, CLASS_PROGRAM),
+              (string_vector{"prog", "\"a b\"", "'c'", "x;"}));
+}
+
+TEST_F(Prepare, FieldsAndEmptyCommands) {
+    EXPECT_EQ(prepare({"echo", "a  b"}, CLASS_BUILTIN), (string_vector{"echo", "a", "b"}));
+    EXPECT_EQ(prepare({"   "}, CLASS_NONE), string_vector{});
+    EXPECT_EQ(prepare({"A:"}, CLASS_DRIVE), string_vector{"A:"});
+}
+
+}  // namespace
