@@ -2,6 +2,8 @@
 // the command without a misleading message and without a partial file.
 #include <string>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "harness/case_file.h"
@@ -36,6 +38,10 @@ TEST_F(ConsoleCommands, CopyConStopsAtControlZ) {
 TEST_F(ConsoleCommands, ControlCDuringCopyLeavesNoPartialFile) {
     session.send("copy con part.txt\n");
     session.send("some text\n");
+    // The target is created before the console is read: once it is there,
+    // the Ctrl-C reaches copy and not the prompt.
+    for (int i = 0; i < 500 && !drive.exists("part.txt"); ++i) usleep(10000);
+    ASSERT_TRUE(drive.exists("part.txt"));
     session.send("\x03");
     EXPECT_TRUE(session.wait_for("$ ")) << harness::visible(session.unread());
     std::string out = session.output();
