@@ -84,9 +84,11 @@ struct live_drive {
     std::string base;
     pid_t owner;
 };
+// Never destroyed: the exit handler that reads it may run after static
+// destructors.
 std::vector<live_drive>& live_drives() {
-    static std::vector<live_drive> drives;
-    return drives;
+    static auto* drives = new std::vector<live_drive>;
+    return *drives;
 }
 
 void remove_live_drives() {
