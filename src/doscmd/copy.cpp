@@ -277,14 +277,14 @@ void set_up_target(copy_target& target, const std::string& word) {
         target.kind = TARGET_APPEND;
         return;
     }
+    if (names_directory(target.path)) {
+        target.kind = TARGET_APPEND;
+        target.end = terminate_dir_path(target.path);
+        return;
+    }
     file_status status;
     if (exists(target.path, &status)) {
-        if (is_directory_mode(status.mode)) {
-            target.kind = TARGET_APPEND;
-            target.end = terminate_dir_path(target.path);
-        } else {
-            target.kind = TARGET_FIXED;
-        }
+        target.kind = TARGET_FIXED;
         return;
     }
     char* last = const_cast<char*>(base_name(target.path));
@@ -587,7 +587,7 @@ std::int16_t copy(int word_count, const string_vector& words) {
     if (parts.size() == 1) {
         copy_part& part = parts[0];
         file_status status;
-        if (exists(part.name.c_str(), &status) && is_directory_mode(status.mode)) {
+        if (names_directory(part.name.c_str())) {
             char all[PATH_BUFFER];
             join_path(all, part.name.c_str(), "*");
             part.name = all;

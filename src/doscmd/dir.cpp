@@ -427,8 +427,10 @@ int compare_dir_entries(dir_entry* a, dir_entry* b) {
     char* a_dot = nullptr;
     char* b_dot = nullptr;
     if (std::strchr(dir_state.sort_keys, 'E')) {
-        a_dot = const_cast<char*>(sjis_find_last_char(a->name.c_str(), '.'));
-        b_dot = const_cast<char*>(sjis_find_last_char(b->name.c_str(), '.'));
+        const char* a_found = sjis_find_last_char(a->name.c_str(), '.');
+        const char* b_found = sjis_find_last_char(b->name.c_str(), '.');
+        if (a_found) a_dot = a->name.data() + (a_found - a->name.c_str());
+        if (b_found) b_dot = b->name.data() + (b_found - b->name.c_str());
         if (a_dot) *a_dot = '\0';
         if (b_dot) *b_dot = '\0';
     }
@@ -459,8 +461,7 @@ std::int16_t dir(int word_count, const string_vector& words) {
     std::string directory;
     std::string pattern_text = "*";
     if (typed) {
-        file_status status;
-        if (stat_path(typed, &status) == 0 && is_directory_mode(status.mode)) {
+        if (names_directory(typed)) {
             directory = typed;
         } else if (const char* separator = last_separator(typed, 1)) {
             directory = directory_part(typed, separator);

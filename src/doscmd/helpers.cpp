@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "core/report.h"
+#include "doscmd/fs.h"
 #include "expand/split.h"
 #include "platform/dos.h"
 #include "support/fdio.h"
 #include "support/format.h"
+#include "support/path.h"
 #include "support/strings.h"
 
 const char* const dos_command_messages[8] = {
@@ -73,6 +75,16 @@ int check_one_argument(int word_count, const string_vector& words) {
         return 1;
     }
     return 0;
+}
+
+bool names_directory(const char* path) {
+    file_status status;
+    if (stat_path(path, &status) == 0) return is_directory_mode(status.mode);
+    int saved_errno = dos_errno;
+    char full[PATH_BUFFER];
+    bool root = canonical_path(path, full) && full[3] == '\0';
+    dos_errno = saved_errno;
+    return root;
 }
 
 int disk_free_space(const char* path, free_space_record* record) {

@@ -44,6 +44,10 @@ int wait_key();
 // after reporting.
 int check_one_argument(int word_count, const string_vector& words);
 
+// Whether a command's word names a directory. A drive's root has no entry
+// of its own to find, so "." or "C:\." there is known by its full path.
+bool names_directory(const char* path);
+
 struct free_space_record {
     std::int32_t total_clusters = 0;
     std::int32_t free_clusters = 0;

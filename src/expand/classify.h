@@ -39,9 +39,9 @@ constexpr scan_class SCAN_ESCAPE = 7;
 constexpr char escape_set_unquoted[] = "\t\r\n !#$%&();<=>?[]|*'\"`";
 constexpr char escape_set_double[] = "\"$%`";
 
-// The bytes whose class outside quotes depends on more than the byte itself
-// (the quote characters, the escape, Shift-JIS lead bytes); every other byte
-// outside quotes is plain or the caller's terminator.
+// The bytes whose class depends on more than the open quote: the quote
+// characters, the escape and Shift-JIS lead bytes. Any other byte is plain
+// (or the caller's terminator) outside quotes and simply quoted inside them.
 struct scan_sensitive_table {
     bool member[256] = {};
     constexpr scan_sensitive_table() {
@@ -59,12 +59,26 @@ scan_class scan_char_general(const char* text, int offset, int bound, int termin
 // Classifies `text[offset]`. `bound` is the length of `text`, or -1 when it
 // ends at NUL. `quote` is the open quote character (0 for none), carried by
 // the caller from character to character. Every pass over a word asks for
-// each character, so a plain one outside quotes is answered here.
+// each character, so one that no quote state can make special is answered
+// here.
 inline scan_class scan_char(const char* text, int offset, int bound, int terminator,
                             expand_flags flags, char& quote) {
     const unsigned char c = static_cast<unsigned char>(text[offset]);
-    if (quote == 0 && !scan_sensitive.member[c])
-        return terminator != 0 && c == static_cast<unsigned char>(terminator) ? c : SCAN_PLAIN;
+    if (!scan_sensitive.member[c]) {
+        // Inside single quotes and backquotes the terminator is not looked for.
+        switch (quote) {
+        case 0:
+            return terminator != 0 && c == static_cast<unsigned char>(terminator) ? c : SCAN_PLAIN;
+        case '"':
+            return terminator != 0 && c == static_cast<unsigned char>(terminator) ? c : SCAN_IN_DOUBLE;
+        case '\'':
+            return SCAN_IN_SINGLE;
+        case '`':
+            return SCAN_IN_BACKQUOTE;
+        default:
+            break;
+        }
+    }
     return scan_char_general(text, offset, bound, terminator, flags, quote);
 }
 

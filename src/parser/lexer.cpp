@@ -248,6 +248,9 @@ std::string error_subject(const scanner& s, int at) {
 bool collect_body(scanner& s, bool& rescan) {
     lex_state& state = *s.state;
     rescan = false;
+    // The CR of a CR LF line end belongs to no body line.
+    if (s.text[s.i] == '\r' && s.text[s.i + 1] == '\n')
+        return true;
     if (s.text[s.i] != '\n') {
         token_put(state, s.text[s.i]);
         return true;

@@ -245,6 +245,9 @@ void close_and_connect(scanner& s, int connector) {
 // line of the awaited here-document.
 void take_first_body_line(scanner& s) {
     lex_state& state = *s.state;
+    // CR LF is one line end, not an empty body line.
+    if (s.text[s.i] == '\r' && s.text[s.i + 1] == '\n')
+        ++s.i;
     int end = s.i + 1;
     while (s.text[end] != '\0' && s.text[end] != '\r' && s.text[end] != '\n')
         ++end;
@@ -317,6 +320,14 @@ void open_paren_step(scanner& s) {
     lex_state& state = *s.state;
     const command_record* record = node_record(s.node);
 
+    // A definition cannot be the body of another (as in `a() b() c`): its
+    // name would close the outer definition and leave it without one.
+    if (clause_keyword(s.node->up) == KEYWORD_FUNCTION_BODY &&
+        ((record && record->kind == RECORD_SIMPLE && record->word_count >= 0) ||
+         (!record && state.length != 0))) {
+        syntax_error_code = 1;
+        return;
+    }
     if (record && record->kind == RECORD_SIMPLE && record->word_count >= 0) {
         if (state.pending == 0 && state.length == 0 && record->word_count == 0) {
             close_and_connect(s, CONNECTOR_NONE);
@@ -468,7 +479,10 @@ command_node* finish_input(command_node* node) {
             node = parse_line(nullptr, node, 0);
             continue;
         }
-        if (is_successor(node) && node->up->connector == CONNECTOR_PIPE)
+        // Only a finished pipeline may run with its last stage empty: inside
+        // an open construct or ${ the tree is no command yet.
+        if (is_successor(node) && node->up->connector == CONNECTOR_PIPE &&
+            (node->parse_state & ~PARSE_OPEN) == 0 && !enclosing_construct(node))
             return node;
         syntax_error_code = 3;
         report_syntax_error("");

@@ -244,8 +244,11 @@ command_node* regroup(command_node* node, command_node* predecessor, int connect
         root->node_flags = NODE_GROUP;
         return root;
     }
+    // The group is weighed against the connector before it in its own chain:
+    // weighed against nothing, `a | b && c | d || e` would leave the `||`
+    // in the same chain as the `&&`, and a failing `a | b` would skip `e`.
     if (is_group(holder))
-        return regroup(holder, logical_parent(holder), connector);
+        return regroup(holder, is_successor(holder) ? holder->up : nullptr, connector);
     if (is_compound(holder)) {
         if (node->next)
             forget_chain_walks_of(nullptr);

@@ -136,7 +136,9 @@ int dos_select_drive(int drive);         // function 0Eh: returns the number of 
 int dos_drive_mounted(int drive);        // 1 when a host directory backs it
 // Function 47h: the drive's current directory without drive and leading
 // backslash ("" at the root, "SUB\DIR" below it), as spelled on disk.
-// drive 0 = default, 1 = A. An unmounted drive fails with error 19.
+// drive 0 = default, 1 = A. An unmounted drive fails with error 19. At most
+// DOS_PATH_MAX - 4 characters and the terminator are written, so that "X:"
+// and the directory fit a path buffer.
 int dos_get_current_dir(int drive, char* buffer);
 int dos_chdir(const char* path);         // function 3Bh (does not change the current drive)
 int dos_mkdir(const char* path);         // function 39h

@@ -14,6 +14,10 @@
 
 namespace {
 
+// A current directory leaves room for "X:\" and the terminator in a path
+// buffer, so that current_dir can always prefix the drive.
+constexpr std::size_t CURRENT_DIR_LIMIT = DOS_PATH_MAX - 4;
+
 drive_entry drives[DOS_DRIVE_COUNT];
 int current_drive = 2;
 
@@ -122,6 +126,9 @@ int dos_init_drives(const char* drives_setting, char* message, std::size_t size)
         for (char& c : below) {
             if (c == '/') c = '\\';
         }
+        // A directory too deep for "X:\" and its name to fit a path buffer
+        // cannot be DOS's current one; the drive starts at its root instead.
+        if (below.size() > CURRENT_DIR_LIMIT) below.clear();
         drives[best].current = below;
     } else {
         for (int i = 0; i < DOS_DRIVE_COUNT; ++i) {
@@ -152,7 +159,7 @@ int dos_get_current_dir(int drive, char* buffer) {
     const drive_entry* entry = drive_at(drive == 0 ? current_drive : drive - 1);
     if (entry == nullptr) return fail_with(INVALID_DRIVE_DIRECT_CALL);
     std::size_t n = entry->current.size();
-    if (n >= static_cast<std::size_t>(DOS_PATH_MAX)) n = DOS_PATH_MAX - 1;
+    if (n > CURRENT_DIR_LIMIT) n = CURRENT_DIR_LIMIT;
     std::memcpy(buffer, entry->current.c_str(), n);
     buffer[n] = '\0';
     return 0;
@@ -166,8 +173,7 @@ int dos_chdir(const char* path) {
         !S_ISDIR(info.st_mode)) {
         return fail_with(DOS_ENOENT);
     }
-    // "X:\" and the directory must fit a path buffer.
-    if (target.dos.size() + 4 > static_cast<std::size_t>(DOS_PATH_MAX)) return fail_with(DOS_ENOENT);
+    if (target.dos.size() > CURRENT_DIR_LIMIT) return fail_with(DOS_ENOENT);
     if (target.drive == current_drive && chdir(target.host.c_str()) != 0) return fail_from_host();
     drives[target.drive].current = target.dos;
     return 0;

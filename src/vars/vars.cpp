@@ -38,6 +38,8 @@ int check_writable(const char* name, int length) {
         for (const char* listed : restricted_names)
             if (whole_name_is(name, length, listed)) return refuse(listed, ERR_RESTRICTED);
     }
+    // Every assignment comes here, and the list is nearly always empty.
+    if (readonly_names.empty()) return 0;
     int i = find_entry(readonly_names, name, length, '\0');
     if (i >= 0) return refuse(readonly_names[i].c_str(), ERR_READ_ONLY);
     return 0;

@@ -220,6 +220,25 @@ void compare_text(case_run& run, const case_section& section, const std::string&
                               visible(actual) + "\"");
 }
 
+// "TM" and six characters of the temporary-name alphabet in a drive's root.
+std::vector<std::string> leftover_temp_files(temp_drive& drive) {
+    static const char alphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_";
+    std::vector<std::string> found;
+    const std::string setting = drive.drives_setting();
+    for (std::size_t at = 0; at < setting.size();) {
+        std::size_t end = setting.find(';', at);
+        if (end == std::string::npos) end = setting.size();
+        const char letter = setting[at];
+        for (const std::string& entry : drive.listing(letter)) {
+            if (entry.size() == 8 && entry.compare(0, 2, "TM") == 0 &&
+                entry.find_first_not_of(alphabet, 2) == std::string::npos)
+                found.push_back(std::string(1, letter) + ":\\" + entry);
+        }
+        at = end + 1;
+    }
+    return found;
+}
+
 void check(case_run& run, const case_definition& definition, const run_result& result) {
     bool stdout_given = false, stderr_given = false, status_given = false;
     for (const case_section& section : definition.sections) {
@@ -252,6 +271,11 @@ void check(case_run& run, const case_definition& definition, const run_result& r
     // Unless a case says otherwise, it must be silent and succeed.
     case_section implicit;
     implicit.line = 0;
+    // Whatever a case does, the shell must not leave a temporary file behind.
+    for (const std::string& name : leftover_temp_files(run.drive)) {
+        implicit.kind = "files";
+        problem(run, implicit, "temporary file " + name + " left behind");
+    }
     if (!stdout_given && !result.out.empty()) {
         implicit.kind = "stdout";
         compare_text(run, implicit, "stdout (none expected)", "", from_crlf(result.out));

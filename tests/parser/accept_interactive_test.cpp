@@ -69,6 +69,21 @@ TEST_F(AcceptInteractive, SyntaxErrorsLeaveTheShellRunning) {
         {"if ; then :; fi", "syntax error: unexpected newline or `;'\r\n"},
         {"echo a <> b", ">: unexpected token\r\n"},
         {"case x in (a) ;; esac", "(a): unexpected token\r\n"},
+        {"fi", "fi: unexpected token\r\n"},
+        {"if :; then :; fi x", "x: unexpected token\r\n"},
+        {"for i in a b; c; do :; done", ";: unexpected token\r\n"},
+        {"echo a ;; b", ";;: unexpected token\r\n"},
+        {"echo >", "syntax error: unexpected token\r\n"},
+        {"echo > 2>x", ">x: unexpected token\r\n"},
+        {"foo bar () { :; }", "(): unexpected token\r\n"},
+        {"echo > (a)", "(a): unexpected token\r\n"},
+        {"f( x ) y", "): unexpected token\r\n"},
+        {"( )", "): unexpected token\r\n"},
+        {"case x in a&) ;; esac", "&): unexpected token\r\n"},
+        {"case x in a b) ;; esac", "syntax error: unexpected token\r\n"},
+        {"case x in a; esac", ";: unexpected token\r\n"},
+        {"case x in a", "syntax error: unexpected newline or `;'\r\n"},
+        {"for i in; do :; done", "syntax error: unexpected newline or `;'\r\n"},
     };
     for (const auto& c : cases) {
         run(c.line, c.message);
@@ -79,8 +94,13 @@ TEST_F(AcceptInteractive, SyntaxErrorsLeaveTheShellRunning) {
     EXPECT_TRUE(session.wait_for("syntax error: unexpected newline or `;'\r\n$ "))
         << harness::visible(session.unread());
     run("echo next", "next\r\n");
-    session.send("exit 0\n");
-    EXPECT_EQ(session.finish(), 0);
+    // End of input inside a construct is the last error the shell reports.
+    session.send("if :\n");
+    EXPECT_TRUE(session.wait_for("> ")) << harness::visible(session.unread());
+    session.send("\x04");
+    EXPECT_TRUE(session.wait_for("syntax error: unexpected end of file\r\n"))
+        << harness::visible(session.unread());
+    session.finish();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "exec/tempfile.h"
@@ -178,6 +179,8 @@ TEST_F(heredoc, bodies_inside_a_multi_line_text) {
         // Once a body is complete the same node scans commands again.
         {"cat <<A\na\nA\n<<B cat foo\nb\nB", "[cat 0<<A] -1-> [cat foo 0<<B] -1-> [ ]", {"a\n"}},
         {"cat <<E\nab%\ncd\nE", "[cat 0<<E] -1-> [ ]", {"abcd\n"}},
+        // DOS line ends.
+        {"cat <<E\r\nab\r\nE\r\necho x", "[cat 0<<E] -1-> [echo x] -1-> [ ]", {"ab\n"}},
     };
     for (const auto& c : cases) {
         auto root = parse_string(c.text);
@@ -257,6 +260,37 @@ TEST_F(heredoc, temporary_names) {
 
     for (int k = 0; k < 50; ++k)
         EXPECT_LT(temp_random(37), 37);
+}
+
+TEST_F(heredoc, a_drawn_name_that_exists_is_drawn_again) {
+    // A child starts from the same generator state, so it takes the very name
+    // the parent draws first and leaves that file behind.
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char taken[260] = {};
+        const int fd = make_temp_file(taken);
+        const ssize_t written = write(channel[1], taken, sizeof taken);
+        _exit(fd >= 0 && written == static_cast<ssize_t>(sizeof taken) ? 0 : 1);
+    }
+    close(channel[1]);
+    char taken[260] = {};
+    ASSERT_EQ(read(channel[0], taken, sizeof taken), static_cast<ssize_t>(sizeof taken));
+    close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    char name[260];
+    const int fd = make_temp_file(name);
+    EXPECT_GE(fd, 0);
+    EXPECT_STRNE(name, taken);
+    EXPECT_EQ(std::string(name, 5), "C:\\TM");
+    dos_close(fd);
+    remove_temp_file(name);
+    dos_unlink(taken);
 }
 
 }  // namespace

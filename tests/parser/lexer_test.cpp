@@ -137,6 +137,13 @@ const error_case syntax_errors[] = {
     {{"a &&"}, 3},
     {{"echo ${x"}, 3},
     {{"while a; do", "b"}, 3},
+    // An empty last stage runs only where the pipeline closes the tree.
+    {{"if a |"}, 3},
+    {{"{ a |"}, 3},
+    {{"echo ${x |"}, 3},
+    // A definition as the body of another would be left without its name.
+    {{"a() b() c"}, 1},
+    {{"a() b(){ :; }"}, 1},
 };
 INSTANTIATE_TEST_SUITE_P(syntax, rejected, testing::ValuesIn(syntax_errors));
 

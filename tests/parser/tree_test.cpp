@@ -56,13 +56,20 @@ const shape_case regroup_shapes[] = {
     {"a || b && c | d", "[G [a] -4-> [b]] -3-> [G [c] -5-> [d]] -1-> [ ]"},
     {"a | && b", "[G [G [a] -5-> [ ]] -3-> [b]] -1-> [ ]"},
     {">f && b", "[G [ 1>f] -3-> [b]] -1-> [ ]"},
-    {"a && b | c && d", "[G [a] -3-> [G [b] -5-> [c]] -3-> [d]] -1-> [ ]"},
+    {"a && b | c && d", "[G [G [a] -3-> [G [b] -5-> [c]]] -3-> [d]] -1-> [ ]"},
+    // After a pipeline the looser connector still groups what came before.
+    {"a | b && c | d || e", "[G [G [G [a] -5-> [b]] -3-> [G [c] -5-> [d]]] -4-> [e]] -1-> [ ]"},
+    {"a | b && c | d ; e", "[G [G [a] -5-> [b]] -3-> [G [c] -5-> [d]]] -1-> [e] -1-> [ ]"},
+    {"a ; b | c && d", "[a] -1-> [G [G [b] -5-> [c]] -3-> [d]] -1-> [ ]"},
     {"a; b | c; d", "[a] -1-> [G [b] -5-> [c]] -1-> [d] -1-> [ ]"},
     // Inside a clause the list is regrouped below the clause.
     {"if a | b; then c; fi",
      "[H [if [G [a] -5-> [b]] -1-> [ ]] -0-> [then [c] -1-> [ ]]] -1-> [ ]"},
     {"{ x && a | b && c; }",
-     "[H [{ [G [x] -3-> [G [a] -5-> [b]] -3-> [c]] -1-> [ ]]] -1-> [ ]"},
+     "[H [{ [G [G [x] -3-> [G [a] -5-> [b]]] -3-> [c]] -1-> [ ]]] -1-> [ ]"},
+    {"if a | b && c | d || e; then :; fi",
+     "[H [if [G [G [G [a] -5-> [b]] -3-> [G [c] -5-> [d]]] -4-> [e]] -1-> [ ]] -0-> "
+     "[then [:] -1-> [ ]]] -1-> [ ]"},
     {"( a | b; c )", "[S [G [a] -5-> [b]] -1-> [c]] -1-> [ ]"},
     // A definition is regrouped as one unit with its name.
     {"f() { a; } && b", "[G [f] -0-> [H [( [ ]] -0-> [) [H [{ [a] -1-> [ ]]]]] -3-> [b]] -1-> [ ]"},

@@ -90,6 +90,21 @@ TEST_F(drives, start_directory_is_found_through_the_longest_root) {
     EXPECT_EQ(host_cwd(), d_root);
 }
 
+TEST_F(drives, a_start_directory_too_deep_for_a_path_buffer_starts_at_the_root) {
+    // 26 levels of ten letters: 285 characters below the root of C:.
+    std::string relative = "c";
+    for (int level = 0; level < 26; ++level) {
+        relative += "/ABCDEFGHIJ";
+        make_dir(relative);
+    }
+    ASSERT_EQ(chdir(host(relative).c_str()), 0);
+    std::string setting = "C=" + c_root;
+    char message[128] = {};
+    ASSERT_EQ(dos_init_drives(setting.c_str(), message, sizeof message), 0) << message;
+    EXPECT_EQ(current_dir_of(0), "");
+    EXPECT_EQ(host_cwd(), c_root);
+}
+
 TEST_F(drives, each_drive_keeps_its_directory_and_the_host_follows) {
     make_dir("c/ONE");
     make_dir("d/TWO");
