@@ -139,7 +139,15 @@ void run_pending_traps() {
         dos_signal_handler previous = dos_signal(s, DOS_SIG_IGN);
         std::int16_t saved_interrupt = interrupt_pending;
         interrupt_pending = 0;
+        // The action is a list of its own: a loop that the same Ctrl-C is
+        // ending must not make it skip its commands.
+        std::int16_t saved_break = break_count;
+        std::int16_t saved_continue = continue_count;
+        break_count = 0;
+        continue_count = 0;
         run_string(action.c_str());
+        break_count = saved_break;
+        continue_count = saved_continue;
         interrupt_pending = saved_interrupt;
         if (previous != DOS_SIG_ERR) dos_signal(s, previous);
     }

@@ -26,7 +26,9 @@ const shape_case construct_shapes[] = {
     {"a ; b", "[a] -1-> [b] -1-> [ ]"},
     {"a | b", "[G [a] -5-> [b]] -1-> [ ]"},
     {"a | b && c", "[G [G [a] -5-> [b]] -3-> [c]] -1-> [ ]"},
-    {"a && b | c", "[a] -3-> [G [b] -5-> [c]] -1-> [ ]"},
+    // The newline after a pipeline that follows && must not share the &&'s
+    // chain: in `a && b | c; d` a failing a would skip d.
+    {"a && b | c", "[G [a] -3-> [G [b] -5-> [c]]] -1-> [ ]"},
     {"( a ; b )", "[S [a] -1-> [b]] -1-> [ ]"},
     {">out ( a ) 2>err", "[S [a] 1>out 2>err] -1-> [ ]"},
     {"if c; then l; elif c2; then l2; else l3; fi",
@@ -53,7 +55,7 @@ const shape_case regroup_shapes[] = {
     {"a && b || c", "[G [G [a] -3-> [b]] -4-> [c]] -1-> [ ]"},
     {"a | b | c", "[G [a] -5-> [b] -5-> [c]] -1-> [ ]"},
     {"a & b", "[a] -2-> [b] -1-> [ ]"},
-    {"a || b && c | d", "[G [a] -4-> [b]] -3-> [G [c] -5-> [d]] -1-> [ ]"},
+    {"a || b && c | d", "[G [G [a] -4-> [b]] -3-> [G [c] -5-> [d]]] -1-> [ ]"},
     {"a | && b", "[G [G [a] -5-> [ ]] -3-> [b]] -1-> [ ]"},
     {">f && b", "[G [ 1>f] -3-> [b]] -1-> [ ]"},
     {"a && b | c && d", "[G [G [a] -3-> [G [b] -5-> [c]]] -3-> [d]] -1-> [ ]"},
@@ -73,7 +75,7 @@ const shape_case regroup_shapes[] = {
     {"( a | b; c )", "[S [G [a] -5-> [b]] -1-> [c]] -1-> [ ]"},
     // A definition is regrouped as one unit with its name.
     {"f() { a; } && b", "[G [f] -0-> [H [( [ ]] -0-> [) [H [{ [a] -1-> [ ]]]]] -3-> [b]] -1-> [ ]"},
-    {"x && (a;) | b", "[x] -3-> [G [S [a] -1-> [ ]] -5-> [b]] -1-> [ ]"},
+    {"x && (a;) | b", "[G [x] -3-> [G [S [a] -1-> [ ]] -5-> [b]]] -1-> [ ]"},
 };
 INSTANTIATE_TEST_SUITE_P(regrouping, tree_shape, testing::ValuesIn(regroup_shapes));
 
