@@ -70,6 +70,28 @@ struct pooled_assignments {
     pooled_assignments& operator=(const pooled_assignments&) = delete;
 };
 
+// Expansion results of finished commands, kept with their capacity so that
+// expanding the next command's words does not start from an empty string.
+std::vector<std::string> spare_strings;
+
+struct pooled_string {
+    std::string text;
+    pooled_string() {
+        if (!spare_strings.empty()) {
+            text = std::move(spare_strings.back());
+            spare_strings.pop_back();
+        }
+    }
+    ~pooled_string() {
+        text.clear();
+        // A string that never left its inline buffer is not worth keeping.
+        if (text.capacity() > std::string().capacity() && spare_strings.size() < 8)
+            spare_strings.push_back(std::move(text));
+    }
+    pooled_string(const pooled_string&) = delete;
+    pooled_string& operator=(const pooled_string&) = delete;
+};
+
 // For the duration of a simple command its record works on a copy of the
 // words; the words as typed come back on every way out.
 class working_words {
@@ -489,7 +511,8 @@ int prepare_command(command_record* record, int expanding, command_reference* re
 
     if (expanding) {
         expansion_safe_point safe;
-        std::string expanded;
+        pooled_string buffer;
+        std::string& expanded = buffer.text;
         for (std::int16_t i = 0; i < count; ++i) {
             int result = expand_word(words[i], EXPAND_COMMANDS, expanded);
             if (result != EXPAND_OK) {
@@ -600,7 +623,8 @@ std::int16_t run_simple_command(command_node* node) {
     bool failed = prepared < 0;
     if (!failed && !assignments.empty()) {
         expansion_safe_point safe;
-        std::string expanded;
+        pooled_string buffer;
+        std::string& expanded = buffer.text;
         for (assignment_word& a : assignments) {
             int result = expand_word(a.word, EXPAND_COMMANDS, expanded);
             if (result != EXPAND_OK) {

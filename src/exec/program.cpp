@@ -137,11 +137,12 @@ void exec_program(command_record* record) {
     final_traps(1);
 
     // 3. The process is replaced, so no temporary file could be deleted
-    // afterwards; descriptors already open on them keep their text.
+    // afterwards; descriptors already open on them keep their text. Only
+    // once the start is certain: a file read as a script instead may still
+    // call functions whose here-documents live in those files.
     const std::string tail =
         dos_command_tail(record->words.data(), static_cast<std::size_t>(record->word_count));
-    remove_temp_files();
-    dos_exec(file.c_str(), tail.c_str(), env_table);
+    dos_exec(file.c_str(), tail.c_str(), env_table, remove_temp_files);
 
     // 4. The start failed.
     int status;

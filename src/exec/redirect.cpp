@@ -261,7 +261,9 @@ int feed_heredoc(heredoc_entry* heredoc, int fd) {
             break;
         }
         if (got != READ_LINE) {
-            const int saved_errno = dos_errno;
+            // A read stopped by Ctrl-C has no error to tell about: marked as
+            // told, so that no "Error 0" follows the interruption.
+            const int saved_errno = dos_errno != 0 ? dos_errno : -1;
             capture_end(key);
             close_unless_standard(body);
             dos_errno = saved_errno;

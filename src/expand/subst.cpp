@@ -109,9 +109,13 @@ bool capture_command_output(const char* text, std::string& output) {
     }
 
     // 7. Also on a read error the file goes at once: nothing else would
-    // delete it.
+    // delete it. A read stopped by Ctrl-C leaves no error number: that is
+    // no failure to tell about (there is no text for it, and the report
+    // would end a script).
     if (!read_all(reader, output)) {
-        report_errno(nullptr, nullptr);
+        if (dos_errno != 0) {
+            report_errno(nullptr, nullptr);
+        }
         capture_end(reader);
         output.clear();
         exit_status = 2;

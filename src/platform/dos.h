@@ -225,9 +225,13 @@ std::string dos_command_tail(const std::string* words, std::size_t count);
 long dos_spawn(const char* path, const char* tail, const std::vector<std::string>& environment);
 long dos_spawn(const char* path, const char* tail, char* const* environment);
 // Overlay mode (exec): replaces the shell after flushing its streams;
-// returns -1 only on failure, with the errors of dos_spawn.
-int dos_exec(const char* path, const char* tail, const std::vector<std::string>& environment);
-int dos_exec(const char* path, const char* tail, char* const* environment);
+// returns -1 only on failure, with the errors of dos_spawn. `before_start`,
+// when given, runs once the program is known to be startable, right before
+// the shell is replaced: nothing of the shell runs after that.
+int dos_exec(const char* path, const char* tail, const std::vector<std::string>& environment,
+             void (*before_start)() = nullptr);
+int dos_exec(const char* path, const char* tail, char* const* environment,
+             void (*before_start)() = nullptr);
 constexpr long DOS_EXIT_BREAK = 0x100;   // termination type 1
 constexpr long DOS_EXIT_SIGNAL = 0x200;  // termination type 2
 

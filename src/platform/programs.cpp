@@ -207,12 +207,13 @@ long dos_spawn(const char* path, const char* tail, const std::vector<std::string
     return dos_spawn(path, tail, pointers.data());
 }
 
-int dos_exec(const char* path, const char* tail, char* const* environment) {
+int dos_exec(const char* path, const char* tail, char* const* environment, void (*before_start)()) {
     program_start start;
     if (prepare_start(path, tail, start) < 0 || check_environment(environment) < 0) return -1;
     std::vector<char*> arguments = pointers_to(start.arguments);
     char* empty_environment[] = {nullptr};
 
+    if (before_start != nullptr) before_start();
     stream_flush_all();
     prepare_overlay_signals(false);
     execve(start.host.c_str(), arguments.data(), environment != nullptr ? environment : empty_environment);
@@ -221,9 +222,10 @@ int dos_exec(const char* path, const char* tail, char* const* environment) {
     return fail_with(map_start_error(error));
 }
 
-int dos_exec(const char* path, const char* tail, const std::vector<std::string>& environment) {
+int dos_exec(const char* path, const char* tail, const std::vector<std::string>& environment,
+             void (*before_start)()) {
     std::vector<char*> pointers = environment_pointers(environment);
-    return dos_exec(path, tail, pointers.data());
+    return dos_exec(path, tail, pointers.data(), before_start);
 }
 
 int dos_process_id() { return static_cast<int>(getpid() & 0x7FFF); }

@@ -1,5 +1,5 @@
 // At the terminal: prompts are written as stored, errexit ends the shell,
-// and only platform errors carry the shell's name.
+// only platform errors carry the shell's name, and a login shell starts in HOME.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -63,6 +63,37 @@ TEST_F(AcceptPrompt, OnlyPlatformErrorsCarryThePrefixAtTheTerminal) {
     EXPECT_EQ(session.output().substr(start), "dossh: \\NODIR\\F: No such file or directory\r\n$ ");
     session.send("exit 0\n");
     EXPECT_EQ(session.finish(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// An interactive login shell starts in HOME, before the profiles run; a
+// HOME it cannot enter ends it.
+TEST(AcceptLogin, InteractiveLoginChangesToHome) {
+    harness::temp_drive drive;
+    drive.make_dir("USERS\\ME");
+    drive.write_file("USERS\\ME\\PROFILE.RC", "echo profile in; pwd\n");
+    harness::run_options options;
+    options.argv0 = "-dossh";
+    options.env["HOME"] = "C:\\USERS\\ME";
+    harness::pty_session session;
+    ASSERT_TRUE(session.start(drive, options));
+    EXPECT_TRUE(session.wait_for("profile in\r\nC:\\USERS\\ME\r\n$ ")) << harness::visible(session.output());
+    session.send("exit 0\n");
+    EXPECT_EQ(session.finish(), 0);
+}
+
+TEST(AcceptLogin, InteractiveLoginWithoutItsHomeEnds) {
+    harness::temp_drive drive;
+    harness::run_options options;
+    options.argv0 = "-dossh";
+    options.env["HOME"] = "C:\\NOWHERE";
+    harness::pty_session session;
+    ASSERT_TRUE(session.start(drive, options));
+    EXPECT_EQ(session.finish(), 1);
+    EXPECT_EQ(session.output(), "No directory\r\n");
 }
 
 }  // namespace

@@ -85,6 +85,10 @@ run_result run_shell(temp_drive& drive, const run_options& options) {
 
     pid_t pid = fork();
     if (pid == 0) {
+        // A session of its own has no controlling terminal, so CON never
+        // opens the terminal ctest was started from: a case behaves the same
+        // from a terminal as in CI.
+        setsid();
         dup2(input, 0);
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
