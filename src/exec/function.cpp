@@ -1,5 +1,6 @@
 #include "exec/function.h"
 
+#include <cstring>
 #include <utility>
 
 #include "core/loop.h"
@@ -24,6 +25,23 @@ std::vector<std::unique_ptr<command_node>> retired_bodies;
 
 void retire(std::unique_ptr<command_node> body) {
     if (function_depth > 0) retired_bodies.push_back(std::move(body));
+}
+
+// Parameter vectors of finished calls, emptied but with their capacity, so
+// that a call does not allocate the vector for its arguments.
+std::vector<string_vector> spare_parameters;
+
+string_vector take_parameter_vector() {
+    if (spare_parameters.empty()) return string_vector();
+    string_vector v = std::move(spare_parameters.back());
+    spare_parameters.pop_back();
+    return v;
+}
+
+void give_back_parameter_vector(string_vector&& v) {
+    v.clear();
+    if (v.capacity() != 0 && v.capacity() <= 64 && spare_parameters.size() < 8)
+        spare_parameters.push_back(std::move(v));
 }
 
 // Redirections written after the body (f() { ...; } > file) are carried by
@@ -84,9 +102,12 @@ void hand_over_heredocs(command_node* old_body, command_node* new_body) {
 }  // namespace
 
 function_entry* find_function(const char* name) {
+    // Every command word is looked for here before the builtins; equal names
+    // have equal lengths, so most entries are passed over on that alone.
+    const std::size_t length = std::strlen(name);
     const int first = ascii_upper(static_cast<unsigned char>(name[0]));
     for (function_entry& f : function_table) {
-        if (ascii_upper(static_cast<unsigned char>(f.name[0])) == first &&
+        if (f.name.size() == length && ascii_upper(static_cast<unsigned char>(f.name[0])) == first &&
             compare_nocase(f.name.c_str(), name) == 0)
             return &f;
     }
@@ -160,6 +181,7 @@ std::int16_t call_function(command_node* node, function_entry* entry) {
     const command_record* record = node_record(node);
 
     string_vector saved = std::move(positional_params);
+    positional_params = take_parameter_vector();
     positional_params.assign(record->words.begin(), record->words.begin() + record->word_count);
 
     ++function_depth;
@@ -167,6 +189,7 @@ std::int16_t call_function(command_node* node, function_entry* entry) {
     if (return_depth >= function_depth) return_depth = 0;
     --function_depth;
 
+    give_back_parameter_vector(std::move(positional_params));
     positional_params = std::move(saved);
     if (function_depth == 0) retired_bodies.clear();
     return status;

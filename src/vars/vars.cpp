@@ -122,10 +122,12 @@ const char* ifs_lookup(const char* name) {
         // Same epoch: no entry moved, so a found IFS is still the first one
         // (its value may have been stored anew), and a missing one can only
         // have been appended since, which the size tells.
-        if (memo.position >= 0 && static_cast<std::size_t>(memo.position) < var_table.size() &&
-            entry_has_name(var_table[memo.position], name, 3, '='))
-            return var_table[memo.position].c_str() + 4;
-        if (memo.position < 0 && memo.size == var_table.size()) return nullptr;
+        if (memo.position < 0) {
+            if (memo.size == var_table.size()) return nullptr;
+        } else if (static_cast<std::size_t>(memo.position) < var_table.size()) {
+            const std::string& entry = var_table[memo.position];
+            if (entry.size() > 3 && entry[3] == '=' && is_ifs_name(entry.data(), 3)) return entry.c_str() + 4;
+        }
     }
     const int i = find_entry(var_table, name, 3, '=');
     memo = {var_table.epoch(), var_table.size(), i, true};

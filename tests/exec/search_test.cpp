@@ -133,6 +133,16 @@ TEST_F(Search, PathElementsAreExpandedAtSearchTime) {
     EXPECT_EQ(e->path, "C:\\HOME\\bin\\tool.COM");
 }
 
+TEST_F(Search, AnElementTooLongForADosPathIsPassedOver) {
+    program("BIN\\PROG.COM");
+    variables["PATH"] = std::string(300, 'x') + ":\\BIN";
+    hash_entry* e;
+    EXPECT_EQ(find("prog", &e), SEARCH_HASHED | SEARCH_ADDED_EXT | SEARCH_RELATIVE);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->path, "\\BIN\\prog.COM");
+    EXPECT_EQ(e->cost, 2);
+}
+
 TEST_F(Search, WithoutPathOnlyTheCurrentDirectory) {
     program("BIN\\PROG.COM");
     EXPECT_EQ(find("prog"), SEARCH_NOT_FOUND);

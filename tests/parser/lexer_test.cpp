@@ -98,6 +98,16 @@ TEST_P(rejected, with_code) {
 
 const error_case syntax_errors[] = {
     {{"if then fi"}, 1},
+    // Each word follows only the clauses its row names.
+    {{"if a; then b; elif c; else d; fi"}, 1},
+    {{"if a; then b; else c; elif d; then e; fi"}, 1},
+    {{"if a; fi"}, 1},
+    {{"while a; done"}, 1},
+    {{"for i in a; done"}, 1},
+    {{"until a; do b; fi"}, 1},
+    {{"{ a; fi"}, 1},
+    {{"case x in a) b;; fi"}, 1},
+    {{"( a; } )"}, 1},
     {{"while do done"}, 1},
     {{"{ }"}, 1},
     {{"case x in a) esac"}, 1},
