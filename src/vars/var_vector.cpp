@@ -46,11 +46,22 @@ inline bool same_name(const std::string& entry, const char* name, int length, ch
 // Vectors this short are scanned; the index pays only for longer ones.
 constexpr std::size_t INDEX_THRESHOLD = 8;
 
-// FNV-1a over the upper-cased bytes (find_entry computes the same inline).
-std::uint32_t name_hash(const char* name, int length) {
+// FNV-1a over the upper-cased bytes. With a terminator given, false when the
+// name holds it (such a name can only be matched by a scan).
+bool hash_upper(const char* name, int length, int terminator, std::uint32_t& hash) {
     std::uint32_t h = 2166136261u;
-    for (int i = 0; i < length; ++i)
-        h = (h ^ static_cast<std::uint32_t>(upper.of[static_cast<unsigned char>(name[i])])) * 16777619u;
+    for (int i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (terminator >= 0 && c == static_cast<unsigned char>(terminator)) return false;
+        h = (h ^ upper.of[c]) * 16777619u;
+    }
+    hash = h;
+    return true;
+}
+
+std::uint32_t name_hash(const char* name, int length) {
+    std::uint32_t h = 0;
+    hash_upper(name, length, -1, h);
     return h;
 }
 
@@ -128,14 +139,9 @@ int find_entry(const string_vector& v, const char* name, int length, char termin
 int find_entry(const var_vector& v, const char* name, int length, char terminator) {
     if (length < 0) length = static_cast<int>(std::strlen(name));
     if (v.size() < INDEX_THRESHOLD || terminator != v.key_terminator) return scan(v, name, length, terminator);
-    // The hash and the test for a terminator inside the name in one pass: a
-    // name holding its own terminator can only be matched by a scan.
-    std::uint32_t h = 2166136261u;
-    for (int i = 0; i < length; ++i) {
-        unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c == static_cast<unsigned char>(terminator)) return scan(v, name, length, terminator);
-        h = (h ^ static_cast<std::uint32_t>(upper.of[c])) * 16777619u;
-    }
+    // The hash and the test for a terminator inside the name in one pass.
+    std::uint32_t h = 0;
+    if (!hash_upper(name, length, static_cast<unsigned char>(terminator), h)) return scan(v, name, length, terminator);
     if (!index_current(v)) rebuild(v);
     return probe(v, name, length, h);
 }

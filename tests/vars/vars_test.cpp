@@ -221,6 +221,39 @@ TEST_F(variables, index_agrees_with_scan) {
     EXPECT_TRUE(agree("DUP"));
 }
 
+// Long names are hashed and compared by whole words where they are ASCII; a
+// double-byte character across such a word boundary still compares its trail
+// byte exactly.
+TEST_F(variables, long_names_through_the_index) {
+    for (int i = 0; i < 12; ++i)
+        ASSERT_EQ(assign(("LONG_VARIABLE_NAME_NUMBER_" + std::to_string(i) + "=v" + std::to_string(i)).c_str()), 0);
+    var_table.push_back("ABCDEFG\x81\x61XYZ=pair");
+    struct lookup {
+        const char* name;
+        const char* value;
+    } cases[] = {
+        {"long_variable_name_number_3", "v3"},
+        {"Long_Variable_Name_Number_11", "v11"},
+        {"LONG_VARIABLE_NAME_NUMBER_1", "v1"},
+        {"long_variable_name_number_", nullptr},
+        {"long_variable_name_number_12", nullptr},
+        {"long_variable_name_numbe_3", nullptr},
+        {"abcdefg\x81\x61xyz", "pair"},
+        {"abcdefg\x81\x41xyz", nullptr},
+    };
+    for (const lookup& c : cases) {
+        const char* value = get_var(c.name);
+        if (c.value == nullptr) {
+            EXPECT_EQ(value, nullptr) << c.name;
+        } else {
+            EXPECT_STREQ(value, c.value) << c.name;
+        }
+        EXPECT_EQ(find_entry(var_table, c.name, -1, '='),
+                  find_entry(static_cast<const string_vector&>(var_table), c.name, -1, '='))
+            << c.name;
+    }
+}
+
 TEST_F(variables, double_byte_names_compare_trail_exactly) {
     string_vector entries = {"\x81\x61=lower"};
     var_table = entries;
