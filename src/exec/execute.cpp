@@ -143,17 +143,17 @@ private:
 };
 
 // Only a quote character or a `%` can give quote removal anything to do,
-// and most words hold neither.
+// and most words hold neither (the table also holds Shift-JIS lead bytes,
+// which only sends such words the long way).
 bool may_hold_quoting(const std::string& word) {
     for (char c : word) {
-        if (c == '\'' || c == '"' || c == '`' || c == '%') return true;
+        if (scan_sensitive.member[static_cast<unsigned char>(c)]) return true;
     }
     return false;
 }
 
-void unquote(std::string& word, expand_flags flags) {
-    if (may_hold_quoting(word)) remove_quotes(word, flags);
-}
+// remove_quotes returns at once for a word it leaves alone.
+void unquote(std::string& word, expand_flags flags) { remove_quotes(word, flags); }
 
 void set_status(std::int16_t status) { exit_status = status < 0 ? 1 : status; }
 

@@ -5,6 +5,7 @@
 
 #include "doscmd/fs.h"
 #include "expand/classify.h"
+#include "support/path.h"
 #include "support/strings.h"
 
 // ---------------------------------------------------------------- patterns
@@ -358,7 +359,12 @@ void glob_walk(glob_state& g, string_vector& results) {
 
         // 5. A literal segment must exist (and be a directory before a `\`).
         if (stars == 0 && !general_wildcard) {
-            if (g.fs_path.size() != fs_length + (result_length != 0 ? 1 : 0)) {
+            // A drive prefix has no directory entry to find, so `C:\*.TXT`
+            // could never match; whether the drive is there shows when the
+            // next level is listed.
+            const bool drive_prefix = result_length == 0 && g.fs_path.size() == 2 &&
+                                      drive_letter_of(g.fs_path.c_str()) != 0;
+            if (!drive_prefix && g.fs_path.size() != fs_length + (result_length != 0 ? 1 : 0)) {
                 file_status status;
                 if (stat_path(g.fs_path.c_str(), &status) != 0) {
                     return;
