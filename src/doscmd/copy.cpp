@@ -320,7 +320,7 @@ int concatenate(std::vector<copy_part>& parts, copy_target& target, int& count) 
     if (!(copy_settings & MODE_MASK)) copy_settings |= COPY_ASCII;
     const copy_part* first = nullptr;
     for (copy_part& part : parts) {
-        if (!part.name.empty() && glob_word(part.name.c_str(), 0, part.matches) && !first) first = &part;
+        if (!part.name.empty() && glob_word(part.name.c_str(), GLOB_DOS_NAMES, part.matches) && !first) first = &part;
     }
     if (!first) {
         if (parts.size() == 1) {
@@ -383,7 +383,7 @@ int concatenate(std::vector<copy_part>& parts, copy_target& target, int& count) 
 }
 
 int copy_each(copy_part& part, copy_target& target, int& count) {
-    if (!glob_word(part.name.c_str(), 0, part.matches)) {
+    if (!glob_word(part.name.c_str(), GLOB_DOS_NAMES, part.matches)) {
         report_command_error(part.name.c_str(), DOS_MSG_FILE_NOT_FOUND);
         return 1;
     }
@@ -593,7 +593,7 @@ std::int16_t copy(int word_count, const string_vector& words) {
             part.name = all;
         } else if (!target_given) {
             string_vector matches;
-            if (exists(part.name.c_str(), &status) || glob_word(part.name.c_str(), 0, matches)) {
+            if (exists(part.name.c_str(), &status) || glob_word(part.name.c_str(), GLOB_DOS_NAMES, matches)) {
                 report_command_error(part.name.c_str(), DOS_MSG_COPY_ONTO_ITSELF);
                 return 1;
             }

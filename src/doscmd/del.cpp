@@ -2,6 +2,7 @@
 #include <string>
 
 #include "doscmd/doscmd.h"
+#include "doscmd/fs.h"
 #include "doscmd/helpers.h"
 #include "expand/glob.h"
 #include "platform/dos.h"
@@ -77,11 +78,18 @@ std::int16_t delete_files(int word_count, const string_vector& words) {
     if (!ask_each && names_whole_directory(name) && !confirm_whole_directory()) return 0;
 
     string_vector matches;
-    if (!glob_word(name, 0, matches)) {
+    if (!glob_word(name, GLOB_DOS_NAMES, matches)) {
         report_command_error(name, DOS_MSG_FILE_NOT_FOUND);
         return 1;
     }
+    // A wildcard names files: DOS never finds directories for a delete, so
+    // `del *.*` passes over subdirectories instead of failing at the first.
+    const bool wildcard = std::strpbrk(name, "*?[") != nullptr;
     for (const std::string& match : matches) {
+        file_status status;
+        if (wildcard && stat_path(match.c_str(), &status) == 0 && is_directory_mode(status.mode)) {
+            continue;
+        }
         if (ask_each) {
             int answer = ask_delete(match.c_str());
             if (answer < 0) return 0;

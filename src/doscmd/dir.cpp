@@ -495,6 +495,7 @@ std::int16_t dir(int word_count, const string_vector& words) {
 
     prepared_pattern pattern;
     bool have_pattern = prepare_pattern(pattern_text.c_str(), -1, pattern);
+    pattern.dos_names = true;
     int listed = list_directory(have_pattern ? &pattern : nullptr, totals);
     if (have_pattern) free_pattern(pattern);
     if (listed < 0) {

@@ -21,7 +21,7 @@ std::int16_t rename_files(int word_count, const string_vector& words) {
         return 1;
     }
     string_vector matches;
-    if (!glob_word(old_name, 0, matches)) {
+    if (!glob_word(old_name, GLOB_DOS_NAMES, matches)) {
         report_command_error(old_name, DOS_MSG_FILE_NOT_FOUND);
         return 1;
     }

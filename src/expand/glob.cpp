@@ -213,9 +213,10 @@ int next_name_char(const char* name, std::size_t& j) {
 // A `*` that fails to match the rest is retried one character later; only
 // the last `*` seen needs retrying, since whatever an earlier one could take
 // the later one can take as well.
-int match_pattern(const prepared_pattern& pattern, const char* name) {
+namespace {
+
+int match_elements(const prepared_pattern& pattern, std::size_t n, const char* name) {
     const std::vector<pattern_element>& p = pattern.elements;
-    const std::size_t n = p.size();
     const char* members = pattern.members.data();
     constexpr std::size_t NO_STAR = static_cast<std::size_t>(-1);
     std::size_t k = 0;
@@ -249,6 +250,26 @@ int match_pattern(const prepared_pattern& pattern, const char* name) {
     return k == n ? 1 : 0;
 }
 
+// The pattern ends in `.*`: a literal dot, then any string.
+bool ends_in_dot_star(const prepared_pattern& pattern) {
+    const std::vector<pattern_element>& p = pattern.elements;
+    const std::size_t n = p.size();
+    return n >= 2 && p[n - 1].kind == PATTERN_ANY_STRING && p[n - 2].kind == PATTERN_SET &&
+           p[n - 2].length == 1 && pattern.members[p[n - 2].start] == '.';
+}
+
+}  // namespace
+
+int match_pattern(const prepared_pattern& pattern, const char* name) {
+    const std::size_t n = pattern.elements.size();
+    if (match_elements(pattern, n, name)) return 1;
+    // DOS reads NAME.* as "NAME with any extension or none": *.* is every
+    // file, README included.
+    return pattern.dos_names && ends_in_dot_star(pattern) && std::strchr(name, '.') == nullptr
+               ? match_elements(pattern, n - 2, name)
+               : 0;
+}
+
 int match_name(const prepared_pattern* pattern, const char* name, int dot_rule) {
     if (pattern == nullptr) {
         return 0;
@@ -269,6 +290,7 @@ struct glob_state {
     std::string fs_path;      // as the platform is asked
     char quote = 0;
     int mode = 1;
+    bool dos_names = false;
 };
 
 bool is_directory_path(const std::string& path) {
@@ -400,6 +422,7 @@ void glob_walk(glob_state& g, string_vector& results) {
             if (!prepare_pattern(raw.data(), static_cast<int>(raw.size()), pattern)) {
                 return;
             }
+            pattern.dos_names = g.dos_names;
             g.pattern = segment + segment_length + (separator ? 1 : 0);
         }
 
@@ -479,7 +502,8 @@ bool glob_word(const char* word, int mode, string_vector& results) {
     results.clear();
     glob_state g;
     g.pattern = word;
-    g.mode = mode;
+    g.mode = mode & GLOB_UNQUOTE;
+    g.dos_names = (mode & GLOB_DOS_NAMES) != 0;
     glob_walk(g, results);
     if (results.empty()) {
         return false;

@@ -28,6 +28,7 @@ struct prepared_pattern {
     std::vector<pattern_element> elements;
     std::string members;
     bool leading_wildcard = false;   // the first element is a wildcard
+    bool dos_names = false;          // NAME.* also takes NAME (see GLOB_DOS_NAMES)
 };
 
 // `length` -1: NUL-terminated. false when the pattern is malformed.
@@ -38,9 +39,13 @@ int match_pattern(const prepared_pattern& pattern, const char* name);
 int match_name(const prepared_pattern* pattern, const char* name, int dot_rule);
 void free_pattern(prepared_pattern& pattern);
 
-// mode 1: quote characters are removed from the results; 0: they are kept
-// (words for DOS programs). The matches, sorted without regard to case, in
+// mode 1 (GLOB_UNQUOTE): quote characters are removed from the results; 0:
+// they are kept (words for DOS programs). GLOB_DOS_NAMES, for the DOS file
+// commands: a pattern ending in `.*` also takes names without a dot, as DOS
+// does, so that `del *.*` empties the directory it says it empties. The matches, sorted without regard to case, in
 // `results`; false when nothing matches.
+constexpr int GLOB_UNQUOTE = 0x01;
+constexpr int GLOB_DOS_NAMES = 0x02;
 bool glob_word(const char* word, int mode, string_vector& results);
 // The first `count` words are replaced by their matches (a word that matches
 // nothing is only unquoted); returns the new count.

@@ -169,15 +169,32 @@ void add_name(var_vector& list, const char* name, int length) {
     index_stored(list, static_cast<int>(list.size()) - 1);
 }
 
-int identifier_length(const char* text, char terminator) {
-    // is_name_start and is_name_char, inline: every word of every command
-    // is tested for an assignment.
-    unsigned char c = static_cast<unsigned char>(text[0]);
-    if (c != '_' && !is_ascii_letter(c)) return 0;
-    int n = 1;
-    for (c = static_cast<unsigned char>(text[n]); c == '_' || is_ascii_letter(c) || is_ascii_digit(c);
-         c = static_cast<unsigned char>(text[++n])) {
+namespace {
+
+// is_name_start and is_name_char as one table: every word of every command
+// is tested for an assignment.
+constexpr std::uint8_t NAME_START = 0x01;
+constexpr std::uint8_t NAME_CHAR = 0x02;
+
+struct name_classes {
+    std::uint8_t of[256] = {};
+    constexpr name_classes() {
+        for (unsigned c = 0; c < 256; ++c) {
+            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+            if (letter) of[c] = NAME_START | NAME_CHAR;
+            if (c >= '0' && c <= '9') of[c] = NAME_CHAR;
+        }
     }
+};
+
+constexpr name_classes name_class;
+
+}  // namespace
+
+int identifier_length(const char* text, char terminator) {
+    if (!(name_class.of[static_cast<unsigned char>(text[0])] & NAME_START)) return 0;
+    int n = 1;
+    while (name_class.of[static_cast<unsigned char>(text[n])] & NAME_CHAR) ++n;
     if (text[n] == terminator) return n;
     if (text[n] == '\0') return -n;
     return 0;
