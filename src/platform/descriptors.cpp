@@ -61,7 +61,11 @@ int dos_open(const char* path, int flags, int mode) {
     } else if (!(flags & DOS_O_CREAT)) {
         return fail_with(DOS_ENOENT);
     }
-    return keep_in_range(open(target.host.c_str(), host_flags, static_cast<mode_t>(mode & 0777)));
+    int fd = open(target.host.c_str(), host_flags, static_cast<mode_t>(mode & 0777));
+    // DOS runs out of handles before it makes a file; the host made it
+    // first, so a refused handle must not leave a new, empty file behind.
+    if (fd >= DOS_MAX_FD && !target.exists) unlink(target.host.c_str());
+    return keep_in_range(fd);
 }
 
 int dos_create_new(const char* path) { return dos_open(path, DOS_O_RDWR | DOS_O_CREAT | DOS_O_EXCL, 0666); }

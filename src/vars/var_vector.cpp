@@ -146,6 +146,23 @@ int find_entry(const var_vector& v, const char* name, int length, char terminato
     return probe(v, name, length, h);
 }
 
+bool identifier_hash(const char* name, int length, std::uint32_t& hash) {
+    std::uint32_t h = 2166136261u;
+    for (int i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c == '=' || c == '\0') return false;
+        h = (h ^ upper.of[c]) * 16777619u;
+    }
+    hash = h;
+    return true;
+}
+
+int find_identifier(const var_vector& v, const char* name, int length, char terminator, std::uint32_t hash) {
+    if (v.size() < INDEX_THRESHOLD || terminator != v.key_terminator) return scan(v, name, length, terminator);
+    if (!index_current(v)) rebuild(v);
+    return probe(v, name, length, hash);
+}
+
 void index_stored(const var_vector& v, int position) {
     name_index& index = v.index;
     if (!index.valid) return;
