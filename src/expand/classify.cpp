@@ -93,6 +93,11 @@ int remove_quotes(char* word, expand_flags flags) {
     int count = 0;
     char* out = word;
     for (int i = 0; word[i] != '\0'; ++i) {
+        // In every quote state such a byte is simply copied.
+        if (!scan_sensitive.member[static_cast<unsigned char>(word[i])]) {
+            *out++ = word[i];
+            continue;
+        }
         switch (scan_char(word, i, -1, 0, 0, quote)) {
         case SCAN_OPEN_QUOTE:
         case SCAN_CLOSE_QUOTE:

@@ -48,9 +48,22 @@ const byte_table scan_table = make_scan_table();
 
 inline bool needs_scan(unsigned char c) { return scan_table.set[c]; }
 
-// The identifier rule of is_name_start and is_name_char, inline for the scan.
-inline bool name_start(unsigned char c) { return c == '_' || is_ascii_letter(c); }
-inline bool name_char(unsigned char c) { return c == '_' || is_ascii_letter(c) || is_ascii_digit(c); }
+// The identifier rule of is_name_start and is_name_char, as a table for the
+// scan of every reference.
+struct name_table {
+    std::uint8_t of[256] = {};
+    constexpr name_table() {
+        for (unsigned c = 0; c < 256; ++c) {
+            if (c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) of[c] = 3;
+            if (c >= '0' && c <= '9') of[c] = 2;
+        }
+    }
+};
+
+constexpr name_table name_bytes;
+
+inline bool name_start(unsigned char c) { return name_bytes.of[c] & 1; }
+inline bool name_char(unsigned char c) { return name_bytes.of[c] & 2; }
 
 bool is_modifier(char c) { return c == '-' || c == '=' || c == '?' || c == '+'; }
 
@@ -323,10 +336,11 @@ int expand_into(std::string& out, const char* w, int length, expand_flags flags)
     return EXPAND_OK;
 }
 
-// Nothing to expand, quote or unescape: the word is its own result.
+// Nothing to expand, quote or unescape: the word is its own result. (A word
+// with a double-byte character takes the long way, which copies it too.)
 bool is_literal(std::string_view word) {
     for (char c : word)
-        if (c == '$' || c == '`' || c == '%' || c == '\'' || c == '"') return false;
+        if (needs_scan(static_cast<unsigned char>(c))) return false;
     return true;
 }
 

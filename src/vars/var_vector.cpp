@@ -16,6 +16,24 @@ struct upper_table {
 
 constexpr upper_table upper;
 
+// Long names are compared eight bytes at a time while both sides are ASCII:
+// such a word holds no part of a double-byte character, and its letters fold
+// to upper case at once.
+constexpr std::uint64_t ONES = 0x0101010101010101ull;
+constexpr std::uint64_t HIGHS = 0x8080808080808080ull;
+
+inline std::uint64_t load8(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Upper case of eight bytes below 0x80: 0x20 off each of a-z.
+inline std::uint64_t upper8(std::uint64_t x) {
+    const std::uint64_t lower = (x + 0x1F * ONES) & ~(x + 0x05 * ONES) & HIGHS;
+    return x - (lower >> 2);
+}
+
 // The rule for names: ASCII letters match in either case, the trail byte of
 // a double-byte character matches only itself.
 inline bool same_name(const std::string& entry, const char* name, int length, char terminator) {
@@ -26,7 +44,16 @@ inline bool same_name(const std::string& entry, const char* name, int length, ch
         return false;
     }
     const char* e = entry.data();
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t i = 0;
+    // From the first word with a high byte on, byte by byte: no pair can
+    // reach back into the ASCII words before it.
+    for (; i + 8 <= n; i += 8) {
+        const std::uint64_t a = load8(e + i);
+        const std::uint64_t b = load8(name + i);
+        if ((a | b) & HIGHS) break;
+        if (a != b && upper8(a) != upper8(b)) return false;
+    }
+    for (; i < n; ++i) {
         unsigned char a = static_cast<unsigned char>(e[i]);
         unsigned char b = static_cast<unsigned char>(name[i]);
         if (a != b) {
@@ -46,15 +73,37 @@ inline bool same_name(const std::string& entry, const char* name, int length, ch
 // Vectors this short are scanned; the index pays only for longer ones.
 constexpr std::size_t INDEX_THRESHOLD = 8;
 
-// FNV-1a over the upper-cased bytes. With a terminator given, false when the
-// name holds it (such a name can only be matched by a scan).
-bool hash_upper(const char* name, int length, int terminator, std::uint32_t& hash) {
-    std::uint32_t h = 2166136261u;
-    for (int i = 0; i < length; ++i) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
+// Bytes at each end of a long name that go into its hash; the length stands
+// for the middle, which only the compare looks at.
+constexpr int HASHED_END = 8;
+
+// FNV-1a over the upper-cased bytes, of a long name only of its two ends and
+// its length. With a terminator given, false when the name holds it (such a
+// name can only be matched by a scan).
+inline bool hash_bytes(const char* p, int n, int terminator, std::uint32_t& h) {
+    for (int i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
         if (terminator >= 0 && c == static_cast<unsigned char>(terminator)) return false;
         h = (h ^ upper.of[c]) * 16777619u;
     }
+    return true;
+}
+
+bool hash_long_name(const char* name, int length, int terminator, std::uint32_t& hash) {
+    std::uint32_t h = 2166136261u;
+    const int middle = length - 2 * HASHED_END;
+    if (!hash_bytes(name, HASHED_END, terminator, h)) return false;
+    if (terminator >= 0 && std::memchr(name + HASHED_END, terminator, static_cast<std::size_t>(middle)) != nullptr)
+        return false;
+    if (!hash_bytes(name + HASHED_END + middle, HASHED_END, terminator, h)) return false;
+    hash = (h ^ static_cast<std::uint32_t>(length)) * 16777619u;
+    return true;
+}
+
+inline bool hash_upper(const char* name, int length, int terminator, std::uint32_t& hash) {
+    if (length > 2 * HASHED_END) return hash_long_name(name, length, terminator, hash);
+    std::uint32_t h = 2166136261u;
+    if (!hash_bytes(name, length, terminator, h)) return false;
     hash = h;
     return true;
 }
@@ -144,23 +193,6 @@ int find_entry(const var_vector& v, const char* name, int length, char terminato
     if (!hash_upper(name, length, static_cast<unsigned char>(terminator), h)) return scan(v, name, length, terminator);
     if (!index_current(v)) rebuild(v);
     return probe(v, name, length, h);
-}
-
-bool identifier_hash(const char* name, int length, std::uint32_t& hash) {
-    std::uint32_t h = 2166136261u;
-    for (int i = 0; i < length; ++i) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c == '=' || c == '\0') return false;
-        h = (h ^ upper.of[c]) * 16777619u;
-    }
-    hash = h;
-    return true;
-}
-
-int find_identifier(const var_vector& v, const char* name, int length, char terminator, std::uint32_t hash) {
-    if (v.size() < INDEX_THRESHOLD || terminator != v.key_terminator) return scan(v, name, length, terminator);
-    if (!index_current(v)) rebuild(v);
-    return probe(v, name, length, hash);
 }
 
 void index_stored(const var_vector& v, int position) {

@@ -120,12 +120,6 @@ private:
 int find_entry(const var_vector& v, const char* name, int length, char terminator);
 int find_entry(const string_vector& v, const char* name, int length, char terminator);
 
-// find_entry for a name whose hash was computed once for all the vectors it
-// is looked up in. identifier_hash refuses (false) a name holding `=` or NUL,
-// which find_entry has to scan for.
-bool identifier_hash(const char* name, int length, std::uint32_t& hash);
-int find_identifier(const var_vector& v, const char* name, int length, char terminator, std::uint32_t hash);
-
 // True when the first `length` bytes of `entry` are the name and the byte
 // after them is `terminator`.
 bool entry_has_name(const std::string& entry, const char* name, int length, char terminator);

@@ -142,22 +142,9 @@ const char* get_var(const char* name, int length) {
     return vector_value(var_table, name, length);
 }
 
-namespace {
-
-// A name about to be looked up in several vectors, hashed once.
-struct hashed_name {
-    std::uint32_t hash = 0;
-    bool valid = false;
-    hashed_name(const char* name, int length) { valid = identifier_hash(name, length, hash); }
-};
-
-int find_named(const var_vector& v, const char* name, int length, char terminator, const hashed_name& key) {
-    return key.valid ? find_identifier(v, name, length, terminator, key.hash) : find_entry(v, name, length, terminator);
-}
-
-void store_hashed(var_vector& v, std::string&& s, int name_length, const hashed_name& key) {
+void store_entry(var_vector& v, std::string&& s, int name_length) {
     bool removal = s.size() == static_cast<std::size_t>(name_length);
-    int i = find_named(v, s.data(), name_length, '=', key);
+    int i = find_entry(v, s.data(), name_length, '=');
     if (removal) {
         if (i >= 0) v.erase(v.begin() + i);
         return;
@@ -173,21 +160,6 @@ void store_hashed(var_vector& v, std::string&& s, int name_length, const hashed_
     upper_case_name(stored, name_length);
     if (&v == &env_table && is_path_name(stored.data(), name_length)) path_to_dos_form(stored, name_length);
     index_stored(v, i);
-}
-
-int set_hashed(std::string&& s, int name_length, const hashed_name& key) {
-    if (check_writable(s.data(), name_length) < 0) return -1;
-    remove_function(s.data(), name_length);
-    if (is_path_name(s.data(), name_length)) hash_discard();
-    store_hashed(var_table, std::move(s), name_length, key);
-    return 0;
-}
-
-}  // namespace
-
-void store_entry(var_vector& v, std::string&& s, int name_length) {
-    const hashed_name key(s.data(), name_length);
-    store_hashed(v, std::move(s), name_length, key);
 }
 
 void add_name(var_vector& list, const char* name, int length) {
@@ -229,8 +201,11 @@ int identifier_length(const char* text, char terminator) {
 }
 
 int set_var(std::string&& s, int name_length) {
-    const hashed_name key(s.data(), name_length);
-    return set_hashed(std::move(s), name_length, key);
+    if (check_writable(s.data(), name_length) < 0) return -1;
+    remove_function(s.data(), name_length);
+    if (is_path_name(s.data(), name_length)) hash_discard();
+    store_entry(var_table, std::move(s), name_length);
+    return 0;
 }
 
 int export_var(std::string&& s, int name_length) {
@@ -248,12 +223,10 @@ int assign_var(std::string&& s, int name_length) {
     if (option_allexport) return export_var(std::move(s), name_length);
     name_length = resolve_length(s, name_length);
     if (name_length < 0) return 0;
-    const hashed_name key(s.data(), name_length);
-    if (find_named(export_names, s.data(), name_length, '\0', key) < 0)
-        return set_hashed(std::move(s), name_length, key);
+    if (find_entry(export_names, s.data(), name_length, '\0') < 0) return set_var(std::move(s), name_length);
     std::string copy = s;
-    if (set_hashed(std::move(s), name_length, key) < 0) return -1;
-    store_hashed(env_table, std::move(copy), name_length, key);
+    if (set_var(std::move(s), name_length) < 0) return -1;
+    store_entry(env_table, std::move(copy), name_length);
     return 0;
 }
 

@@ -221,13 +221,17 @@ TEST_F(variables, index_agrees_with_scan) {
     EXPECT_TRUE(agree("DUP"));
 }
 
-// Long names are hashed and compared by whole words where they are ASCII; a
-// double-byte character across such a word boundary still compares its trail
-// byte exactly.
+// Long names are hashed by their ends and compared by whole words where they
+// are ASCII; names that differ only in the middle stay apart, and a
+// double-byte character across a word boundary still compares its trail byte
+// exactly.
 TEST_F(variables, long_names_through_the_index) {
     for (int i = 0; i < 12; ++i)
         ASSERT_EQ(assign(("LONG_VARIABLE_NAME_NUMBER_" + std::to_string(i) + "=v" + std::to_string(i)).c_str()), 0);
     var_table.push_back("ABCDEFG\x81\x61XYZ=pair");
+    // Same length, same ends, different middles.
+    ASSERT_EQ(assign("FIRST_EIGHT_MIDDLE_A_LAST_EIGHT=a"), 0);
+    ASSERT_EQ(assign("FIRST_EIGHT_MIDDLE_B_LAST_EIGHT=b"), 0);
     struct lookup {
         const char* name;
         const char* value;
@@ -240,6 +244,9 @@ TEST_F(variables, long_names_through_the_index) {
         {"long_variable_name_numbe_3", nullptr},
         {"abcdefg\x81\x61xyz", "pair"},
         {"abcdefg\x81\x41xyz", nullptr},
+        {"first_eight_middle_a_last_eight", "a"},
+        {"first_eight_middle_b_last_eight", "b"},
+        {"first_eight_middle_c_last_eight", nullptr},
     };
     for (const lookup& c : cases) {
         const char* value = get_var(c.name);
