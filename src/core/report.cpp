@@ -145,6 +145,8 @@ void exit_if_noninteractive() {
 
 void exit_shell(int status) {
     run_line(nullptr);
+    // The exit trap's $? is the status the shell ends with, also after `exit N`.
+    exit_status = static_cast<std::int16_t>(status);
     final_traps(0);
     dos_exit(status);
 }

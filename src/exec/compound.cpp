@@ -215,7 +215,12 @@ std::int16_t run_for(command_node* clause) {
             status = 130;
             break;
         }
-        if (set_var_value(name->c_str(), word.c_str(), 0) != 0) break;
+        if (set_var_value(name->c_str(), word.c_str(), 0) != 0) {
+            // The report asked every running loop to end, this one too: it
+            // ends here, or the level would be left to skip what follows.
+            if (break_count) --break_count;
+            break;
+        }
         status = execute_list(list, 0);
         if (status < 0 || return_depth) break;
         if (interrupt_pending) {

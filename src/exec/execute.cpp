@@ -492,7 +492,7 @@ void split_assignments(string_vector& words, std::int16_t& count, int keyword_op
         std::string& word = words[i];
         int n = candidates ? identifier_length(word.c_str(), '=') : 0;
         if (n > 0) {
-            assignments.push_back({std::move(word), static_cast<std::int16_t>(n)});
+            assignments.emplace_back(std::move(word), static_cast<std::int16_t>(n));
             continue;
         }
         if (!keyword_option) candidates = false;
@@ -605,7 +605,9 @@ std::int16_t dispatch_command(command_node* node, command_class cls, const comma
     return exit_status;
 }
 
-std::int16_t run_simple_command(command_node* node) {
+namespace {
+
+std::int16_t run_command_words(command_node* node) {
     command_record* record = node_record(node);
     last_error_code = 0;
     special_command = 0;
@@ -656,5 +658,19 @@ std::int16_t run_simple_command(command_node* node) {
 
     std::int16_t status = dispatch_command(node, cls, reference);
     settle_streams();
+    return status;
+}
+
+}  // namespace
+
+// The command is special only while it runs: the commands that follow it in
+// a list, inside backquotes or in a construct's own steps (a for variable, a
+// case subject) are judged by the command around them, not by the one that
+// ran before. A platform failure keeps the mark, since the read-execute loop
+// reports it after the list on the command's behalf.
+std::int16_t run_simple_command(command_node* node) {
+    const std::int16_t outer = special_command;
+    const std::int16_t status = run_command_words(node);
+    if (status >= 0) special_command = outer;
     return status;
 }

@@ -298,6 +298,16 @@ bool is_directory_path(const std::string& path) {
     return stat_path(path.c_str(), &status) == 0 && is_directory_mode(status.mode);
 }
 
+bool is_bare_drive(const std::string& path) {
+    return path.size() == 2 && drive_letter_of(path.c_str()) != 0;
+}
+
+// `C:*.TXT` names the current directory of C:, not its root, so no
+// separator may come between the drive and the names found there.
+bool is_drive_relative(const glob_state& g) {
+    return is_bare_drive(g.fs_path) && g.result_path.size() == 2;
+}
+
 void glob_walk(glob_state& g, string_vector& results) {
     for (;;) {
         // 1. The whole word is used up.
@@ -313,7 +323,7 @@ void glob_walk(glob_state& g, string_vector& results) {
         const std::size_t result_length = g.result_path.size();
         const std::size_t fs_length = g.fs_path.size();
         const char quote_at_start = g.quote;
-        if (!g.result_path.empty()) {
+        if (!g.result_path.empty() && !is_drive_relative(g)) {
             g.fs_path.push_back('\\');
         }
 
@@ -324,7 +334,15 @@ void glob_walk(glob_state& g, string_vector& results) {
         bool plain_stars_only = true;
         int i = 0;
         bool separator = false;
-        for (; segment[i] != '\0'; ++i) {
+        // A drive prefix without a backslash is a segment of its own.
+        const bool drive_segment = result_length == 0 && g.quote == 0 && drive_letter_of(segment) != 0 &&
+                                   segment[2] != '\\' && segment[2] != '\0';
+        if (drive_segment) {
+            g.result_path.assign(segment, 2);
+            g.fs_path.assign(segment, 2);
+            i = 2;
+        }
+        for (; !drive_segment && segment[i] != '\0'; ++i) {
             const scan_class cls = scan_char(segment, i, -1, 0, 0, g.quote);
             const char c = segment[i];
             switch (cls) {
@@ -427,6 +445,12 @@ void glob_walk(glob_state& g, string_vector& results) {
         }
 
         // 7. List the directory.
+        // A bare drive is its current directory: `C:\*` lists the root.
+        const bool drive_relative = is_drive_relative(g);
+        const bool drive_root = is_bare_drive(g.fs_path) && !drive_relative;
+        if (drive_root) {
+            g.fs_path.push_back('\\');
+        }
         const char* directory = !g.fs_path.empty() ? g.fs_path.c_str()
                                 : !g.result_path.empty() ? "\\"
                                                          : ".";
@@ -434,7 +458,7 @@ void glob_walk(glob_state& g, string_vector& results) {
         if (!listing) {
             return;
         }
-        if (!g.fs_path.empty() || !g.result_path.empty()) {
+        if (!drive_root && !drive_relative && (!g.fs_path.empty() || !g.result_path.empty())) {
             g.fs_path.push_back('\\');
         }
 

@@ -47,18 +47,11 @@ bool is_empty_tree(const command_node* root) {
 }
 
 // Keeps safe_point at -1 while the substitution runs, so that a trapped
-// signal's action waits instead of running from the handler. The commands
-// run inside also set special_command for themselves; the enclosing command
-// gets its own back, or a builtin in the backquotes would make the errors of
-// a program's command fatal.
+// signal's action waits instead of running from the handler.
 struct unsafe_section {
     std::int16_t saved = safe_point;
-    std::int16_t saved_special = special_command;
     unsafe_section() { safe_point = -1; }
-    ~unsafe_section() {
-        safe_point = saved;
-        special_command = saved_special;
-    }
+    ~unsafe_section() { safe_point = saved; }
     unsafe_section(const unsafe_section&) = delete;
     unsafe_section& operator=(const unsafe_section&) = delete;
 };

@@ -48,12 +48,14 @@ int check_writable(const char* name, int length) {
 // Upper-cases the name part byte by byte, leaving the trail byte of a
 // double-byte character alone and never reaching past the name.
 void upper_case_name(std::string& s, int length) {
+    char* p = s.data();
     for (int i = 0; i < length; ++i) {
-        if (is_sjis_pair(s.data(), static_cast<std::size_t>(i))) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        if (c >= 'a' && c <= 'z') {
+            p[i] = static_cast<char>(c - 'a' + 'A');
+        } else if (c >= 0x81 && is_sjis_pair(p, static_cast<std::size_t>(i))) {
             ++i;
-            continue;
         }
-        s[i] = static_cast<char>(ascii_upper(static_cast<unsigned char>(s[i])));
     }
 }
 
