@@ -25,6 +25,10 @@ const char end_of_input_mark[] = "";
 std::unique_ptr<command_node> pending_root;
 command_node* pending_node = nullptr;
 
+// Set when the last line given to parse_and_run could not be parsed, so that
+// source_script abandons its script after any such line.
+bool parse_failed = false;
+
 void prompt(int continuing) {
     stream_clear_error(dos_stderr);
     const char* text = get_var(continuing ? "PS2" : "PS1");
@@ -114,10 +118,16 @@ command_node* parse_and_run(const char* line, command_node* root, command_node* 
             return nullptr;
         }
     } else {
+        parse_failed = false;
         result = parse_line(line, current, 0);
         if (result == nullptr) {
+            parse_failed = true;
             free_tree(root);
             if (errexit_latch && !nested) exit_shell(2);
+            // A here-document that could not be set up (its file, its
+            // delimiter) leaves its body lines to come as commands: a shell
+            // reading a script ends here as it does at a syntax error.
+            exit_if_noninteractive();
             return nullptr;
         }
         if (result->parse_state != 0) return result;
@@ -134,6 +144,7 @@ command_node* parse_and_run(const char* line, command_node* root, command_node* 
     }
     errexit_latch = option_errexit;
     free_tree(root);
+    parse_failed = false;
     if (status < 0 && dos_errno != 0) report_errno(nullptr, nullptr);
     if ((errexit_latch && status != 0 && !nested) || option_onecmd) exit_shell(status);
     return nullptr;
@@ -181,12 +192,12 @@ int source_script(int fd, const char* name, int report_lines) {
         if (current == nullptr) current = root.get();
         current = parse_and_run(line.c_str(), root.get(), current, 1);
         ++line_number;
-        if (exit_status == 255 || syntax_error_code != 0 || last_error_code != 0) {
+        if (exit_status == 255 || syntax_error_code != 0 || last_error_code != 0 || parse_failed) {
             ++errors;
             if (report_lines) shell_fprintf(dos_stderr, "%k:%ld: %s\n", name, line_number, line.c_str());
             exit_status = 1;
         }
-        if (syntax_error_code != 0 || last_error_code != 0) break;
+        if (syntax_error_code != 0 || last_error_code != 0 || parse_failed) break;
     }
     parse_and_run(END_OF_INPUT, root.get(), current != nullptr ? current : root.get(), 1);
     if (syntax_error_code != 0) exit_status = 2;

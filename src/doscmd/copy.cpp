@@ -500,12 +500,16 @@ char* apply_name_pattern(char* destination, const char* name, const char* target
             if (at < length) at += is_sjis_pair(name, at) ? 2 : 1;
         } else if (c == '.') {
             p += copy_char(target_pattern, p);
-            if (at <= extension_dot && extension_dot < length) at = extension_dot + 1;
+            // A name without a dot has an empty extension: what is left of
+            // its stem never moves behind the pattern's dot.
+            if (at <= extension_dot) at = extension_dot < length ? extension_dot + 1 : length;
         } else {
             p += copy_char(target_pattern, p);
             skip_char();
         }
     }
+    // DOS names never end in a dot: `X.*` for README is X.
+    if (out - destination > 1 && out[-1] == '.' && out[-2] != '.') --out;
     *out = '\0';
     return destination;
 }

@@ -83,13 +83,16 @@ std::int16_t delete_files(int word_count, const string_vector& words) {
         return 1;
     }
     // A wildcard names files: DOS never finds directories for a delete, so
-    // `del *.*` passes over subdirectories instead of failing at the first.
+    // `del *.*` passes over subdirectories instead of failing at the first,
+    // and a wildcard that finds only directories finds nothing.
     const bool wildcard = std::strpbrk(name, "*?[") != nullptr;
+    bool found_file = false;
     for (const std::string& match : matches) {
         file_status status;
         if (wildcard && stat_path(match.c_str(), &status) == 0 && is_directory_mode(status.mode)) {
             continue;
         }
+        found_file = true;
         if (ask_each) {
             int answer = ask_delete(match.c_str());
             if (answer < 0) return 0;
@@ -99,6 +102,10 @@ std::int16_t delete_files(int word_count, const string_vector& words) {
             report_system_error(match.c_str());
             return 1;
         }
+    }
+    if (!found_file) {
+        report_command_error(name, DOS_MSG_FILE_NOT_FOUND);
+        return 1;
     }
     return 0;
 }

@@ -80,11 +80,13 @@ int check_one_argument(int word_count, const string_vector& words) {
 bool names_directory(const char* path) {
     file_status status;
     if (stat_path(path, &status) == 0) return is_directory_mode(status.mode);
+    // Neither a root nor a bare drive (its current directory) has an entry
+    // of its own to find.
     int saved_errno = dos_errno;
     char full[PATH_BUFFER];
-    bool root = canonical_path(path, full) && full[3] == '\0';
+    bool found = canonical_path(path, full) && (full[3] == '\0' || bare_drive_or_root(path));
     dos_errno = saved_errno;
-    return root;
+    return found;
 }
 
 int disk_free_space(const char* path, free_space_record* record) {

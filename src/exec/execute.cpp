@@ -340,7 +340,6 @@ private:
 // Performs the assignments, last first. Returns false after a failed one
 // (reported by the variable code).
 bool perform_assignments(assignment_list& assignments, command_class cls) {
-    int traced = 0;
     for (std::size_t i = assignments.size(); i-- > 0;) {
         assignment_word& a = assignments[i];
         unquote(a.word, EXPAND_REMOVE_QUOTES);
@@ -348,10 +347,8 @@ bool perform_assignments(assignment_list& assignments, command_class cls) {
         if (cls == CLASS_PROGRAM) env_copy = a.word;
         std::string trace;
         if (option_xtrace) trace = a.word;
-        if (assign_var(std::move(a.word), a.equals) != 0) {
-            if (traced) put_stderr("", 1);
-            return false;
-        }
+        // The refusal's own message ends a trace line already begun.
+        if (assign_var(std::move(a.word), a.equals) != 0) return false;
         if (cls == CLASS_PROGRAM) store_entry(env_table, std::move(env_copy), a.equals);
         if (option_xtrace) {
             shell_fprintf(dos_stderr, "%a", trace.c_str());
@@ -359,7 +356,6 @@ bool perform_assignments(assignment_list& assignments, command_class cls) {
                 newline_flush(dos_stderr);
             } else {
                 stream_putc(dos_stderr, ' ');
-                traced = 1;
             }
         }
     }

@@ -5,6 +5,7 @@
 
 #include "doscmd/fs.h"
 #include "expand/classify.h"
+#include "platform/dos.h"
 #include "support/path.h"
 #include "support/strings.h"
 
@@ -298,6 +299,16 @@ bool is_directory_path(const std::string& path) {
     return stat_path(path.c_str(), &status) == 0 && is_directory_mode(status.mode);
 }
 
+// A drive's root has no directory entry of its own, so `.\*` at the root
+// finds no `.` to descend into unless the root is recognised as such.
+bool is_root_directory(const std::string& path) {
+    char full[PATH_BUFFER];
+    const int saved_errno = dos_errno;
+    const bool root = canonical_path(path.c_str(), full) != nullptr && full[3] == '\0';
+    dos_errno = saved_errno;
+    return root;
+}
+
 bool is_bare_drive(const std::string& path) {
     return path.size() == 2 && drive_letter_of(path.c_str()) != 0;
 }
@@ -407,9 +418,10 @@ void glob_walk(glob_state& g, string_vector& results) {
             if (!drive_prefix && g.fs_path.size() != fs_length + (result_length != 0 ? 1 : 0)) {
                 file_status status;
                 if (stat_path(g.fs_path.c_str(), &status) != 0) {
-                    return;
-                }
-                if (separator && !is_directory_mode(status.mode)) {
+                    if (!separator || !is_root_directory(g.fs_path)) {
+                        return;
+                    }
+                } else if (separator && !is_directory_mode(status.mode)) {
                     return;
                 }
             }

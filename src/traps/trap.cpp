@@ -149,7 +149,12 @@ void run_pending_traps() {
         break_count = saved_break;
         continue_count = saved_continue;
         interrupt_pending = saved_interrupt;
-        if (previous != DOS_SIG_ERR) dos_signal(s, previous);
+        if (previous != DOS_SIG_ERR) {
+            // An action that set or reset its own trap has installed what
+            // that trap needs; putting the old handler back would undo it.
+            dos_signal_handler during = dos_signal(s, previous);
+            if (during != DOS_SIG_IGN && during != DOS_SIG_ERR) dos_signal(s, during);
+        }
     }
 }
 

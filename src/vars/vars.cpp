@@ -136,21 +136,66 @@ const char* ifs_lookup(const char* name) {
     return i < 0 ? nullptr : var_table[i].c_str() + 4;
 }
 
+// Short names are looked up over and over ($i in a loop body, i=... in its
+// assignments), so where each was found in a table is remembered, keyed by
+// its exact bytes. The same reasoning as for IFS holds: while the table's
+// epoch stays the same no entry has moved, and an entry stored anew keeps its
+// name and its place; a name not found stays missing until the table grows.
+constexpr int SHORT_NAME = 8;
+constexpr int NAME_SLOT_BITS = 6;
+
+struct remembered_name {
+    std::uint64_t key = 0;
+    std::uint32_t epoch = 0;
+    std::size_t size = 0;
+    int length = -1;  // -1: nothing remembered
+    int position = -1;
+};
+
+using name_memo = remembered_name[1 << NAME_SLOT_BITS];
+
+name_memo var_names;
+name_memo export_list_names;
+
+// find_entry through the memo; names longer than SHORT_NAME go straight to it.
+int remembered_find(const var_vector& v, name_memo& memo, const char* name, int length, char terminator) {
+    if (length > SHORT_NAME) return find_entry(v, name, length, terminator);
+    std::uint64_t key = 0;
+    for (int k = 0; k < length; ++k) key |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[k])) << (8 * k);
+    remembered_name& slot =
+        memo[((key + static_cast<std::uint64_t>(length)) * 0x9E3779B97F4A7C15ull) >> (64 - NAME_SLOT_BITS)];
+    if (slot.length == length && slot.key == key && slot.epoch == v.epoch()) {
+        if (slot.position < 0) {
+            if (slot.size == v.size()) return -1;
+        } else if (static_cast<std::size_t>(slot.position) < v.size()) {
+            return slot.position;
+        }
+    }
+    const int i = find_entry(v, name, length, terminator);
+    slot = {key, v.epoch(), v.size(), length, i};
+    return i;
+}
+
 }  // namespace
 
 const char* get_var(const char* name, int length) {
     if (length < 0) length = static_cast<int>(std::strlen(name));
     if (is_ifs_name(name, length)) return ifs_lookup(name);
-    return vector_value(var_table, name, length);
+    const int i = remembered_find(var_table, var_names, name, length, '=');
+    return i < 0 ? nullptr : var_table[i].c_str() + length + 1;
 }
 
 void store_entry(var_vector& v, std::string&& s, int name_length) {
     bool removal = s.size() == static_cast<std::size_t>(name_length);
-    int i = find_entry(v, s.data(), name_length, '=');
     if (removal) {
+        int i = find_entry(v, s.data(), name_length, '=');
         if (i >= 0) v.erase(v.begin() + i);
         return;
     }
+    // Upper-cased first, the name usually meets its stored twin byte for byte.
+    upper_case_name(s, name_length);
+    int i = &v == &var_table ? remembered_find(v, var_names, s.data(), name_length, '=')
+                             : find_entry(v, s.data(), name_length, '=');
     if (i < 0) {
         // The base push_back keeps the index, which index_stored extends.
         v.string_vector::push_back(std::move(s));
@@ -159,7 +204,6 @@ void store_entry(var_vector& v, std::string&& s, int name_length) {
         v[i] = std::move(s);
     }
     std::string& stored = v[i];
-    upper_case_name(stored, name_length);
     if (&v == &env_table && is_path_name(stored.data(), name_length)) path_to_dos_form(stored, name_length);
     index_stored(v, i);
 }
@@ -225,7 +269,8 @@ int assign_var(std::string&& s, int name_length) {
     if (option_allexport) return export_var(std::move(s), name_length);
     name_length = resolve_length(s, name_length);
     if (name_length < 0) return 0;
-    if (find_entry(export_names, s.data(), name_length, '\0') < 0) return set_var(std::move(s), name_length);
+    if (remembered_find(export_names, export_list_names, s.data(), name_length, '\0') < 0)
+        return set_var(std::move(s), name_length);
     std::string copy = s;
     if (set_var(std::move(s), name_length) < 0) return -1;
     store_entry(env_table, std::move(copy), name_length);

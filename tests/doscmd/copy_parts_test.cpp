@@ -41,6 +41,12 @@ TEST(ApplyNamePattern, Table) {
         {"X.?", "LONGER.TXT", "*", "X.T"},
         {"*.*", "FOO.TXT", "*.*", "FOO.TXT"},
         {"*.BAK", "X.TXT", "*", "X.BAK"},
+        // A name without a dot keeps its stem out of the extension, and no
+        // name ends in a dot.
+        {"OLD.*", "README", "README.*", "OLD"},
+        {"?.*", "README", "*.*", "R"},
+        {"AB.X*", "README", "*", "AB.X"},
+        {"*.", "FOO.TXT", "*.TXT", "FOO"},
         // A double-byte character is one character: its trail byte 0x5C is no separator.
         {"?.BAK", "\x95\x5C.TXT", "*.TXT", "\x95\x5C.BAK"},
     };
