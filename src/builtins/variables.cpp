@@ -122,10 +122,11 @@ std::int16_t builtin_read(command_node* node) {
     }
     if (first >= count) return 0;
 
-    const char* ifs = ifs_value();
+    // A copy: assigning a new name may move the variable that holds IFS.
+    const std::string ifs = ifs_value();
     const char* rest = line.c_str();
     for (std::int16_t i = first; i < count; ++i) {
-        std::string value = i + 1 < count ? next_field(rest, ifs) : std::string(rest);
+        std::string value = i + 1 < count ? next_field(rest, ifs.c_str()) : std::string(rest);
         if (set_var_value(words[i].c_str(), value.c_str(), 0) < 0) return 1;
     }
     return 0;

@@ -67,7 +67,12 @@ int read_execute_loop() {
                 continuing = 0;
                 continue;
             }
-            if (dos_errno != 0) report_errno(nullptr, "stdin");
+            // Input that cannot be read is a failure, as it is for a script
+            // read by source_script; an interrupt ends the shell quietly.
+            if (dos_errno != 0) {
+                report_errno(nullptr, "stdin");
+                exit_status = 1;
+            }
             run_line(nullptr);
             break;
         }

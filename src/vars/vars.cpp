@@ -101,46 +101,12 @@ const char* vector_value(const var_vector& v, const char* name, int length) {
 
 namespace {
 
-// IFS is read before the field splitting of every command, so where it was
-// last found is remembered for as long as the table's entries stay put.
-struct remembered_position {
-    std::uint32_t epoch = 0;
-    std::size_t size = 0;
-    int position = -1;
-    bool valid = false;
-};
-
-remembered_position ifs_position;
-
-bool is_ifs_name(const char* name, int length) {
-    return length == 3 && ascii_upper(static_cast<unsigned char>(name[0])) == 'I' &&
-           ascii_upper(static_cast<unsigned char>(name[1])) == 'F' &&
-           ascii_upper(static_cast<unsigned char>(name[2])) == 'S';
-}
-
-const char* ifs_lookup(const char* name) {
-    remembered_position& memo = ifs_position;
-    if (memo.valid && memo.epoch == var_table.epoch()) {
-        // Same epoch: no entry moved, so a found IFS is still the first one
-        // (its value may have been stored anew), and a missing one can only
-        // have been appended since, which the size tells.
-        if (memo.position < 0) {
-            if (memo.size == var_table.size()) return nullptr;
-        } else if (static_cast<std::size_t>(memo.position) < var_table.size()) {
-            const std::string& entry = var_table[memo.position];
-            if (entry.size() > 3 && entry[3] == '=' && is_ifs_name(entry.data(), 3)) return entry.c_str() + 4;
-        }
-    }
-    const int i = find_entry(var_table, name, 3, '=');
-    memo = {var_table.epoch(), var_table.size(), i, true};
-    return i < 0 ? nullptr : var_table[i].c_str() + 4;
-}
-
-// Short names are looked up over and over ($i in a loop body, i=... in its
-// assignments), so where each was found in a table is remembered, keyed by
-// its exact bytes. The same reasoning as for IFS holds: while the table's
-// epoch stays the same no entry has moved, and an entry stored anew keeps its
-// name and its place; a name not found stays missing until the table grows.
+// Short names are looked up over and over (IFS before every command's field
+// splitting, $i in a loop body, i=... in its assignments), so where each was
+// found in a table is remembered, keyed by its exact bytes. While the table's
+// epoch stays the same no entry has moved, so a name found at a position is
+// still the first of its kind there (an entry stored anew keeps its name and
+// place), and a name not found stays missing until the table grows.
 constexpr int SHORT_NAME = 8;
 constexpr int NAME_SLOT_BITS = 6;
 
@@ -180,7 +146,6 @@ int remembered_find(const var_vector& v, name_memo& memo, const char* name, int 
 
 const char* get_var(const char* name, int length) {
     if (length < 0) length = static_cast<int>(std::strlen(name));
-    if (is_ifs_name(name, length)) return ifs_lookup(name);
     const int i = remembered_find(var_table, var_names, name, length, '=');
     return i < 0 ? nullptr : var_table[i].c_str() + length + 1;
 }

@@ -76,4 +76,14 @@ TEST_F(Loop, SourceScriptReadFailure) {
     EXPECT_EQ(capture.text(), "dossh: S.BAT: Bad file number\n");
 }
 
+TEST_F(Loop, InputThatCannotBeReadEndsTheLoopAsAFailure) {
+    const std::int16_t saved_input = input_fd;
+    input_fd = -1;
+    stderr_capture capture;
+    read_execute_loop();
+    input_fd = saved_input;
+    EXPECT_EQ(capture.text(), "dossh: stdin: Bad file number\n");
+    EXPECT_EQ(exit_status, 1);
+}
+
 }  // namespace
