@@ -1,6 +1,7 @@
 #include "doscmd/helpers.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/report.h"
 #include "doscmd/fs.h"
@@ -80,6 +81,12 @@ int check_one_argument(int word_count, const string_vector& words) {
 bool names_directory(const char* path) {
     file_status status;
     if (stat_path(path, &status) == 0) return is_directory_mode(status.mode);
+    // `SUB\` names SUB, though no entry is found under that spelling.
+    const char* last = sjis_find_last_char(path, '\\');
+    if (last && last != path && last[1] == '\0' && !bare_drive_or_root(path)) {
+        std::string trimmed(path, static_cast<std::size_t>(last - path));
+        if (stat_path(trimmed.c_str(), &status) == 0) return is_directory_mode(status.mode);
+    }
     // Neither a root nor a bare drive (its current directory) has an entry
     // of its own to find.
     int saved_errno = dos_errno;

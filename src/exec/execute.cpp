@@ -92,8 +92,8 @@ struct pooled_string {
     pooled_string& operator=(const pooled_string&) = delete;
 };
 
-// For the duration of a simple command its record works on a copy of the
-// words; the words as typed come back on every way out.
+// For the duration of a simple command its record works on words of its
+// own, copied from the words as typed; those come back on every way out.
 class working_words {
 public:
     explicit working_words(command_record* record) : record_(record), outer_(record->running) {
@@ -107,16 +107,18 @@ public:
             self_.count = record->word_count;
             record->running = &self_;
         }
-        const string_vector& typed = outer_ ? outer_->words : self_.words;
+        typed_ = outer_ ? &outer_->words : &self_.words;
         const std::int16_t count = outer_ ? outer_->count : self_.count;
-        const std::int16_t available = static_cast<std::int16_t>(typed.size());
-        const std::int16_t n = count < available ? count : available;
+        const std::int16_t available = static_cast<std::int16_t>(typed_->size());
+        typed_count_ = count < available ? count : available;
         string_vector work = take_vector();
-        work.reserve(n + 2);
-        work.assign(typed.begin(), typed.begin() + n);
+        work.reserve(typed_count_ + 2);
         record->words = std::move(work);
-        record->word_count = n;
+        record->word_count = 0;
     }
+
+    const string_vector& typed() const { return *typed_; }
+    std::int16_t typed_count() const { return typed_count_; }
 
     ~working_words() {
         string_vector work = std::move(record_->words);
@@ -140,6 +142,8 @@ private:
     running_command self_;
     string_vector outer_words_;
     std::int16_t outer_count_ = 0;
+    const string_vector* typed_ = nullptr;
+    std::int16_t typed_count_ = 0;
 };
 
 // Only a quote character or a `%` can give quote removal anything to do,
@@ -603,6 +607,26 @@ std::int16_t dispatch_command(command_node* node, command_class cls, const comma
 
 namespace {
 
+// split_assignments working from the words as typed: only the command's own
+// words are copied into the record; an assignment is expanded later straight
+// from where it was typed, since the record never shows it.
+void take_command_words(command_record* record, const string_vector& typed, std::int16_t typed_count,
+                        assignment_list& assignments) {
+    string_vector& words = record->words;
+    bool candidates = true;
+    for (std::int16_t i = 0; i < typed_count; ++i) {
+        const std::string& word = typed[i];
+        int n = candidates ? identifier_length(word.c_str(), '=') : 0;
+        if (n > 0) {
+            assignments.push_back({std::string(), static_cast<std::int16_t>(n), &word});
+            continue;
+        }
+        if (!option_keyword) candidates = false;
+        words.push_back(word);
+    }
+    record->word_count = static_cast<std::int16_t>(words.size());
+}
+
 std::int16_t run_command_words(command_node* node) {
     command_record* record = node_record(node);
     last_error_code = 0;
@@ -614,7 +638,7 @@ std::int16_t run_command_words(command_node* node) {
     working_words words(record);
     pooled_assignments pool;
     assignment_list& assignments = pool.list;
-    split_assignments(record->words, record->word_count, option_keyword, assignments);
+    take_command_words(record, words.typed(), words.typed_count(), assignments);
 
     command_reference reference;
     int prepared = prepare_command(record, 1, &reference);
@@ -624,13 +648,15 @@ std::int16_t run_command_words(command_node* node) {
         pooled_string buffer;
         std::string& expanded = buffer.text;
         for (assignment_word& a : assignments) {
-            int result = expand_word(a.word, EXPAND_COMMANDS, expanded);
+            expanded.reserve(a.typed->size());
+            int result = expand_word(*a.typed, EXPAND_COMMANDS, expanded);
             if (result != EXPAND_OK) {
-                report_bad_substitution(a.word, result);
+                report_bad_substitution(*a.typed, result);
                 failed = true;
                 break;
             }
             a.word.swap(expanded);
+            a.typed = nullptr;
         }
     }
     if (failed) return 1;

@@ -32,6 +32,8 @@ struct command_reference {
 struct assignment_word {
     std::string word;
     std::int16_t equals = 0;
+    // The word as typed, while `word` has not been filled from it yet.
+    const std::string* typed = nullptr;
 };
 using assignment_list = std::vector<assignment_word>;
 
