@@ -511,17 +511,20 @@ int prepare_command(command_record* record, int expanding, command_reference* re
 
     if (expanding) {
         expansion_safe_point safe;
-        pooled_string buffer;
-        std::string& expanded = buffer.text;
-        for (std::int16_t i = 0; i < count; ++i) {
-            int result = expand_word(words[i], EXPAND_COMMANDS, expanded);
-            if (result != EXPAND_OK) {
-                if (i != 0 && !words[i].empty())
-                    mark_special_from(string_vector(words.begin(), words.begin() + i), i);
-                report_bad_substitution(words[i], result);
-                return -1;
+        // Commands of assignments alone have no words to expand.
+        if (count > 0) {
+            pooled_string buffer;
+            std::string& expanded = buffer.text;
+            for (std::int16_t i = 0; i < count; ++i) {
+                int result = expand_word(words[i], EXPAND_COMMANDS, expanded);
+                if (result != EXPAND_OK) {
+                    if (i != 0 && !words[i].empty())
+                        mark_special_from(string_vector(words.begin(), words.begin() + i), i);
+                    report_bad_substitution(words[i], result);
+                    return -1;
+                }
+                words[i].swap(expanded);
             }
-            words[i].swap(expanded);
         }
     }
 
@@ -645,17 +648,13 @@ std::int16_t run_command_words(command_node* node) {
     bool failed = prepared < 0;
     if (!failed && !assignments.empty()) {
         expansion_safe_point safe;
-        pooled_string buffer;
-        std::string& expanded = buffer.text;
         for (assignment_word& a : assignments) {
-            expanded.reserve(a.typed->size());
-            int result = expand_word(*a.typed, EXPAND_COMMANDS, expanded);
+            int result = expand_word(*a.typed, EXPAND_COMMANDS, a.word);
             if (result != EXPAND_OK) {
                 report_bad_substitution(*a.typed, result);
                 failed = true;
                 break;
             }
-            a.word.swap(expanded);
             a.typed = nullptr;
         }
     }

@@ -54,8 +54,12 @@ std::uint16_t search_explicit(const char* word, const char* extension) {
 }
 
 std::uint16_t search_path(hash_entry** reference, const char* word, const char* extension) {
-    const char* list = lookup_var_hook("PATH", 4);
-    if (list == nullptr) return SEARCH_NOT_FOUND;
+    const char* value = lookup_var_hook("PATH", 4);
+    if (value == nullptr) return SEARCH_NOT_FOUND;
+    // Expanding an element may assign a variable (${A=x}), which can move
+    // the stored value of PATH; the walk keeps its own copy.
+    const std::string path_copy(value);
+    const char* list = path_copy.c_str();
 
     const std::size_t word_length = std::strlen(word);
     char candidate[CANDIDATE_BUFFER];

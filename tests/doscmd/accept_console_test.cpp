@@ -26,11 +26,12 @@ TEST_F(AcceptConsole, InterruptedCommandsReturnOne) {
     for (const char* command : {"copy con part.txt", "dtype con"}) {
         session.send(std::string(command) + "\n");
         session.send("text\n");
-        // dtype shows the line; copy reads it silently, so give it time.
+        // dtype shows the line; copy reads it silently into the target it
+        // has made.
         if (std::string(command) == "dtype con")
             EXPECT_TRUE(session.wait_for("text\n")) << command << ": " << harness::visible(session.unread());
         else
-            usleep(300 * 1000);
+            for (int i = 0; i < 1000 && !drive.exists("part.txt"); ++i) usleep(10000);
         session.send("\x03");
         EXPECT_TRUE(session.wait_for("$ ")) << command << ": " << harness::visible(session.unread());
         session.send("echo \"status $?\"\n");

@@ -12,8 +12,10 @@ TEST(Interrupt, EndsEveryLoopAndTheListWithStatus130) {
     harness::pty_session shell;
     ASSERT_TRUE(shell.start(drive, {}));
     ASSERT_TRUE(shell.wait_for("$ "));
-    shell.send("for i in 1 2; do while :; do :; done; echo inner $i; done; echo rest\n");
-    usleep(300 * 1000);
+    // The loop's mark tells that it runs: a break sent before would only
+    // abandon the line.
+    shell.send("for i in 1 2; do while :; do : >mark; done; echo inner $i; done; echo rest\n");
+    for (int i = 0; i < 1000 && !drive.exists("mark"); ++i) usleep(10000);
     shell.send("\x03");
     ASSERT_TRUE(shell.wait_for("$ "));
     shell.send("echo status $?\n");

@@ -23,6 +23,12 @@ protected:
         return harness::from_crlf(text.substr(0, text.size() - 2));
     }
 
+    // The loop below leaves a mark on every round; a break sent before it
+    // runs would only abandon the line.
+    void wait_for_loop() {
+        for (int i = 0; i < 1000 && !drive.exists("mark"); ++i) usleep(10000);
+    }
+
     harness::temp_drive drive;
     harness::pty_session shell;
 };
@@ -48,8 +54,8 @@ TEST_F(Interactive, TrappedCtrlCAtThePromptRunsTheActionAtOnce) {
 }
 
 TEST_F(Interactive, CtrlCStopsARunningLoop) {
-    shell.send("while :; do :; done; echo not reached\n");
-    usleep(300 * 1000);
+    shell.send("while :; do : >mark; done; echo not reached\n");
+    wait_for_loop();
     shell.send("\x03");
     ASSERT_TRUE(prompt());
     EXPECT_EQ(output_of("echo $?"), "130\n");
@@ -57,8 +63,8 @@ TEST_F(Interactive, CtrlCStopsARunningLoop) {
 
 TEST_F(Interactive, IgnoringCtrlCStillStopsTheList) {
     EXPECT_EQ(output_of("trap '' 2"), "");
-    shell.send("while :; do :; done; echo not reached\n");
-    usleep(300 * 1000);
+    shell.send("while :; do : >mark; done; echo not reached\n");
+    wait_for_loop();
     shell.send("\x03");
     ASSERT_TRUE(prompt());
     EXPECT_EQ(output_of("echo $?"), "130\n");
