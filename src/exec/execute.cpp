@@ -156,6 +156,17 @@ bool may_hold_quoting(const std::string& word) {
     return false;
 }
 
+// The name and `=` of an assignment are plain bytes, so only its value is
+// looked at; a NUL counts too, since quote removal cuts the word there.
+bool value_may_hold_quoting(const assignment_word& a) {
+    const std::string& word = a.word;
+    for (std::size_t k = static_cast<std::size_t>(a.equals) + 1; k < word.size(); ++k) {
+        const unsigned char c = static_cast<unsigned char>(word[k]);
+        if (scan_sensitive.member[c] || c == '\0') return true;
+    }
+    return false;
+}
+
 // remove_quotes returns at once for a word it leaves alone.
 void unquote(std::string& word, expand_flags flags) { remove_quotes(word, flags); }
 
@@ -346,7 +357,7 @@ private:
 bool perform_assignments(assignment_list& assignments, command_class cls) {
     for (std::size_t i = assignments.size(); i-- > 0;) {
         assignment_word& a = assignments[i];
-        unquote(a.word, EXPAND_REMOVE_QUOTES);
+        if (value_may_hold_quoting(a)) unquote(a.word, EXPAND_REMOVE_QUOTES);
         std::string env_copy;
         if (cls == CLASS_PROGRAM) env_copy = a.word;
         std::string trace;
