@@ -539,10 +539,16 @@ int prepare_command(command_record* record, int expanding, command_reference* re
         }
     }
 
-    if (count > 0) count = split_fields(count, words, ifs_value());
+    *reference = command_reference();
+    if (count <= 0) {
+        // Assignments alone: nothing to split, classify or glob.
+        if (count < 0) count = 0;
+        words.clear();
+        return CLASS_NONE;
+    }
+    count = split_fields(count, words, ifs_value());
     if (static_cast<std::int16_t>(words.size()) > count) words.resize(count);
 
-    *reference = command_reference();
     command_class cls = CLASS_NONE;
     if (count > 0) {
         if (!may_hold_quoting(words[0])) {
@@ -632,7 +638,7 @@ void take_command_words(command_record* record, const string_vector& typed, std:
         const std::string& word = typed[i];
         int n = candidates ? identifier_length(word.c_str(), '=') : 0;
         if (n > 0) {
-            assignments.push_back({std::string(), static_cast<std::int16_t>(n), &word});
+            assignments.emplace_back(std::string(), static_cast<std::int16_t>(n), &word);
             continue;
         }
         if (!option_keyword) candidates = false;
