@@ -540,13 +540,12 @@ int prepare_command(command_record* record, int expanding, command_reference* re
     }
 
     *reference = command_reference();
-    if (count <= 0) {
+    if (count == 0) {
         // Assignments alone: nothing to split, classify or glob.
-        if (count < 0) count = 0;
         words.clear();
         return CLASS_NONE;
     }
-    count = split_fields(count, words, ifs_value());
+    if (count > 0) count = split_fields(count, words, ifs_value());
     if (static_cast<std::int16_t>(words.size()) > count) words.resize(count);
 
     command_class cls = CLASS_NONE;
