@@ -6,20 +6,11 @@
 
 #include "harness/case_file.h"
 #include "harness/harness.h"
+#include "harness/terminal_test.h"
 
 namespace {
 
-class AcceptPrompt : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(session.start(drive, options));
-        ASSERT_TRUE(session.wait_for("$ ")) << harness::visible(session.output());
-    }
-
-    harness::temp_drive drive;
-    harness::run_options options;
-    harness::pty_session session;
-};
+class AcceptPrompt : public harness::terminal_test {};
 
 TEST_F(AcceptPrompt, PromptsAreNotExpanded) {
     session.send("X=value; PS1='$X> '; PS2='$Y+ '\n");

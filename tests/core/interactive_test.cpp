@@ -5,24 +5,18 @@
 
 #include "harness/case_file.h"
 #include "harness/harness.h"
+#include "harness/terminal_test.h"
 
 namespace {
 
-class Interactive : public ::testing::Test {
+class Interactive : public harness::terminal_test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(session.start(drive, options));
-        ASSERT_TRUE(session.wait_for("$ ")) << harness::visible(session.output());
-    }
+    // Waits for `expected`, then for the prompt, wherever it comes after.
     void run(const std::string& line, const std::string& expected) {
         session.send(line + "\n");
         EXPECT_TRUE(session.wait_for(expected)) << line << ": " << harness::visible(session.unread());
         EXPECT_TRUE(session.wait_for("$ ")) << line << ": " << harness::visible(session.unread());
     }
-
-    harness::temp_drive drive;
-    harness::run_options options;
-    harness::pty_session session;
 };
 
 TEST_F(Interactive, PromptsOnTheTerminal) {

@@ -8,19 +8,11 @@
 
 #include "harness/case_file.h"
 #include "harness/harness.h"
+#include "harness/terminal_test.h"
 
 namespace {
 
-class AcceptConsole : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(session.start(drive, options));
-        ASSERT_TRUE(session.wait_for("$ ")) << harness::visible(session.output());
-    }
-    harness::temp_drive drive;
-    harness::run_options options;
-    harness::pty_session session;
-};
+class AcceptConsole : public harness::terminal_test {};
 
 TEST_F(AcceptConsole, InterruptedCommandsReturnOne) {
     for (const char* command : {"copy con part.txt", "dtype con"}) {

@@ -6,24 +6,11 @@
 
 #include "harness/case_file.h"
 #include "harness/harness.h"
+#include "harness/terminal_test.h"
 
 namespace {
 
-class AcceptInteractive : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(session.start(drive, options));
-        ASSERT_TRUE(session.wait_for("$ ")) << harness::visible(session.output());
-    }
-    void run(const std::string& line, const std::string& expected) {
-        session.send(line + "\n");
-        EXPECT_TRUE(session.wait_for(expected + "$ ")) << line << ": " << harness::visible(session.unread());
-    }
-
-    harness::temp_drive drive;
-    harness::run_options options;
-    harness::pty_session session;
-};
+class AcceptInteractive : public harness::terminal_test {};
 
 // Every open construct asks for the next line with PS2 and runs once it
 // is complete; the output must follow the last line directly.
