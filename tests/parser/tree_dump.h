@@ -14,7 +14,8 @@ namespace parser_test {
 inline std::string dump_redirections(const redirection_entry* entry) {
     std::string text;
     for (; entry; entry = entry->next.get()) {
-        std::string one = " " + std::to_string(entry->fd);
+        std::string one = " ";
+        one += std::to_string(entry->fd);
         switch (entry->flags & 0xff) {
         case 0x01: one += "<"; break;
         case 0x09: one += "<&"; break;
@@ -39,7 +40,8 @@ inline std::string dump_chain(const command_node* node, const command_node* hold
 inline std::string dump_node(const command_node* node) {
     std::string text = "[";
     if (is_group(node)) {
-        text += "G " + dump_chain(node->body.chain.get(), node);
+        text += "G ";
+        text += dump_chain(node->body.chain.get(), node);
     } else if (const command_record* record = node->body.record.get()) {
         if (record->kind == RECORD_COMPOUND) {
             if (record->keyword == KEYWORD_HOLDER)
@@ -50,13 +52,17 @@ inline std::string dump_node(const command_node* node) {
                 text += keyword_table[record->keyword].name;
             if (record->word_count != 0)
                 text += " !count";
-            text += " " + dump_chain(record->body.get(), node);
+            text += " ";
+            text += dump_chain(record->body.get(), node);
         } else {
             if (record->word_count >= 0 &&
                 static_cast<std::size_t>(record->word_count) != record->words.size())
                 text += "!count ";
             for (std::size_t k = 0; k < record->words.size(); ++k)
-                text += (k ? " " : "") + record->words[k];
+                {
+                if (k) text += " ";
+                text += record->words[k];
+            }
         }
         text += dump_redirections(record->redirections.get());
     } else {
