@@ -20,6 +20,14 @@ void skip_comment(scanner& s) {
         ++s.i;
 }
 
+// `#` inside a word is a character; at a word's start it opens a comment.
+void scan_hash(scanner& s) {
+    if (has_token(s))
+        token_put(*s.state, '#');
+    else
+        skip_comment(s);
+}
+
 // `<` or `>` at the current position.
 void scan_redirection(scanner& s) {
     lex_state& state = *s.state;
@@ -90,10 +98,7 @@ void scan_operator(scanner& s) {
     const char c = s.text[s.i];
     switch (c) {
     case '#':
-        if (has_token(s))
-            token_put(state, c);
-        else
-            skip_comment(s);
+        scan_hash(s);
         return;
     case '\n':
     case '\r':
@@ -154,10 +159,7 @@ void scan_pattern(scanner& s) {
     const char c = s.text[s.i];
     switch (c) {
     case '#':
-        if (has_token(s))
-            token_put(state, c);
-        else
-            skip_comment(s);
+        scan_hash(s);
         return;
     case '\n':
     case '\r':
