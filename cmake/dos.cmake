@@ -1,0 +1,58 @@
+# The DOS build: DOSSH.EXE from the same core sources with the DOS back end
+# (src/platform/dos/), and the small programs the emulator tests use.
+#
+# Code is compiled for real mode with g++ -m16 and linked by
+# tools/dos/mzlink.py, which spreads it over as many 64 KB code segments as
+# it needs (far calls between them through stubs and thunks) and keeps all
+# data, heap and stack in one 64 KB data segment.
+
+find_program(DOS_PYTHON python3 REQUIRED)
+find_program(DOS_LD ld REQUIRED)
+find_program(DOS_GCC gcc REQUIRED)
+
+set(DOS_FLAGS
+    -m16 -march=i386 -Os -std=c++20 -ffreestanding -fno-exceptions -fno-rtti
+    -fno-pie -fno-pic -fno-asynchronous-unwind-tables -fno-stack-protector
+    -fno-threadsafe-statics -fno-use-cxa-atexit -mpreferred-stack-boundary=2
+    -fomit-frame-pointer -ffunction-sections -fdata-sections
+    # The far-call scheme: every indirect call goes through a thunk that
+    # knows the segment, and no call becomes a jump or a jump table.
+    -fno-jump-tables -fno-optimize-sibling-calls -mindirect-branch=thunk-extern
+    -mindirect-branch-register -fcf-protection=none
+    -Wall -Wextra)
+
+set(DOS_LINK ${CMAKE_SOURCE_DIR}/tools/dos/mzlink.py)
+set(DOS_RUNTIME_SOURCES
+    ${CMAKE_SOURCE_DIR}/src/platform/dos/start.cpp
+    ${CMAKE_SOURCE_DIR}/src/platform/dos/runtime.cpp)
+
+# dos_program(NAME OUTPUT FILE [COM] SOURCES ...): one DOS program in the
+# build folder. COM makes a one-segment .COM file.
+function(dos_program name)
+  cmake_parse_arguments(P "COM" "OUTPUT" "SOURCES" ${ARGN})
+  add_library(${name}_objects OBJECT ${P_SOURCES})
+  target_compile_options(${name}_objects PRIVATE ${DOS_FLAGS})
+  target_include_directories(${name}_objects PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  set(out ${CMAKE_BINARY_DIR}/${P_OUTPUT})
+  set(extra "")
+  if(P_COM)
+    set(extra --com)
+  endif()
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${DOS_PYTHON} ${DOS_LINK} ${extra} --ld ${DOS_LD} --cc ${DOS_GCC}
+            --out ${out} --work ${CMAKE_BINARY_DIR}/link/${name}
+            --report ${CMAKE_BINARY_DIR}/link/${name}.txt
+            --first platform/dos/start.cpp
+            $<TARGET_OBJECTS:${name}_objects>
+    DEPENDS ${name}_objects $<TARGET_OBJECTS:${name}_objects> ${DOS_LINK}
+    COMMAND_EXPAND_LISTS
+    COMMENT "Linking ${P_OUTPUT}")
+  add_custom_target(${name} ALL DEPENDS ${out})
+endfunction()
+
+# The emulator tests' own programs: the capture helper, and a program that
+# shows its arguments and ends with a chosen status, as .EXE and .COM.
+dos_program(dos_run OUTPUT RUN.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/runcap.cpp)
+dos_program(dos_hello OUTPUT HELLO.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/hello.cpp)
+dos_program(dos_hello_com OUTPUT HELLO.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/hello.cpp)

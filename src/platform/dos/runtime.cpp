@@ -1,0 +1,312 @@
+// The small runtime under the shell on DOS: the heap, operator new and the
+// new-handler, the string and memory functions the compiler and the shell
+// call, and the stand-ins for the standard library's error paths.
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "platform/dos/dosint.h"
+
+extern "C" char __heap_start[];
+
+// ---------------------------------------------------------------- heap
+//
+// The heap is the part of the data segment between the static data and the
+// stack. Blocks carry a 4-byte header (size with the in-use bit); free blocks
+// form an address-ordered list and merge with their neighbours, and the break
+// moves up and down at the top. The stack keeps a fixed reserve below its top.
+
+namespace {
+
+constexpr std::uint32_t stack_reserve = 0x2800;
+constexpr std::uint32_t segment_top = 0xFFFC;
+constexpr std::uint32_t used_bit = 1;
+
+struct free_block {
+    std::uint32_t size;  // header included
+    free_block* next;
+};
+
+free_block* free_list;
+char* heap_break;
+
+char* heap_limit() { return reinterpret_cast<char*>(segment_top - stack_reserve); }
+
+std::uint32_t block_size(std::size_t request) {
+    std::uint32_t size = static_cast<std::uint32_t>(request) + 4;
+    size = (size + 3) & ~3u;
+    return size < sizeof(free_block) ? sizeof(free_block) : size;
+}
+
+}  // namespace
+
+void* rt_alloc(std::size_t request) {
+    if (request > 0xFFF0) return nullptr;
+    if (heap_break == nullptr) heap_break = __heap_start;
+    std::uint32_t size = block_size(request);
+    free_block** link = &free_list;
+    for (free_block* b = free_list; b != nullptr; link = &b->next, b = b->next) {
+        if (b->size < size) continue;
+        if (b->size - size >= sizeof(free_block)) {
+            auto* rest = reinterpret_cast<free_block*>(reinterpret_cast<char*>(b) + size);
+            rest->size = b->size - size;
+            rest->next = b->next;
+            *link = rest;
+            b->size = size;
+        } else {
+            *link = b->next;
+        }
+        b->size |= used_bit;
+        return reinterpret_cast<char*>(b) + 4;
+    }
+    if (static_cast<std::uint32_t>(heap_limit() - heap_break) < size) return nullptr;
+    auto* b = reinterpret_cast<free_block*>(heap_break);
+    heap_break += size;
+    b->size = size | used_bit;
+    return reinterpret_cast<char*>(b) + 4;
+}
+
+void rt_free(void* pointer) {
+    if (pointer == nullptr) return;
+    auto* b = reinterpret_cast<free_block*>(static_cast<char*>(pointer) - 4);
+    b->size &= ~used_bit;
+    free_block* before = nullptr;
+    free_block* after = free_list;
+    while (after != nullptr && after < b) {
+        before = after;
+        after = after->next;
+    }
+    if (after != nullptr && reinterpret_cast<char*>(b) + b->size == reinterpret_cast<char*>(after)) {
+        b->size += after->size;
+        after = after->next;
+    }
+    b->next = after;
+    if (before != nullptr && reinterpret_cast<char*>(before) + before->size == reinterpret_cast<char*>(b)) {
+        before->size += b->size;
+        before->next = b->next;
+        b = before;
+    } else if (before != nullptr) {
+        before->next = b;
+    } else {
+        free_list = b;
+    }
+    // A free block at the top goes back to the break.
+    if (reinterpret_cast<char*>(b) + b->size == heap_break) {
+        heap_break = reinterpret_cast<char*>(b);
+        free_block** link = &free_list;
+        while (*link != b) link = &(*link)->next;
+        *link = nullptr;
+    }
+}
+
+std::size_t rt_heap_free() {
+    if (heap_break == nullptr) heap_break = __heap_start;
+    std::size_t largest = static_cast<std::size_t>(heap_limit() - heap_break);
+    for (free_block* b = free_list; b != nullptr; b = b->next) {
+        if (b->size > largest) largest = b->size;
+    }
+    return largest > 4 ? largest - 4 : 0;
+}
+
+std::size_t rt_heap_size() { return static_cast<std::size_t>(heap_limit() - __heap_start); }
+
+// ---------------------------------------------------------------- new and delete
+
+namespace {
+std::new_handler current_new_handler;
+
+// Running out of memory goes through the one new-handler; without one the
+// program ends as a failed allocation ends the shell.
+[[noreturn]] void out_of_memory() {
+    static const char text[] = "malloc(): memory allocation error\r\n";
+    dos_regs r;
+    r.ax = 0x4000;
+    r.bx = 2;
+    r.cx = sizeof text - 1;
+    r.dx = near_offset(text);
+    int21(r);
+    rt_terminate(2);
+}
+
+void* allocate(std::size_t size, bool may_fail) {
+    if (size == 0) size = 1;
+    while (true) {
+        void* p = rt_alloc(size);
+        if (p != nullptr) return p;
+        std::new_handler handler = current_new_handler;
+        if (handler == nullptr) {
+            if (may_fail) return nullptr;
+            out_of_memory();
+        }
+        handler();
+    }
+}
+}  // namespace
+
+namespace std {
+const nothrow_t nothrow{};
+
+new_handler set_new_handler(new_handler handler) noexcept {
+    new_handler previous = current_new_handler;
+    current_new_handler = handler;
+    return previous;
+}
+
+new_handler get_new_handler() noexcept { return current_new_handler; }
+
+// The library's error paths. Without exceptions each one ends the program:
+// the allocation failures through the new-handler.
+[[noreturn]] void __throw_bad_alloc() {
+    if (current_new_handler != nullptr) current_new_handler();
+    out_of_memory();
+}
+[[noreturn]] void __throw_bad_array_new_length() { __throw_bad_alloc(); }
+[[noreturn]] void __throw_length_error(const char*) { __throw_bad_alloc(); }
+[[noreturn]] void __throw_logic_error(const char*) { rt_terminate(3); }
+[[noreturn]] void __throw_out_of_range(const char*) { rt_terminate(3); }
+[[noreturn]] void __throw_out_of_range_fmt(const char*, ...) { rt_terminate(3); }
+[[noreturn]] void __throw_invalid_argument(const char*) { rt_terminate(3); }
+}  // namespace std
+
+void* operator new(std::size_t size) { return allocate(size, false); }
+void* operator new[](std::size_t size) { return allocate(size, false); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, true); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, true); }
+void operator delete(void* p) noexcept { rt_free(p); }
+void operator delete[](void* p) noexcept { rt_free(p); }
+void operator delete(void* p, std::size_t) noexcept { rt_free(p); }
+void operator delete[](void* p, std::size_t) noexcept { rt_free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { rt_free(p); }
+
+extern "C" void __cxa_pure_virtual() { rt_terminate(3); }
+
+// ---------------------------------------------------------------- exit
+
+void (*rt_exit_hook)();
+
+[[noreturn]] void rt_terminate(int status) {
+    if (rt_exit_hook != nullptr) {
+        void (*hook)() = rt_exit_hook;
+        rt_exit_hook = nullptr;
+        hook();
+    }
+    dos_regs r;
+    r.ax = static_cast<std::uint16_t>(0x4C00 | (status & 0xFF));
+    int21(r);
+    while (true) {
+    }
+}
+
+// Static objects register their destructors here. DOS takes the program's
+// memory back as a whole at exit, so none of them needs to run.
+extern "C" int atexit(void (*)()) { return 0; }
+
+// ---------------------------------------------------------------- memory and strings
+//
+// The string instructions work with 16-bit SI, DI and CX: every address is
+// an offset below 64 KB in DS = ES.
+
+extern "C" {
+
+void* memcpy(void* to, const void* from, std::size_t n) {
+    void* d = to;
+    asm volatile("rep movsb" : "+D"(d), "+S"(from), "+c"(n) : : "memory");
+    return to;
+}
+
+void* memmove(void* to, const void* from, std::size_t n) {
+    if (to <= from || static_cast<const char*>(from) + n <= static_cast<char*>(to)) return memcpy(to, from, n);
+    char* d = static_cast<char*>(to) + n - 1;
+    const char* s = static_cast<const char*>(from) + n - 1;
+    asm volatile("std\n\trep movsb\n\tcld" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
+    return to;
+}
+
+void* memset(void* to, int value, std::size_t n) {
+    void* d = to;
+    asm volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(value) : "memory");
+    return to;
+}
+
+int memcmp(const void* a, const void* b, std::size_t n) {
+    auto* x = static_cast<const unsigned char*>(a);
+    auto* y = static_cast<const unsigned char*>(b);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
+    }
+    return 0;
+}
+
+void* memchr(const void* s, int c, std::size_t n) {
+    auto* p = static_cast<const unsigned char*>(s);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (p[i] == static_cast<unsigned char>(c)) return const_cast<unsigned char*>(p + i);
+    }
+    return nullptr;
+}
+
+std::size_t strlen(const char* s) {
+    const char* p = s;
+    while (*p != '\0') ++p;
+    return static_cast<std::size_t>(p - s);
+}
+
+char* strcpy(char* to, const char* from) {
+    char* d = to;
+    while ((*d++ = *from++) != '\0') {
+    }
+    return to;
+}
+
+char* strncpy(char* to, const char* from, std::size_t n) {
+    std::size_t i = 0;
+    for (; i < n && from[i] != '\0'; ++i) to[i] = from[i];
+    for (; i < n; ++i) to[i] = '\0';
+    return to;
+}
+
+char* strcat(char* to, const char* from) {
+    strcpy(to + strlen(to), from);
+    return to;
+}
+
+int strcmp(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return static_cast<unsigned char>(*a) - static_cast<unsigned char>(*b);
+}
+
+int strncmp(const char* a, const char* b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i] || a[i] == '\0') {
+            return static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]);
+        }
+    }
+    return 0;
+}
+
+char* strchr(const char* s, int c) {
+    for (;; ++s) {
+        if (*s == static_cast<char>(c)) return const_cast<char*>(s);
+        if (*s == '\0') return nullptr;
+    }
+}
+
+char* strrchr(const char* s, int c) {
+    const char* last = nullptr;
+    for (;; ++s) {
+        if (*s == static_cast<char>(c)) last = s;
+        if (*s == '\0') return const_cast<char*>(last);
+    }
+}
+
+char* strpbrk(const char* s, const char* accept) {
+    for (; *s != '\0'; ++s) {
+        if (strchr(accept, *s) != nullptr) return const_cast<char*>(s);
+    }
+    return nullptr;
+}
+
+}  // extern "C"

@@ -1,0 +1,216 @@
+// Program start on DOS. The loader leaves CS at the first code segment, SS at
+// the data segment and ES (and DS) at the program segment prefix. Start-up
+// makes DS = ES = SS, clears the bss, turns the linker's table of code
+// segments into absolute paragraphs, runs the static constructors, builds
+// argv and the environment vector from the PSP and calls main.
+#include <cstdint>
+
+#include "platform/dos/dosint.h"
+
+extern "C" {
+
+// Written by the link step (paragraphs relative to the load image); start-up
+// adds the load segment. Initialised so that they live in the loaded data.
+std::uint16_t rt_seg_para[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+std::uint16_t rt_seg_count = 1;
+std::uint16_t rt_psp;
+
+// One 6-byte slot (return offset, return CS) per active cross-segment call.
+constexpr int far_slots = 384;
+std::uint8_t rt_far_stack[far_slots * 6];
+std::uint32_t rt_far_sp;
+
+int main(int argc, char** argv, char** envp);
+[[noreturn]] void rt_start();
+
+using init_function = void (*)();
+extern init_function __init_array_start[];
+extern init_function __init_array_end[];
+}
+
+asm(R"(
+    .section .text._start,"ax",@progbits
+    .code16
+    .globl _start
+_start:
+    cli
+    movw %ss, %ax
+    movw %ax, %ds
+    movw %es, %bx
+    movw %ax, %es
+    movl $0xFFFC, %esp
+    sti
+    cld
+    movw %ax, %cs:rt_data_segment
+    movw $__bss_start, %di
+    movw $__bss_end, %cx
+    subw %di, %cx
+    xorb %al, %al
+    rep stosb
+    movw %bx, rt_psp
+    movl $rt_far_stack, rt_far_sp
+    movw %cs, %dx
+    movw $rt_seg_para, %si
+    movw rt_seg_count, %cx
+1:  addw %dx, (%si)
+    addw $2, %si
+    loop 1b
+    xorl %ebp, %ebp
+    calll rt_start
+2:  hlt
+    jmp 2b
+    .globl rt_data_segment
+rt_data_segment:
+    .word 0
+
+    # int rt_exec(const char* path, void* parameter_block): function 4B00h.
+    # Some DOS versions keep no register across it, not even SS:SP, so the
+    # stack is put back from CS.
+    .globl rt_exec
+rt_exec:
+    pushl %ebp
+    pushl %ebx
+    pushl %esi
+    pushl %edi
+    pushw %ds
+    pushw %es
+    movl 24(%esp), %edx
+    movl 28(%esp), %ebx
+    movw %ss, %cs:exec_ss
+    movw %sp, %cs:exec_sp
+    movw $0x4B00, %ax
+    int $0x21
+    cli
+    movw %cs:exec_ss, %ss
+    movw %cs:exec_sp, %sp
+    sti
+    movzwl %sp, %esp
+    popw %es
+    popw %ds
+    jc 3f
+    xorl %eax, %eax
+    jmp 4f
+3:  movzwl %ax, %eax
+    negl %eax
+4:  popl %edi
+    popl %esi
+    popl %ebx
+    popl %ebp
+    retl
+exec_ss:
+    .word 0
+exec_sp:
+    .word 0
+    .code16gcc
+    .text
+)");
+
+namespace {
+
+constexpr int max_args = 64;
+char* arg_pointers[max_args + 1];
+char** env_pointers;
+char arg_text[130];
+char program_name[80];
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Splits the command tail as the Microsoft C runtime does: blanks separate,
+// double quotes group and are removed, 2n backslashes before a quote give n
+// and toggle quoting, 2n+1 give n and a literal quote.
+int split_tail(char* text, char** out, int start) {
+    int count = start;
+    char* in = text;
+    char* to = text;
+    while (true) {
+        while (is_blank(*in)) ++in;
+        if (*in == '\0' || count >= max_args) break;
+        out[count++] = to;
+        bool quoted = false;
+        while (*in != '\0' && (quoted || !is_blank(*in))) {
+            int slashes = 0;
+            while (*in == '\\') {
+                ++slashes;
+                ++in;
+            }
+            if (*in == '"') {
+                for (int i = 0; i < slashes / 2; ++i) *to++ = '\\';
+                if (slashes % 2 == 1) {
+                    *to++ = '"';
+                } else {
+                    quoted = !quoted;
+                }
+                ++in;
+            } else {
+                for (int i = 0; i < slashes; ++i) *to++ = '\\';
+                if (*in != '\0' && (quoted || !is_blank(*in))) *to++ = *in++;
+            }
+        }
+        char* end = to;
+        if (*in != '\0') ++in;
+        *end = '\0';
+        to = end + 1;
+        if (to > in) break;  // never overtakes the reader
+    }
+    out[count] = nullptr;
+    return count;
+}
+
+}  // namespace
+
+[[noreturn]] void rt_start() {
+    for (init_function* f = __init_array_start; f != __init_array_end; ++f) (*f)();
+
+    // The command tail: length at PSP:80h, text from 81h.
+    int length = far_peek(rt_psp, 0x80);
+    if (length > 126) length = 126;
+    for (int i = 0; i < length; ++i) {
+        char c = static_cast<char>(far_peek(rt_psp, static_cast<std::uint16_t>(0x81 + i)));
+        if (c == '\r') break;
+        arg_text[i] = c;
+    }
+
+    // The environment block: NAME=value strings, an empty one, a count word
+    // and the program's full name.
+    std::uint16_t env = far_peek16(rt_psp, 0x2C);
+    std::uint16_t offset = 0;
+    int strings = 0;
+    if (env != 0) {
+        while (far_peek(env, offset) != 0) {
+            while (far_peek(env, offset) != 0) ++offset;
+            ++offset;
+            ++strings;
+        }
+    }
+    std::uint16_t block_end = static_cast<std::uint16_t>(offset + 1);
+    char* copy = static_cast<char*>(rt_alloc(block_end + 1));
+    env_pointers = static_cast<char**>(rt_alloc(sizeof(char*) * static_cast<unsigned>(strings + 1)));
+    if (copy == nullptr || env_pointers == nullptr) rt_terminate(2);
+    for (std::uint16_t i = 0; i < block_end; ++i) copy[i] = static_cast<char>(env ? far_peek(env, i) : 0);
+    copy[block_end] = '\0';
+    char* entry = copy;
+    for (int i = 0; i < strings; ++i) {
+        env_pointers[i] = entry;
+        while (*entry != '\0') ++entry;
+        ++entry;
+    }
+    env_pointers[strings] = nullptr;
+
+    std::uint16_t name_at = static_cast<std::uint16_t>(block_end + 2);
+    unsigned n = 0;
+    if (env != 0 && far_peek16(env, block_end) >= 1) {
+        while (n + 1 < sizeof program_name && far_peek(env, static_cast<std::uint16_t>(name_at + n)) != 0) {
+            program_name[n] = static_cast<char>(far_peek(env, static_cast<std::uint16_t>(name_at + n)));
+            ++n;
+        }
+    }
+    if (n == 0) {
+        const char fallback[] = "DOSSH";
+        for (; fallback[n] != '\0'; ++n) program_name[n] = fallback[n];
+    }
+    program_name[n] = '\0';
+
+    arg_pointers[0] = program_name;
+    int argc = split_tail(arg_text, arg_pointers, 1);
+    rt_terminate(main(argc, arg_pointers, env_pointers));
+}
