@@ -110,11 +110,14 @@ def data_sections():
 """
 
 
-def single_script():
-    """First pass: one unbounded code section, only to learn what survives."""
+def single_script(first):
+    """First pass: one unbounded code section, only to learn what survives.
+    The start-up objects come first, as in the final link, so that their
+    16-bit references to the first segment fit."""
+    placed = " ".join(f"{o}(.text .text.*)" for o in first)
     return (
         "ENTRY(_start)\nSECTIONS {\n"
-        "  .text 0 : AT(0) { KEEP(*(.text.far_head0)) *(.text .text.*) }\n"
+        f"  .text 0 : AT(0) {{ KEEP(*(.text.far_head0)) {placed} *(.text .text.*) }}\n"
         "  __code_end = LOADADDR(.text) + SIZEOF(.text);\n"
         + data_sections().replace("*(.text.far_head*)", "")
         + "}\n"
@@ -304,7 +307,7 @@ def main():
         obj = os.path.join(args.work, f"head{s}.o")
         with open(src, "w") as f:
             f.write(head_source(s))
-        run([args.cc, "-m16", "-c", "-x", "assembler", src, "-o", obj])
+        run([args.cc, "-m16", "-c", "-Wa,--noexecstack", "-x", "assembler", src, "-o", obj])
         heads.append(obj)
 
     ld_common = [args.ld, "-m", "elf_i386", "--gc-sections", "--no-warn-rwx-segments", "-nostdlib", "-static"]
@@ -316,7 +319,7 @@ def main():
     # Pass 1: what survives garbage collection, and how big it is.
     script1 = os.path.join(args.work, "pass1.ld")
     with open(script1, "w") as f:
-        f.write(single_script())
+        f.write(single_script(first))
     map1 = os.path.join(args.work, "pass1.map")
     elf1 = os.path.join(args.work, "pass1.elf")
     run(ld_common + ["-T", script1, "-Map", map1, "-o", elf1, heads[0]] + objects)
@@ -378,7 +381,7 @@ def main():
         far_call = syms[f"__far_call_{seg}"] - (seg << 16)
         for target, index in table.items():
             at = base + index * STUB_SIZE
-            stub = b"\x66\x68" + struct.pack("<I", target) + b"\xE9" + struct.pack("<h", far_call - (at + 9))
+            stub = b"\x66\x68" + struct.pack("<I", target) + b"\xE9" + struct.pack("<H", (far_call - (at + 9)) & 0xFFFF)
             images[seg][at:at + STUB_SIZE] = stub
 
     data_path = os.path.join(args.work, "data.bin")

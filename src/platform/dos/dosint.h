@@ -84,6 +84,8 @@ struct [[gnu::packed]] dos_exec_block {
 // interrupt vectors the back end took). Runs nothing else.
 [[noreturn]] void rt_terminate(int status);
 extern void (*rt_exit_hook)();
+// The value of an environment variable of the start-up environment.
+const char* rt_getenv(const char* name);
 
 // The heap: the data segment between the static data and the stack.
 void* rt_alloc(std::size_t size);

@@ -21,6 +21,8 @@ std::uint8_t rt_far_stack[far_slots * 6];
 std::uint32_t rt_far_sp;
 
 int main(int argc, char** argv, char** envp);
+// How a return from main ends the program (the back end's exit, when linked).
+void (*rt_exit_function)(int);
 [[noreturn]] void rt_start();
 
 using init_function = void (*)();
@@ -212,5 +214,17 @@ int split_tail(char* text, char** out, int start) {
 
     arg_pointers[0] = program_name;
     int argc = split_tail(arg_text, arg_pointers, 1);
-    rt_terminate(main(argc, arg_pointers, env_pointers));
+    int status = main(argc, arg_pointers, env_pointers);
+    if (rt_exit_function != nullptr) rt_exit_function(status);
+    rt_terminate(status);
+}
+
+const char* rt_getenv(const char* name) {
+    for (char** entry = env_pointers; entry != nullptr && *entry != nullptr; ++entry) {
+        const char* e = *entry;
+        const char* n = name;
+        while (*n != '\0' && *e == *n) ++e, ++n;
+        if (*n == '\0' && *e == '=') return e + 1;
+    }
+    return nullptr;
 }

@@ -1,0 +1,36 @@
+// What the DOS back end's own units share. Nothing outside
+// src/platform/dos/ includes this header.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dos/dosint.h"
+
+// The runtime's number for a DOS error code (AX after a failed call).
+// `direct` marks the shell's direct calls, which report an unknown drive as
+// 19 where the file calls report 18.
+int map_dos_error(unsigned code, bool direct = false);
+// Sets dos_errno from a failed call and returns -1.
+int fail_dos(const dos_regs& r, bool direct = false);
+int fail_with(int error);
+
+// A standard stream looks at its handle again after a dup2 or close onto 1
+// or 2.
+void stream_descriptor_changed(int fd);
+
+// The handles marked private, hidden from a program while it runs.
+bool descriptor_private(int fd);
+// The umask's owner-write bit decides the read-only attribute of a new file.
+unsigned creation_attribute(int mode);
+
+// Set by the console-break handler while a read or write is under way, so
+// that the call fails with error 0 instead of being restarted.
+extern volatile bool io_in_progress;
+extern volatile bool io_interrupted;
+
+// The INT 21h call of a read or write: the console break abandons it.
+void interruptible_int21(dos_regs& r);
+
+// The last critical error (INT 24h, 0 = write-protected, 2 = not ready)
+// that turned a call into a failure.
+unsigned critical_error_code();

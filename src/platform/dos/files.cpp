@@ -1,0 +1,452 @@
+// Handles, paths, drives and directory searches over INT 21h.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/dos.h"
+#include "platform/dos/backend.h"
+
+int dos_errno = 0;
+
+// ---------------------------------------------------------------- errors
+
+int map_dos_error(unsigned code, bool direct) {
+    switch (code) {
+    case 0x02:  // file not found
+    case 0x03:  // path not found
+    case 0x12:  // no more files
+        return DOS_ENOENT;
+    case 0x04:
+        return DOS_EMFILE;
+    case 0x05:  // access denied
+    case 0x10:  // the current directory
+    case 0x13:  // write-protected
+    case 0x20:  // sharing violation
+    case 0x21:  // lock violation
+        return DOS_EACCES;
+    case 0x06:
+        return DOS_EBADF;
+    case 0x07:
+    case 0x08:
+        return DOS_ENOMEM;
+    case 0x0A:
+        return DOS_E2BIG;
+    case 0x0B:
+        return DOS_ENOEXEC;
+    case 0x0F:  // invalid drive
+        return direct ? DOS_ENODEV : DOS_EXDEV;
+    case 0x11:  // not the same device
+        return DOS_EXDEV;
+    case 0x50:  // file exists
+        return DOS_EEXIST;
+    case 0x52:  // cannot make the directory entry
+        return DOS_EACCES;
+    case 0x53:  // failed through INT 24h: the disk's own reason
+        return critical_error_code() == 0x02 ? DOS_ENODEV : DOS_EACCES;
+    default:
+        return DOS_EINVAL;
+    }
+}
+
+int fail_dos(const dos_regs& r, bool direct) {
+    dos_errno = map_dos_error(r.ax, direct);
+    return -1;
+}
+
+int fail_with(int error) {
+    dos_errno = error;
+    return -1;
+}
+
+// ---------------------------------------------------------------- handles
+
+namespace {
+
+bool private_fd[DOS_MAX_FD];
+bool append_fd[DOS_MAX_FD];
+unsigned creation_mask = 022;
+
+bool valid_fd(int fd) { return fd >= 0 && fd < DOS_MAX_FD; }
+
+int forget(int fd) {
+    if (valid_fd(fd)) {
+        private_fd[fd] = false;
+        append_fd[fd] = false;
+    }
+    return fd;
+}
+
+int call_path(std::uint16_t ax, const char* path, std::uint16_t cx = 0) {
+    dos_regs r;
+    r.ax = ax;
+    r.cx = cx;
+    r.dx = near_offset(path);
+    int21(r);
+    return r.carry ? fail_dos(r) : r.ax;
+}
+
+}  // namespace
+
+volatile bool io_in_progress;
+volatile bool io_interrupted;
+
+void interruptible_int21(dos_regs& r) {
+    io_interrupted = false;
+    io_in_progress = true;
+    int21(r);
+    io_in_progress = false;
+}
+
+bool descriptor_private(int fd) { return valid_fd(fd) && private_fd[fd]; }
+
+unsigned creation_attribute(int mode) {
+    return (static_cast<unsigned>(mode) & ~creation_mask & 0200) != 0 ? 0u : static_cast<unsigned>(DOS_ATTR_READONLY);
+}
+
+int dos_open(const char* path, int flags, int mode) {
+    std::uint16_t access = static_cast<std::uint16_t>(flags & DOS_O_ACCMODE);
+    if (access == 3) return fail_with(DOS_EINVAL);
+    int fd;
+    if ((flags & DOS_O_CREAT) && (flags & DOS_O_EXCL)) {
+        fd = call_path(0x5B00, path, static_cast<std::uint16_t>(creation_attribute(mode)));
+    } else if ((flags & DOS_O_CREAT) && (flags & DOS_O_TRUNC)) {
+        fd = call_path(0x3C00, path, static_cast<std::uint16_t>(creation_attribute(mode)));
+    } else {
+        fd = call_path(static_cast<std::uint16_t>(0x3D00 | access), path);
+        if (fd < 0 && (flags & DOS_O_CREAT) && dos_errno == DOS_ENOENT) {
+            fd = call_path(0x3C00, path, static_cast<std::uint16_t>(creation_attribute(mode)));
+        } else if (fd >= 0 && (flags & DOS_O_TRUNC) && access != 0) {
+            dos_regs r;
+            r.ax = 0x4000;  // a write of no bytes truncates at the position
+            r.bx = static_cast<std::uint16_t>(fd);
+            int21(r);
+        }
+    }
+    if (fd < 0) return -1;
+    if (!valid_fd(fd)) {
+        dos_close(fd);
+        return fail_with(DOS_EMFILE);
+    }
+    forget(fd);
+    if (flags & DOS_O_APPEND) append_fd[fd] = true;
+    return fd;
+}
+
+int dos_close(int fd) {
+    dos_regs r;
+    r.ax = 0x3E00;
+    r.bx = static_cast<std::uint16_t>(fd);
+    int21(r);
+    if (r.carry) return fail_dos(r);
+    forget(fd);
+    stream_descriptor_changed(fd);
+    return 0;
+}
+
+long dos_read(int fd, void* buffer, unsigned long count) {
+    if (count > 0xFE00) count = 0xFE00;
+    dos_regs r;
+    r.ax = 0x3F00;
+    r.bx = static_cast<std::uint16_t>(fd);
+    r.cx = static_cast<std::uint16_t>(count);
+    r.dx = near_offset(buffer);
+    interruptible_int21(r);
+    if (io_interrupted) return fail_with(DOS_EOK);
+    return r.carry ? fail_dos(r) : r.ax;
+}
+
+long dos_write(int fd, const void* buffer, unsigned long count) {
+    if (count == 0) return 0;  // a write of no bytes would truncate the file
+    if (count > 0xFE00) count = 0xFE00;
+    if (valid_fd(fd) && append_fd[fd]) dos_lseek(fd, 0, DOS_SEEK_END);
+    dos_regs r;
+    r.ax = 0x4000;
+    r.bx = static_cast<std::uint16_t>(fd);
+    r.cx = static_cast<std::uint16_t>(count);
+    r.dx = near_offset(buffer);
+    interruptible_int21(r);
+    if (io_interrupted) return fail_with(DOS_EOK);
+    if (r.carry) return fail_dos(r);
+    if (r.ax == 0) return fail_with(DOS_ENOSPC);
+    return r.ax;
+}
+
+long dos_lseek(int fd, long offset, int whence) {
+    dos_regs r;
+    r.ax = static_cast<std::uint16_t>(0x4200 | (whence & 3));
+    r.bx = static_cast<std::uint16_t>(fd);
+    r.cx = static_cast<std::uint16_t>(static_cast<unsigned long>(offset) >> 16);
+    r.dx = static_cast<std::uint16_t>(offset);
+    int21(r);
+    if (r.carry) return fail_dos(r);
+    return static_cast<long>(static_cast<unsigned long>(r.dx) << 16 | r.ax);
+}
+
+int dos_dup(int fd) {
+    dos_regs r;
+    r.ax = 0x4500;
+    r.bx = static_cast<std::uint16_t>(fd);
+    int21(r);
+    if (r.carry) return fail_dos(r);
+    if (!valid_fd(r.ax)) {
+        dos_close(r.ax);
+        return fail_with(DOS_EMFILE);
+    }
+    return forget(r.ax);
+}
+
+int dos_dup2(int fd, int target) {
+    if (!valid_fd(target)) return fail_with(DOS_EBADF);
+    if (fd == target) return dos_device_info(fd) < 0 ? -1 : fd;
+    dos_regs r;
+    r.ax = 0x4600;
+    r.bx = static_cast<std::uint16_t>(fd);
+    r.cx = static_cast<std::uint16_t>(target);
+    int21(r);
+    if (r.carry) return fail_dos(r);
+    forget(target);
+    stream_descriptor_changed(target);
+    return target;
+}
+
+int dos_device_info(int fd, unsigned* info) {
+    dos_regs r;
+    r.ax = 0x4400;
+    r.bx = static_cast<std::uint16_t>(fd);
+    int21(r);
+    if (r.carry) return fail_dos(r);
+    if (info != nullptr) *info = r.dx;
+    return 0;
+}
+
+int dos_is_char_device(int fd) {
+    unsigned info = 0;
+    return dos_device_info(fd, &info) == 0 && (info & DOS_DEVICE_CHAR) != 0 ? 1 : 0;
+}
+
+void dos_set_private(int fd, bool is_private) {
+    if (valid_fd(fd)) private_fd[fd] = is_private;
+}
+
+int dos_create_new(const char* path) {
+    int fd = call_path(0x5B00, path, 0);
+    if (fd < 0) return -1;
+    if (!valid_fd(fd)) {
+        dos_close(fd);
+        dos_unlink(path);
+        return fail_with(DOS_EMFILE);
+    }
+    return forget(fd);
+}
+
+unsigned dos_umask(unsigned mask) {
+    unsigned previous = creation_mask;
+    creation_mask = mask & 0777;
+    return previous;
+}
+
+// ---------------------------------------------------------------- drives and paths
+
+int dos_init_drives(const char*, char*, std::size_t) {
+    // DOS has drives of its own; the mapping onto host folders is the
+    // emulator's business.
+    return 0;
+}
+
+int dos_current_drive() {
+    dos_regs r;
+    r.ax = 0x1900;
+    int21(r);
+    return r.ax & 0xFF;
+}
+
+int dos_select_drive(int drive) {
+    dos_regs r;
+    r.ax = 0x0E00;
+    r.dx = static_cast<std::uint16_t>(drive);
+    int21(r);
+    return r.ax & 0xFF;
+}
+
+int dos_drive_mounted(int drive) {
+    if (drive < 0 || drive >= DOS_DRIVE_COUNT) return 0;
+    int previous = dos_current_drive();
+    dos_select_drive(drive);
+    bool mounted = dos_current_drive() == drive;
+    dos_select_drive(previous);
+    return mounted ? 1 : 0;
+}
+
+int dos_get_current_dir(int drive, char* buffer) {
+    char dir[64];
+    dos_regs r;
+    r.ax = 0x4700;
+    r.dx = static_cast<std::uint16_t>(drive);
+    r.si = near_offset(dir);
+    int21(r);
+    if (r.carry) return fail_dos(r, true);
+    std::size_t n = std::strlen(dir);
+    if (n > DOS_PATH_MAX - 4) n = DOS_PATH_MAX - 4;
+    std::memcpy(buffer, dir, n);
+    buffer[n] = '\0';
+    return 0;
+}
+
+int dos_chdir(const char* path) { return call_path(0x3B00, path) < 0 ? -1 : 0; }
+int dos_mkdir(const char* path) { return call_path(0x3900, path) < 0 ? -1 : 0; }
+
+int dos_rmdir(const char* path) {
+    char full[DOS_PATH_MAX];
+    if (dos_canonical_path(path, full) == 0 && std::strlen(full) <= 3) return fail_with(DOS_EACCES);
+    return call_path(0x3A00, path) < 0 ? -1 : 0;
+}
+
+int dos_unlink(const char* path) { return call_path(0x4100, path) < 0 ? -1 : 0; }
+
+int dos_rename(const char* from, const char* to) {
+    dos_regs r;
+    r.ax = 0x5600;
+    r.dx = near_offset(from);
+    r.di = near_offset(to);
+    int21(r);
+    return r.carry ? fail_dos(r) : 0;
+}
+
+int dos_canonical_path(const char* path, char* buffer) {
+    char out[128];
+    dos_regs r;
+    r.ax = 0x6000;
+    r.si = near_offset(path);
+    r.di = near_offset(out);
+    int21(r);
+    if (r.carry) return fail_dos(r);
+    std::size_t n = std::strlen(out);
+    if (n >= DOS_PATH_MAX) n = DOS_PATH_MAX - 1;
+    std::memcpy(buffer, out, n);
+    buffer[n] = '\0';
+    return 0;
+}
+
+int dos_get_attributes(const char* path, unsigned* attributes) {
+    dos_regs r;
+    r.ax = 0x4300;
+    r.dx = near_offset(path);
+    int21(r);
+    if (r.carry) return fail_dos(r);
+    if (attributes != nullptr) *attributes = r.cx;
+    return 0;
+}
+
+// ---------------------------------------------------------------- find first / next
+
+namespace {
+
+// The disk transfer area of one search (the 43-byte record of 4Eh/4Fh).
+struct [[gnu::packed]] search_area {
+    std::uint8_t reserved[21];
+    std::uint8_t attribute;
+    std::uint16_t time;
+    std::uint16_t date;
+    std::uint32_t size;
+    char name[13];
+};
+
+void set_transfer_area(search_area* area) {
+    dos_regs r;
+    r.ax = 0x1A00;
+    r.dx = near_offset(area);
+    int21(r);
+}
+
+void take_entry(const search_area* area, dos_find_record* record) {
+    record->attribute = area->attribute;
+    record->time = area->time;
+    record->date = area->date;
+    record->size = area->size;
+    std::size_t n = 0;
+    for (; n < sizeof area->name && area->name[n] != '\0'; ++n) record->name[n] = area->name[n];
+    record->name[n] = '\0';
+}
+
+}  // namespace
+
+int dos_find_first(const char* pattern, unsigned attribute_mask, dos_find_record* record) {
+    dos_find_close(record);
+    auto* area = new search_area{};
+    set_transfer_area(area);
+    dos_regs r;
+    r.ax = 0x4E00;
+    r.cx = static_cast<std::uint16_t>(attribute_mask & ~DOS_ATTR_VOLUME & 0x37);
+    r.dx = near_offset(pattern);
+    int21(r);
+    if (r.carry) {
+        delete area;
+        int error = map_dos_error(r.ax);
+        return fail_with(error == DOS_EINVAL ? DOS_ENOENT : error);
+    }
+    take_entry(area, record);
+    record->search = area;
+    return 0;
+}
+
+int dos_find_next(dos_find_record* record) {
+    auto* area = static_cast<search_area*>(record->search);
+    if (area == nullptr) return fail_with(DOS_EOK);
+    set_transfer_area(area);
+    dos_regs r;
+    r.ax = 0x4F00;
+    int21(r);
+    if (r.carry) {
+        dos_find_close(record);
+        return fail_with(r.ax == 0x12 ? DOS_EOK : map_dos_error(r.ax));
+    }
+    take_entry(area, record);
+    return 0;
+}
+
+void dos_find_close(dos_find_record* record) {
+    delete static_cast<search_area*>(record->search);
+    record->search = nullptr;
+}
+
+int dos_set_file_time(int fd, std::uint16_t date, std::uint16_t time) {
+    dos_regs r;
+    r.ax = 0x5701;
+    r.bx = static_cast<std::uint16_t>(fd);
+    r.cx = time;
+    r.dx = date;
+    int21(r);
+    return r.carry ? fail_dos(r) : 0;
+}
+
+int dos_get_free_space(int drive, dos_free_space* space) {
+    dos_regs r;
+    r.ax = 0x3600;
+    r.dx = static_cast<std::uint16_t>(drive);
+    int21(r);
+    if (r.ax == 0xFFFF) return fail_with(DOS_ENODEV);
+    space->sectors_per_cluster = r.ax;
+    space->free_clusters = r.bx;
+    space->bytes_per_sector = r.cx;
+    space->total_clusters = r.dx;
+    return 0;
+}
+
+int dos_volume_flags(const char* root, unsigned* flags, char* fs_name, std::size_t fs_name_size) {
+    char name[32] = {};
+    dos_regs r;
+    r.ax = 0x71A0;
+    r.cx = sizeof name;
+    r.dx = near_offset(root);
+    r.di = near_offset(name);
+    int21(r);
+    if (r.carry || r.ax == 0x7100) return fail_with(DOS_EINVAL);
+    if (flags != nullptr) *flags = r.bx;
+    if (fs_name != nullptr && fs_name_size > 0) {
+        std::size_t n = std::strlen(name);
+        if (n >= fs_name_size) n = fs_name_size - 1;
+        std::memcpy(fs_name, name, n);
+        fs_name[n] = '\0';
+    }
+    return 0;
+}
