@@ -43,7 +43,7 @@ function(dos_program name)
     COMMAND ${DOS_PYTHON} ${DOS_LINK} ${extra} --ld ${DOS_LD} --cc ${DOS_GCC}
             --out ${out} --work ${CMAKE_BINARY_DIR}/link/${name}
             --report ${CMAKE_BINARY_DIR}/link/${name}.txt
-            --first platform/dos/start.cpp
+            --first /src/platform/dos/
             $<TARGET_OBJECTS:${name}_objects>
     DEPENDS ${name}_objects $<TARGET_OBJECTS:${name}_objects> ${DOS_LINK}
     COMMAND_EXPAND_LISTS
@@ -56,3 +56,9 @@ endfunction()
 dos_program(dos_run OUTPUT RUN.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/runcap.cpp)
 dos_program(dos_hello OUTPUT HELLO.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/hello.cpp)
 dos_program(dos_hello_com OUTPUT HELLO.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/hello.cpp)
+
+# The shell: every core source, the DOS back end instead of the host one.
+file(GLOB_RECURSE DOS_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
+list(FILTER DOS_SHELL_SOURCES EXCLUDE REGEX "/src/platform/[^/]+\\.cpp$")
+list(FILTER DOS_SHELL_SOURCES EXCLUDE REGEX "/src/platform/host/")
+dos_program(dossh_exe OUTPUT DOSSH.EXE SOURCES ${DOS_SHELL_SOURCES})
