@@ -145,6 +145,13 @@ int dos_close(int fd) {
 
 long dos_read(int fd, void* buffer, unsigned long count) {
     if (count > 0xFE00) count = 0xFE00;
+    // DOSBox's NUL answers a read with bytes it never wrote; DOS's own gives
+    // the end of the file at once.
+    unsigned info = 0;
+    if (dos_device_info(fd, &info) == 0 && (info & (DOS_DEVICE_CHAR | DOS_DEVICE_NUL)) ==
+                                               (DOS_DEVICE_CHAR | DOS_DEVICE_NUL)) {
+        return 0;
+    }
     dos_regs r;
     r.ax = 0x3F00;
     r.bx = static_cast<std::uint16_t>(fd);
@@ -192,7 +199,9 @@ int dos_dup(int fd) {
         dos_close(r.ax);
         return fail_with(DOS_EMFILE);
     }
-    return forget(r.ax);
+    forget(r.ax);
+    append_fd[r.ax] = valid_fd(fd) && append_fd[fd];
+    return r.ax;
 }
 
 int dos_dup2(int fd, int target) {
@@ -205,6 +214,7 @@ int dos_dup2(int fd, int target) {
     int21(r);
     if (r.carry) return fail_dos(r);
     forget(target);
+    append_fd[target] = valid_fd(fd) && append_fd[fd];
     stream_descriptor_changed(target);
     return target;
 }

@@ -185,6 +185,8 @@ int split_tail(char* text, char** out, int start) {
         }
     }
     std::uint16_t block_end = static_cast<std::uint16_t>(offset + 1);
+    // An empty environment is two zero bytes before the count.
+    if (env != 0 && strings == 0 && far_peek(env, 1) == 0 && far_peek16(env, 1) != 1) block_end = 2;
     char* copy = static_cast<char*>(rt_alloc(block_end + 1));
     env_pointers = static_cast<char**>(rt_alloc(sizeof(char*) * static_cast<unsigned>(strings + 1)));
     if (copy == nullptr || env_pointers == nullptr) rt_terminate(2);
