@@ -54,6 +54,13 @@ def head_source(segment):
         "    lretw",
         f".globl __far_call_{s}",
         f"__far_call_{s}:",
+        # The stack reaching the heap, or the slots running out, ends the
+        # program through the runtime's handler in the first segment.
+        "    cmpl rt_stack_limit, %esp",
+        "    jb 9f",
+        "    movl rt_far_sp, %eax",
+        "    cmpl rt_far_limit, %eax",
+        "    jae 9f",
         # Stack: target, return offset, arguments. The slot is claimed before
         # it is written, so an interrupt handler's calls never overwrite it.
         "    popl %eax",
@@ -67,6 +74,9 @@ def head_source(segment):
         "    shrl $16, %ecx",
         "    pushw rt_seg_para(,%ecx,2)",
         "    pushw %ax",
+        "    lretw",
+        "9:  pushw rt_seg_para",
+        "    pushw $rt_stack_overflow",
         "    lretw",
     ]
     for reg in REGISTERS:

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Runs the behaviour cases (tests/*/cases/*.case) against DOSSH.EXE inside
+"""Runs the behaviour cases (tests/*/cases/*.case, and the DOS-only ones in
+cases/ beside this script) against DOSSH.EXE inside
 DOSBox and compares standard output, standard error, the status and the
 files left on the host side, as the host's case driver does.
 
@@ -57,6 +58,8 @@ def parse(path):
         lines.pop()
     preamble, cases, current, section = [], [], None, None
     rel = os.path.relpath(path, os.path.join(ROOT, "tests"))
+    if rel.startswith(".."):
+        rel = os.path.relpath(path, ROOT)
     for number, line in enumerate(lines, 1):
         if line.startswith("=== ") or line == "===":
             current = Case(rel, line[4:], preamble)
@@ -398,7 +401,8 @@ def main():
     parser.add_argument("files", nargs="*")
     args = parser.parse_args()
     files = args.files or sorted(
-        os.path.join(dp, f) for dp, _, fs in os.walk(os.path.join(ROOT, "tests")) for f in fs if f.endswith(".case"))
+        os.path.join(dp, f) for top in (os.path.join(ROOT, "tests"), os.path.join(HERE, "cases"))
+        for dp, _, fs in os.walk(top) for f in fs if f.endswith(".case"))
     known = {}
     known_path = os.path.join(HERE, "known-failures.txt")
     if os.path.exists(known_path):

@@ -25,6 +25,8 @@ CONF = os.path.join(HERE, "dosbox.conf")
 
 class Job:
     def __init__(self, program, tail="", drives=None, cwd="\\", env=None, stdin=None):
+        if len(tail) > 126:
+            raise ValueError("a DOS command tail holds at most 126 characters")
         self.program = program          # DOS path, e.g. Y:\DOSSH.EXE
         self.tail = tail                # exact command tail (at most 126 bytes)
         self.drives = drives or {}      # letter -> host folder

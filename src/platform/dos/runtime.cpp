@@ -8,6 +8,7 @@
 #include "platform/dos/dosint.h"
 
 extern "C" char __heap_start[];
+extern "C" std::uint32_t rt_stack_limit;
 
 // ---------------------------------------------------------------- heap
 //
@@ -18,8 +19,10 @@ extern "C" char __heap_start[];
 
 namespace {
 
-constexpr std::uint32_t stack_reserve = 0x2800;
-constexpr std::uint32_t segment_top = 0xFFFC;
+// The heap grows only while this much stack stays free below the current
+// stack pointer; the far call stops the stack this close to the heap.
+constexpr std::uint32_t stack_reserve = 0x1000;
+constexpr std::uint32_t stack_guard = 0x200;
 constexpr std::uint32_t used_bit = 1;
 
 struct free_block {
@@ -30,7 +33,16 @@ struct free_block {
 free_block* free_list;
 char* heap_break;
 
-char* heap_limit() { return reinterpret_cast<char*>(segment_top - stack_reserve); }
+char* heap_limit() {
+    std::uint32_t sp;
+    asm volatile("movl %%esp, %0" : "=r"(sp));
+    return reinterpret_cast<char*>(sp - stack_reserve);
+}
+
+void set_break(char* at) {
+    heap_break = at;
+    rt_stack_limit = reinterpret_cast<std::uint32_t>(at) + stack_guard;
+}
 
 std::uint32_t block_size(std::size_t request) {
     std::uint32_t size = static_cast<std::uint32_t>(request) + 4;
@@ -42,7 +54,7 @@ std::uint32_t block_size(std::size_t request) {
 
 void* rt_alloc(std::size_t request) {
     if (request > 0xFFF0) return nullptr;
-    if (heap_break == nullptr) heap_break = __heap_start;
+    if (heap_break == nullptr) set_break(__heap_start);
     std::uint32_t size = block_size(request);
     free_block** link = &free_list;
     for (free_block* b = free_list; b != nullptr; link = &b->next, b = b->next) {
@@ -59,9 +71,10 @@ void* rt_alloc(std::size_t request) {
         b->size |= used_bit;
         return reinterpret_cast<char*>(b) + 4;
     }
-    if (static_cast<std::uint32_t>(heap_limit() - heap_break) < size) return nullptr;
+    char* limit = heap_limit();
+    if (limit < heap_break || static_cast<std::uint32_t>(limit - heap_break) < size) return nullptr;
     auto* b = reinterpret_cast<free_block*>(heap_break);
-    heap_break += size;
+    set_break(heap_break + size);
     b->size = size | used_bit;
     return reinterpret_cast<char*>(b) + 4;
 }
@@ -92,7 +105,7 @@ void rt_free(void* pointer) {
     }
     // A free block at the top goes back to the break.
     if (reinterpret_cast<char*>(b) + b->size == heap_break) {
-        heap_break = reinterpret_cast<char*>(b);
+        set_break(reinterpret_cast<char*>(b));
         free_block** link = &free_list;
         while (*link != b) link = &(*link)->next;
         *link = nullptr;
@@ -100,8 +113,9 @@ void rt_free(void* pointer) {
 }
 
 std::size_t rt_heap_free() {
-    if (heap_break == nullptr) heap_break = __heap_start;
-    std::size_t largest = static_cast<std::size_t>(heap_limit() - heap_break);
+    if (heap_break == nullptr) set_break(__heap_start);
+    char* limit = heap_limit();
+    std::size_t largest = limit > heap_break ? static_cast<std::size_t>(limit - heap_break) : 0;
     for (free_block* b = free_list; b != nullptr; b = b->next) {
         if (b->size > largest) largest = b->size;
     }
@@ -109,6 +123,10 @@ std::size_t rt_heap_free() {
 }
 
 std::size_t rt_heap_size() { return static_cast<std::size_t>(heap_limit() - __heap_start); }
+
+// Where the far call lands when the stack meets the heap: the same end as a
+// failed allocation.
+extern "C" [[noreturn]] void rt_out_of_memory();
 
 // ---------------------------------------------------------------- new and delete
 
@@ -167,6 +185,8 @@ new_handler get_new_handler() noexcept { return current_new_handler; }
 [[noreturn]] void __throw_out_of_range_fmt(const char*, ...) { rt_terminate(3); }
 [[noreturn]] void __throw_invalid_argument(const char*) { rt_terminate(3); }
 }  // namespace std
+
+extern "C" void rt_out_of_memory() { std::__throw_bad_alloc(); }
 
 void* operator new(std::size_t size) { return allocate(size, false); }
 void* operator new[](std::size_t size) { return allocate(size, false); }

@@ -16,9 +16,16 @@ std::uint16_t rt_seg_count = 1;
 std::uint16_t rt_psp;
 
 // One 6-byte slot (return offset, return CS) per active cross-segment call.
-constexpr int far_slots = 384;
+constexpr int far_slots = 512;
 std::uint8_t rt_far_stack[far_slots * 6];
 std::uint32_t rt_far_sp;
+// The far call ends the program when the slots run out; the last few are
+// kept for the way out.
+std::uint32_t rt_far_limit;
+// The far call ends the program when the stack comes this close to the heap.
+std::uint32_t rt_stack_limit;
+// The stack of that way out.
+std::uint8_t rt_panic_stack[1536];
 
 int main(int argc, char** argv, char** envp);
 // How a return from main ends the program (the back end's exit, when linked).
@@ -61,6 +68,16 @@ _start:
     calll rt_start
 2:  hlt
     jmp 2b
+    # Out of stack or of far-call slots: continue on a stack of its own, with
+    # the remaining slots, as a failed allocation.
+    .globl rt_stack_overflow
+rt_stack_overflow:
+    movw %ss, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    movl $rt_panic_stack + 1536, %esp
+    movl $0, rt_stack_limit
+    calll rt_stack_exhausted
     .globl rt_data_segment
 rt_data_segment:
     .word 0
@@ -160,7 +177,15 @@ int split_tail(char* text, char** out, int start) {
 
 }  // namespace
 
+extern "C" [[noreturn]] void rt_out_of_memory();
+
+extern "C" [[noreturn]] void rt_stack_exhausted() {
+    rt_far_limit = reinterpret_cast<std::uint32_t>(rt_far_stack + sizeof rt_far_stack);
+    rt_out_of_memory();
+}
+
 [[noreturn]] void rt_start() {
+    rt_far_limit = reinterpret_cast<std::uint32_t>(rt_far_stack + (far_slots - 24) * 6);
     for (init_function* f = __init_array_start; f != __init_array_end; ++f) (*f)();
 
     // The command tail: length at PSP:80h, text from 81h.
