@@ -56,6 +56,8 @@ endfunction()
 dos_program(dos_run OUTPUT RUN.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/runcap.cpp)
 dos_program(dos_hello OUTPUT HELLO.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/hello.cpp)
 dos_program(dos_hello_com OUTPUT HELLO.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/hello.cpp)
+# The stand-in for the behaviour cases' test programs.
+dos_program(dos_stub OUTPUT STUB.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/stub.cpp)
 # The memory a program started from the shell gets.
 dos_program(dos_memfree OUTPUT MEMFREE.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/memfree.cpp)
 

@@ -1,7 +1,8 @@
 // RUN.EXE DIR: the capture helper of the emulator tests. DOSBox's own shell
 // cannot redirect standard error, and its batch files read `%`, `<`, `>` and
 // `|` themselves, so the job comes from files: DIR\CMD holds the program's
-// path on its first line and the command tail, byte for byte, on the second;
+// path on its first line and the command tail, byte for byte, after it (line
+// feeds included, the last line end not);
 // DIR\ENV (optional) holds the environment, one NAME=value per line; DIR\IN
 // (optional, else NUL) is standard input. Standard output and standard error
 // go to DIR\OUT and DIR\ERR, and the status word of function 4Dh is written
@@ -132,8 +133,13 @@ int main(int argc, char** argv, char**) {
     program[p] = '\0';
     if (job[at] == '\r') ++at;
     if (job[at] == '\n') ++at;
+    // The tail is the rest of the file but its last line end, so that it may
+    // hold line feeds (a command string of several lines).
+    int end = length;
+    if (end > at && job[end - 1] == '\n') --end;
+    if (end > at && job[end - 1] == '\r') --end;
     int t = 0;
-    while (job[at] != '\r' && job[at] != '\n' && job[at] != '\0' && t < 126) tail[1 + t++] = job[at++];
+    while (at < end && job[at] != '\r' && t < 126) tail[1 + t++] = job[at++];
     tail[0] = static_cast<char>(t);
     tail[1 + t] = '\r';
 

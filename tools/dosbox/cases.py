@@ -29,6 +29,10 @@ KNOWN_KINDS = {"args", "argv0", "command", "script", "stdin", "env", "cwd", "fil
                "attrib", "chmod", "drive", "stdout", "stderr", "status", "files", "contents", "timeout"}
 BODY_OPTIONS = {"noeol", "esc", "crlf"}
 TEMP_NAME = re.compile(r"^TM[0-9A-Z_]{6}$")
+# Program bodies that the shell itself can run for /bin/sh: echo, exit, a
+# loop over the arguments; no quoting that the two languages read apart.
+SIMPLE_LINE = re.compile(r'^\s*(echo( [^`|<>;&\\%]*)?|exit( \d+)?|:|'
+                         r'for \w+ in "\$@"; do echo [^`|<>;&\\%]*; done)?\s*$')
 SCRIPT_DRIVE = "X"  # the host driver's Z:\script; Z: is DOSBox's own drive
 TAIL_LIMIT = 126
 SHELL = "Y:\\DOSSH.EXE"  # argv[0] inside DOSBox, "dossh" on the host
@@ -178,9 +182,22 @@ class Prepared:
         return os.path.join(self.drive(letter), *parts)
 
 
-def prepare(case, root):
+def stand_in(program, stub, key, number, sidecars):
+    """A DOS program for a host shell-script program, or None."""
+    body = program.body
+    if body.strip() == "cat":
+        return stub + b"\nDOSSH-STUB c\0"
+    if not all(SIMPLE_LINE.match(line) for line in body.split("\n")):
+        return None
+    name = f"P{number}.SH"
+    sidecars[name] = body.encode("latin-1")
+    return stub + f"\nDOSSH-STUB sR:\\{key}\\{name}\0".encode("latin-1")
+
+
+def prepare(case, root, key, stub):
     """Builds the drives and the job; sets case.reason when DOS cannot run it."""
     p = Prepared(root)
+    sidecars = {}
     p.drive("C")
     # The host driver's environment always names the drive table.
     args, script_path, stdin, env, cwd = None, None, None, ["DOSSH_DRIVES=C=C:\\"], "\\"
@@ -191,8 +208,15 @@ def prepare(case, root):
             _, parts = split_fixture_name(name)
             base = os.path.splitext(parts[-1])[0] if parts else ""
             if base.upper() == "COMMAND" or re.search(r"(?i)(?<![\w])" + re.escape(base) + r"(?![\w])", texts):
-                case.reason = "starts a program that is a host shell script"
-                return
+                program = stand_in(s, stub, key, len(sidecars), sidecars) if base.upper() != "COMMAND" else None
+                if program is None:
+                    case.reason = "starts a program that is a host shell script"
+                    return
+                path = p.host(name)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "wb") as f:
+                    f.write(program)
+                continue
             # A program the case never names only has to be there; should it
             # run after all, it ends at once with status 255 (mov ax,4CFFh;
             # int 21h: DOS runs a file without the MZ mark as a .COM).
@@ -219,8 +243,8 @@ def prepare(case, root):
             text = body_text(s)
             if text.endswith("\n"):
                 text = text[:-1]
-            if "\n" in text or "\r" in text:
-                case.reason = "a command string of several lines (a DOS command tail is one line)"
+            if "\r" in text:
+                case.reason = "a carriage return in the command string (it ends a DOS command tail)"
                 return
             args = ["-c", text]
         elif s.kind == "script":
@@ -258,8 +282,8 @@ def prepare(case, root):
             args = [script_path if a == "{script}" else a for a in args]
         else:
             args = [script_path] + args
-    if any("\n" in a or "\r" in a for a in args):
-        case.reason = "an argument holding a line break"
+    if any("\r" in a for a in args):
+        case.reason = "an argument holding a carriage return (it ends a DOS command tail)"
         return
     tail = "".join(" " + quote_argument(a) for a in args)
     if len(tail) > TAIL_LIMIT:
@@ -271,7 +295,8 @@ def prepare(case, root):
             return
     # Without a console to read, the host's /dev/null reads as an empty file;
     # DOS's NUL would send an interactive shell to the keyboard.
-    case.job = dosrun.Job(SHELL, tail, dict(p.drives), cwd, env, stdin if stdin is not None else b"")
+    case.job = dosrun.Job(SHELL, tail, dict(p.drives), cwd, env, stdin if stdin is not None else b"", key,
+                          sidecars)
     case.prepared = p
 
 
@@ -419,8 +444,10 @@ def main():
         for path in files:
             for case in parse(path):
                 cases.append(case)
+        with open(os.path.join(args.bin, "STUB.EXE"), "rb") as f:
+            stub = f.read()
         for index, case in enumerate(cases):
-            prepare(case, os.path.join(work, str(index)))
+            prepare(case, os.path.join(work, str(index)), str(index), stub)
         runnable = [c for c in cases if c.reason is None]
         chunks = [runnable[i:i + args.chunk] for i in range(0, len(runnable), args.chunk)]
         with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:

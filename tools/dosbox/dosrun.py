@@ -24,7 +24,8 @@ CONF = os.path.join(HERE, "dosbox.conf")
 
 
 class Job:
-    def __init__(self, program, tail="", drives=None, cwd="\\", env=None, stdin=None):
+    def __init__(self, program, tail="", drives=None, cwd="\\", env=None, stdin=None, key=None,
+                 sidecars=None):
         if len(tail) > 126:
             raise ValueError("a DOS command tail holds at most 126 characters")
         self.program = program          # DOS path, e.g. Y:\DOSSH.EXE
@@ -33,6 +34,8 @@ class Job:
         self.cwd = cwd                  # directory of C: to start in
         self.env = env                  # list of NAME=value, or None to inherit
         self.stdin = stdin              # bytes, or None for NUL
+        self.key = key                  # its folder on R: (default: its number in the boot)
+        self.sidecars = sidecars or {}  # more files for that folder: name -> bytes
         self.out = b""
         self.err = b""
         self.status = None              # None when the job never finished
@@ -44,8 +47,12 @@ def run_jobs(jobs, bin_dir, timeout=120):
     try:
         lines = ["@echo off"]
         for index, job in enumerate(jobs):
-            result = os.path.join(work, str(index))
+            name = job.key or str(index)
+            result = os.path.join(work, name)
             os.makedirs(result)
+            for sidecar, data in job.sidecars.items():
+                with open(os.path.join(result, sidecar), "wb") as f:
+                    f.write(data)
             with open(os.path.join(result, "CMD"), "wb") as f:
                 f.write(job.program.encode("latin-1") + b"\r\n" + job.tail.encode("latin-1") + b"\r\n")
             if job.env is not None:
@@ -58,7 +65,7 @@ def run_jobs(jobs, bin_dir, timeout=120):
                 lines.append(f"mount {letter.lower()} {os.path.abspath(folder)} > NUL")
             lines.append("c:")
             lines.append(f"cd {job.cwd}")
-            lines.append(f"Y:\\RUN.EXE R:\\{index}")
+            lines.append(f"Y:\\RUN.EXE R:\\{name}")
             lines.append("z:")
             for letter in sorted(job.drives):
                 lines.append(f"mount -u {letter.lower()} > NUL")
@@ -74,7 +81,7 @@ def run_jobs(jobs, bin_dir, timeout=120):
             except subprocess.TimeoutExpired:
                 pass
         for index, job in enumerate(jobs):
-            result = os.path.join(work, str(index))
+            result = os.path.join(work, job.key or str(index))
             for name in ("OUT", "ERR"):
                 path = os.path.join(result, name)
                 if os.path.exists(path):
