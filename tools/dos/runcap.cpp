@@ -20,7 +20,6 @@ char path[128];
 char job[300];
 char program[128];
 char tail[130];
-char fcb[2][37];
 char environment[2048];
 
 void set_path(const char* name) {
@@ -163,27 +162,7 @@ int main(int argc, char** argv, char**) {
     close_fd(out);
     close_fd(err);
 
-    for (auto& f : fcb) {
-        for (char& c : f) c = ' ';
-        f[0] = 0;
-    }
-    dos_exec_block block{};
-    std::uint16_t ds = data_segment();
-    block.environment = env;
-    block.tail_offset = near_offset(tail);
-    block.tail_segment = ds;
-    block.fcb1_offset = near_offset(fcb[0]);
-    block.fcb1_segment = ds;
-    block.fcb2_offset = near_offset(fcb[1]);
-    block.fcb2_segment = ds;
-    int result = rt_exec(program, &block);
-    if (result < 0) {
-        write_status(0x10000u + static_cast<unsigned>(-result));
-    } else {
-        dos_regs r;
-        r.ax = 0x4D00;
-        int21(r);
-        write_status(r.ax);
-    }
+    long status = rt_run(program, tail, env);
+    write_status(status < 0 ? 0x10000u + static_cast<unsigned>(-status) : static_cast<unsigned>(status));
     return 0;
 }

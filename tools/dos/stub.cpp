@@ -15,7 +15,6 @@ namespace {
 char trailer[200];
 char tail[130];
 char buffer[512];
-char fcb[2][37];
 
 int call(std::uint16_t ax, std::uint16_t bx, std::uint16_t cx, const void* dx, std::uint16_t* dx_out = nullptr) {
     dos_regs r;
@@ -78,21 +77,6 @@ int main(int, char** argv, char**) {
     }
     tail[0] = static_cast<char>(t);
     tail[1 + t] = '\r';
-    for (auto& f : fcb) {
-        for (char& c : f) c = ' ';
-        f[0] = 0;
-    }
-    std::uint16_t ds = data_segment();
-    dos_exec_block block{};
-    block.tail_offset = near_offset(tail);
-    block.tail_segment = ds;
-    block.fcb1_offset = near_offset(fcb[0]);
-    block.fcb1_segment = ds;
-    block.fcb2_offset = near_offset(fcb[1]);
-    block.fcb2_segment = ds;
-    if (rt_exec("Y:\\DOSSH.EXE", &block) < 0) return 122;
-    dos_regs r;
-    r.ax = 0x4D00;
-    int21(r);
-    return r.ax & 0xFF;
+    long status = rt_run("Y:\\DOSSH.EXE", tail, 0);
+    return status < 0 ? 122 : static_cast<int>(status & 0xFF);
 }

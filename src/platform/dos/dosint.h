@@ -80,6 +80,11 @@ struct [[gnu::packed]] dos_exec_block {
     std::uint16_t fcb2_offset, fcb2_segment;
 };
 
+// Starts a program in wait mode with a tail record (length, text, CR) and
+// an environment segment (0: a copy of the caller's). The status word of
+// function 4Dh, or the negated DOS error of the start.
+long rt_run(const char* path, const char* tail_record, std::uint16_t environment);
+
 // Ends the program with INT 21h/4Ch after the exit hook (which puts back the
 // interrupt vectors the back end took). Runs nothing else.
 [[noreturn]] void rt_terminate(int status);

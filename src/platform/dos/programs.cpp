@@ -119,32 +119,17 @@ long start_program(const char* path, const char* tail, const char* const* enviro
     if (block.build(environment, count) < 0) return -1;
     if (before_start != nullptr) before_start();
 
-    // Empty file control blocks: the shell passes no drive letters in them.
-    char fcb[2][16] = {};
-    std::uint16_t ds = data_segment();
-    dos_exec_block parameters{};
-    parameters.environment = block.segment;
-    parameters.tail_offset = near_offset(record);
-    parameters.tail_segment = ds;
-    parameters.fcb1_offset = near_offset(fcb[0]);
-    parameters.fcb1_segment = ds;
-    parameters.fcb2_offset = near_offset(fcb[1]);
-    parameters.fcb2_segment = ds;
-
     // The shell's pending output comes before the program's.
     stream_flush_all();
-    int result;
+    long status;
     {
         hidden_handles hide;
         dos_ignore_console_break(true);
-        result = rt_exec(file, &parameters);
+        status = rt_run(file, record, block.segment);
         dos_ignore_console_break(false);
     }
-    if (result < 0) return fail_with(map_dos_error(static_cast<unsigned>(-result)));
-    dos_regs r;
-    r.ax = 0x4D00;
-    int21(r);
-    return r.ax;
+    if (status < 0) return fail_with(map_dos_error(static_cast<unsigned>(-status)));
+    return status;
 }
 
 std::size_t count_of(char* const* environment) {

@@ -246,6 +246,30 @@ extern "C" [[noreturn]] void rt_stack_exhausted() {
     rt_terminate(status);
 }
 
+long rt_run(const char* path, const char* tail_record, std::uint16_t environment) {
+    // Blank file control blocks: no drive letters are passed in them.
+    static char fcb[2][37];
+    for (auto& f : fcb) {
+        for (char& c : f) c = ' ';
+        f[0] = 0;
+    }
+    std::uint16_t ds = data_segment();
+    dos_exec_block block{};
+    block.environment = environment;
+    block.tail_offset = near_offset(tail_record);
+    block.tail_segment = ds;
+    block.fcb1_offset = near_offset(fcb[0]);
+    block.fcb1_segment = ds;
+    block.fcb2_offset = near_offset(fcb[1]);
+    block.fcb2_segment = ds;
+    int result = rt_exec(path, &block);
+    if (result < 0) return result;
+    dos_regs r;
+    r.ax = 0x4D00;
+    int21(r);
+    return r.ax;
+}
+
 const char* rt_getenv(const char* name) {
     for (char** entry = env_pointers; entry != nullptr && *entry != nullptr; ++entry) {
         const char* e = *entry;
