@@ -418,7 +418,7 @@ def run_chunk(chunk, bin_dir, timeout):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
-    parser.add_argument("--jobs", type=int, default=6)
+    parser.add_argument("--jobs", type=int, default=min(6, os.cpu_count() or 1))
     parser.add_argument("--chunk", type=int, default=25)
     parser.add_argument("--timeout", type=int, default=60)
     parser.add_argument("--report")
