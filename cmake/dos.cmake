@@ -26,10 +26,11 @@ set(DOS_RUNTIME_SOURCES
     ${CMAKE_SOURCE_DIR}/src/platform/dos/start.cpp
     ${CMAKE_SOURCE_DIR}/src/platform/dos/runtime.cpp)
 
-# dos_program(NAME OUTPUT FILE [COM] SOURCES ...): one DOS program in the
-# build folder. COM makes a one-segment .COM file.
+# dos_program(NAME OUTPUT FILE [COM] [LIMIT BYTES] SOURCES ...): one DOS
+# program in the build folder. COM makes a one-segment .COM file; LIMIT
+# caps the code per segment.
 function(dos_program name)
-  cmake_parse_arguments(P "COM" "OUTPUT" "SOURCES" ${ARGN})
+  cmake_parse_arguments(P "COM" "OUTPUT;LIMIT" "SOURCES" ${ARGN})
   add_library(${name}_objects OBJECT ${P_SOURCES})
   target_compile_options(${name}_objects PRIVATE ${DOS_FLAGS})
   target_include_directories(${name}_objects PRIVATE ${CMAKE_SOURCE_DIR}/src)
@@ -37,6 +38,9 @@ function(dos_program name)
   set(extra "")
   if(P_COM)
     set(extra --com)
+  endif()
+  if(P_LIMIT)
+    list(APPEND extra --limit ${P_LIMIT})
   endif()
   add_custom_command(
     OUTPUT ${out}
@@ -58,6 +62,11 @@ dos_program(dos_hello OUTPUT HELLO.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SO
 dos_program(dos_hello_com OUTPUT HELLO.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/hello.cpp)
 # The stand-in for the behaviour cases' test programs.
 dos_program(dos_stub OUTPUT STUB.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/stub.cpp)
+# The far-call scheme on its own: three small units forced into three code
+# segments.
+dos_program(dos_farcall OUTPUT FARCALL.EXE LIMIT 0x200 SOURCES ${DOS_RUNTIME_SOURCES}
+            ${CMAKE_SOURCE_DIR}/tools/dos/farcall/a.cpp ${CMAKE_SOURCE_DIR}/tools/dos/farcall/b.cpp
+            ${CMAKE_SOURCE_DIR}/tools/dos/farcall/c.cpp)
 # The memory a program started from the shell gets.
 dos_program(dos_memfree OUTPUT MEMFREE.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/memfree.cpp)
 

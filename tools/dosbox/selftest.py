@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The DOS build's own programs inside DOSBox: start-up, the command tail,
-static constructors and the status word, for an .EXE and a .COM file.
+static constructors and the status word, for an .EXE and a .COM file; and
+the far-call scheme on its own (FARCALL.EXE, code in several segments).
 
 usage: selftest.py BUILD_DIR   (exit 0 when every check passes)
 """
@@ -33,7 +34,17 @@ def main():
             if not ok:
                 failures += 1
                 print(f"     out={job.out!r} err={job.err!r} status={job.status}")
-    print(f"selftest: {len(CHECKS) - failures} passed, {failures} failed")
+    with tempfile.TemporaryDirectory() as drive:
+        job = dosrun.Job("Y:\\FARCALL.EXE", "", {"C": drive})
+        dosrun.run_jobs([job], build, timeout=60)
+        lines = job.out.decode("latin-1").splitlines()
+        ok = job.status == 0 and lines and all(line.startswith("ok ") for line in lines)
+        print(f"{'ok  ' if ok else 'FAIL'} Y:\\FARCALL.EXE ({len(lines)} checks)")
+        if not ok:
+            failures += 1
+            print(job.out.decode("latin-1"))
+    total = len(CHECKS) + 1
+    print(f"selftest: {total - failures} passed, {failures} failed")
     sys.exit(1 if failures else 0)
 
 
