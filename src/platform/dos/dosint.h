@@ -34,6 +34,18 @@ inline std::uint16_t near_offset(const void* p) {
     return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(p));
 }
 
+// Writes a string to a handle, unbuffered (function 40h).
+inline void rt_put(int fd, const char* text) {
+    std::uint16_t length = 0;
+    while (text[length] != '\0') ++length;
+    dos_regs r;
+    r.ax = 0x4000;
+    r.bx = static_cast<std::uint16_t>(fd);
+    r.cx = length;
+    r.dx = near_offset(text);
+    int21(r);
+}
+
 inline std::uint16_t data_segment() {
     std::uint16_t ds;
     asm volatile("movw %%ds, %0" : "=r"(ds));

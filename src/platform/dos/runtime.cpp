@@ -136,13 +136,7 @@ std::new_handler current_new_handler;
 // Running out of memory goes through the one new-handler; without one the
 // program ends as a failed allocation ends the shell.
 [[noreturn]] void out_of_memory() {
-    static const char text[] = "malloc(): memory allocation error\r\n";
-    dos_regs r;
-    r.ax = 0x4000;
-    r.bx = 2;
-    r.cx = sizeof text - 1;
-    r.dx = near_offset(text);
-    int21(r);
+    rt_put(2, "malloc(): memory allocation error\r\n");
     rt_terminate(2);
 }
 

@@ -2,7 +2,6 @@
 // Prints one line per check, "ok" or "FAIL", and ends with the number of
 // failed checks as its status.
 #include <cstdint>
-#include <cstring>
 
 #include "farcall.h"
 #include "platform/dos/dosint.h"
@@ -11,19 +10,10 @@ namespace {
 
 int failures;
 
-void put(const char* text) {
-    dos_regs r;
-    r.ax = 0x4000;
-    r.bx = 1;
-    r.cx = static_cast<std::uint16_t>(std::strlen(text));
-    r.dx = near_offset(text);
-    int21(r);
-}
-
 void check(bool ok, const char* what) {
-    put(ok ? "ok   " : "FAIL ");
-    put(what);
-    put("\r\n");
+    rt_put(1, ok ? "ok   " : "FAIL ");
+    rt_put(1, what);
+    rt_put(1, "\r\n");
     if (!ok) ++failures;
 }
 
