@@ -31,8 +31,27 @@ BODY_OPTIONS = {"noeol", "esc", "crlf"}
 TEMP_NAME = re.compile(r"^TM[0-9A-Z_]{6}$")
 # Program bodies that the shell itself can run for /bin/sh: echo, exit, a
 # loop over the arguments; no quoting that the two languages read apart.
-SIMPLE_LINE = re.compile(r'^\s*(echo( [^`|<>;&\\%]*)?|exit( \d+)?|:|'
-                         r'for \w+ in "\$@"; do echo [^`|<>;&\\%]*; done)?\s*$')
+SIMPLE_COMMAND = re.compile(r'^\s*(echo( [^`|<>;&\\%]*)?|exit( \d+)?|:|read \w+)?\s*$')
+SIMPLE_LOOP = re.compile(r'^\s*for \w+ in "\$@"; do echo [^`|<>;&\\%]*; done\s*$')
+PRINTF_LINE = re.compile(r"""^\s*printf '%s\\n' ("[^"`\\%]*")\s*$""")
+PRINTF_TEXT = re.compile(r"""^\s*printf '([^'%]*)'\s*$""")
+# Host programs that STUB.EXE does itself: body -> mode and text.
+STUB_MODES = {
+    "cat": "c",
+    "tr a-z A-Z": "u",
+    "wc -l | tr -d ' '": "l",
+    'grep -i "^$1"': "g",
+    "tr '\\0' '\\n' < /proc/$$/environ | grep -i \"^$1=\" || echo \"no $1\"": "v",
+    "tr '\\0' '\\n' < /proc/$$/environ | grep '^PATH='": "ePATH=",
+}
+
+
+def simple_line(line):
+    """A line of /bin/sh that the shell runs alike: echo, exit, read, a loop
+    over the arguments, joined by ;, && and ||."""
+    if SIMPLE_LOOP.match(line):
+        return True
+    return all(SIMPLE_COMMAND.match(part) for part in re.split(r"&&|\|\||;", line))
 SCRIPT_DRIVE = "X"  # the host driver's Z:\script; Z: is DOSBox's own drive
 TAIL_LIMIT = 126
 SHELL = "Y:\\DOSSH.EXE"  # argv[0] inside DOSBox, "dossh" on the host
@@ -185,10 +204,19 @@ class Prepared:
 def stand_in(program, stub, key, number, sidecars):
     """A DOS program for a host shell-script program, or None."""
     body = program.body
-    if body.strip() == "cat":
-        return stub + b"\nDOSSH-STUB c\0"
-    if not all(SIMPLE_LINE.match(line) for line in body.split("\n")):
+    mode = STUB_MODES.get(body.strip())
+    if mode is not None:
+        return stub + f"\nDOSSH-STUB {mode}\0".encode("latin-1")
+    text = PRINTF_TEXT.match(body.strip())
+    if text and "\n" not in body.strip():
+        return stub + b"\nDOSSH-STUB p" + unescape(text.group(1)).encode("latin-1") + b"\0"
+    lines = []
+    for line in body.split("\n"):
+        m = PRINTF_LINE.match(line)
+        lines.append(f"echo {m.group(1)}" if m else line)
+    if not all(simple_line(line) for line in lines):
         return None
+    body = "\n".join(lines)
     name = f"P{number}.SH"
     sidecars[name] = body.encode("latin-1")
     return stub + f"\nDOSSH-STUB sR:\\{key}\\{name}\0".encode("latin-1")

@@ -122,7 +122,15 @@ int dos_open(const char* path, int flags, int mode) {
             int21(r);
         }
     }
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        // DOS answers an open of a directory with "not found".
+        unsigned attributes = 0;
+        if (dos_errno == DOS_ENOENT && dos_get_attributes(path, &attributes) == 0 &&
+            (attributes & DOS_ATTR_DIRECTORY) != 0) {
+            dos_errno = DOS_EACCES;
+        }
+        return -1;
+    }
     if (!valid_fd(fd)) {
         dos_close(fd);
         return fail_with(DOS_EMFILE);
