@@ -11,7 +11,6 @@
 
 #include "platform/dos/dosint.h"
 
-extern "C" std::size_t strlen(const char*);
 
 namespace {
 
@@ -73,21 +72,10 @@ int read_file(const char* name, char* buffer, int size) {
 
 void write_status(unsigned status) {
     char text[12];
-    int n = 11;
-    text[n] = '\0';
-    do {
-        text[--n] = static_cast<char>('0' + status % 10);
-        status /= 10;
-    } while (status != 0);
     set_path("STATUS");
     int fd = open_file(path, 0x3C00);
     if (fd < 0) return;
-    dos_regs r;
-    r.ax = 0x4000;
-    r.bx = static_cast<std::uint16_t>(fd);
-    r.cx = static_cast<std::uint16_t>(strlen(text + n));
-    r.dx = near_offset(text + n);
-    int21(r);
+    rt_put(fd, rt_decimal(status, text));
     close_fd(fd);
 }
 

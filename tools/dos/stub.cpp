@@ -93,13 +93,7 @@ int filter(char mode, const char* argument) {
         unsigned count = 0;
         while (read_line()) ++count;
         char text[12];
-        int at = 11;
-        text[at] = '\0';
-        do {
-            text[--at] = static_cast<char>('0' + count % 10);
-            count /= 10;
-        } while (count != 0);
-        put_line(text + at);
+        put_line(rt_decimal(count, text));
         return 0;
     }
     if (mode == 'g') {

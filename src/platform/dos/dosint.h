@@ -34,6 +34,17 @@ inline std::uint16_t near_offset(const void* p) {
     return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(p));
 }
 
+// A number in decimal, at the end of a buffer of 12 bytes; returns its start.
+inline const char* rt_decimal(std::uint32_t value, char (&buffer)[12]) {
+    int at = 11;
+    buffer[at] = '\0';
+    do {
+        buffer[--at] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return buffer + at;
+}
+
 // Writes a string to a handle, unbuffered (function 40h).
 inline void rt_put(int fd, const char* text) {
     std::uint16_t length = 0;
