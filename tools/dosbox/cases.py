@@ -55,6 +55,7 @@ def simple_line(line):
 SCRIPT_DRIVE = "X"  # the host driver's Z:\script; Z: is DOSBox's own drive
 TAIL_LIMIT = 126
 SHELL = "Y:\\DOSSH.EXE"  # argv[0] inside DOSBox, "dossh" on the host
+RENAMED_SHELLS = {"RDOSSH": "RDOSSH.EXE"}  # copies of DOSSH.EXE on Y:
 
 
 class Section:
@@ -229,6 +230,7 @@ def prepare(case, root, key, stub):
     p.drive("C")
     # The host driver's environment always names the drive table.
     args, script_path, stdin, env, cwd = None, None, None, ["DOSSH_DRIVES=C=C:\\"], "\\"
+    shell = SHELL
     texts = "\n".join(s.body for s in case.sections if s.kind in ("command", "script", "args", "stdin", "file", "env"))
     for s in case.sections:
         name = s.name()
@@ -257,8 +259,12 @@ def prepare(case, root, key, stub):
             case.reason = "host attributes or permission bits"
             return
         if s.kind == "argv0":
-            case.reason = "sets argv[0], which DOS takes from the program file"
-            return
+            # DOS takes argv[0] from the program's file: a restricted shell's
+            # name is a copy of the shell under that name.
+            if name.upper() not in RENAMED_SHELLS:
+                case.reason = "sets argv[0], which DOS takes from the program file"
+                return
+            shell = f"Y:\\{RENAMED_SHELLS[name.upper()]}"
         if s.kind in ("file", "dir", "cwd", "contents") or (s.kind == "script" and name and name not in KNOWN_KINDS
                                                              and name not in BODY_OPTIONS):
             _, parts = split_fixture_name(name)
@@ -323,7 +329,7 @@ def prepare(case, root, key, stub):
             return
     # Without a console to read, the host's /dev/null reads as an empty file;
     # DOS's NUL would send an interactive shell to the keyboard.
-    case.job = dosrun.Job(SHELL, tail, dict(p.drives), cwd, env, stdin if stdin is not None else b"", key,
+    case.job = dosrun.Job(shell, tail, dict(p.drives), cwd, env, stdin if stdin is not None else b"", key,
                           sidecars)
     case.prepared = p
 
@@ -376,7 +382,20 @@ def find_case_insensitive(p, name):
 
 def expected_text(case, text):
     text = text.replace("Z:\\script", f"{SCRIPT_DRIVE}:\\script")
+    text = re.sub(r"(?<![\w.\\])rdossh(?![\w.])", lambda m: "Y:\\RDOSSH.EXE", text)
     return re.sub(r"(?<![\w.\\])dossh(?![\w.])", lambda m: SHELL, text)
+
+
+def programs_drive(bin_dir, work):
+    """Drive Y: for the run: the built programs and the renamed shells."""
+    folder = os.path.join(work, "Y")
+    os.makedirs(folder)
+    for name in os.listdir(bin_dir):
+        if name.endswith((".EXE", ".COM")):
+            shutil.copy(os.path.join(bin_dir, name), folder)
+    for copy in RENAMED_SHELLS.values():
+        shutil.copy(os.path.join(bin_dir, "DOSSH.EXE"), os.path.join(folder, copy))
+    return folder
 
 
 def check(case):
@@ -472,14 +491,15 @@ def main():
         for path in files:
             for case in parse(path):
                 cases.append(case)
-        with open(os.path.join(args.bin, "STUB.EXE"), "rb") as f:
+        bin_dir = programs_drive(args.bin, work)
+        with open(os.path.join(bin_dir, "STUB.EXE"), "rb") as f:
             stub = f.read()
         for index, case in enumerate(cases):
             prepare(case, os.path.join(work, str(index)), str(index), stub)
         runnable = [c for c in cases if c.reason is None]
         chunks = [runnable[i:i + args.chunk] for i in range(0, len(runnable), args.chunk)]
         with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-            list(pool.map(lambda chunk: run_chunk(chunk, args.bin, args.timeout), chunks))
+            list(pool.map(lambda chunk: run_chunk(chunk, bin_dir, args.timeout), chunks))
         for case in runnable:
             check(case)
     finally:
