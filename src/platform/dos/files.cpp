@@ -388,42 +388,94 @@ void take_entry(const search_area* area, dos_find_record* record) {
 
 }  // namespace
 
+namespace {
+
+// One search: DOS's transfer area, and whether it lists a drive root, where
+// some DOS versions (DOSBox among them) deliver "." and ".." that a root
+// does not have.
+struct search_state {
+    search_area area;
+    bool at_root = false;
+};
+
+bool dot_entry(const search_area& area) {
+    return area.name[0] == '.' && (area.name[1] == '\0' || (area.name[1] == '.' && area.name[2] == '\0'));
+}
+
+// Whether the directory the pattern searches, its last component taken off
+// as written (so that "SUB\.." searches SUB), is a drive root.
+bool lists_root(const char* pattern) {
+    std::size_t cut = 0;
+    for (std::size_t i = 0; pattern[i] != '\0'; ++i) {
+        if (pattern[i] == '\\' || pattern[i] == '/' || pattern[i] == ':') cut = i + 1;
+    }
+    if (cut + 2 > DOS_PATH_MAX) return false;
+    char directory[DOS_PATH_MAX];
+    std::memcpy(directory, pattern, cut);
+    directory[cut] = '.';
+    directory[cut + 1] = '\0';
+    char full[DOS_PATH_MAX];
+    return dos_canonical_path(directory, full) == 0 && std::strlen(full) == 3;
+}
+
+// The next entry into the record, passing over a root's dot entries;
+// false (with dos_errno) when there is none.
+bool next_entry(search_state* state, std::uint16_t function, dos_find_record* record) {
+    while (true) {
+        set_transfer_area(&state->area);
+        dos_regs r;
+        r.ax = function;
+        r.cx = record->attribute;  // the mask, for function 4Eh
+        r.dx = near_offset(record->name);
+        int21(r);
+        if (r.carry) {
+            int error = map_dos_error(r.ax);
+            if (function == 0x4F00) error = r.ax == 0x12 ? DOS_EOK : error;
+            else if (error == DOS_EINVAL) error = DOS_ENOENT;
+            fail_with(error);
+            return false;
+        }
+        function = 0x4F00;
+        if (state->at_root && dot_entry(state->area)) continue;
+        take_entry(&state->area, record);
+        return true;
+    }
+}
+
+}  // namespace
+
 int dos_find_first(const char* pattern, unsigned attribute_mask, dos_find_record* record) {
     dos_find_close(record);
-    auto* area = new search_area{};
-    set_transfer_area(area);
-    dos_regs r;
-    r.ax = 0x4E00;
-    r.cx = static_cast<std::uint16_t>(attribute_mask & ~DOS_ATTR_VOLUME & 0x37);
-    r.dx = near_offset(pattern);
-    int21(r);
-    if (r.carry) {
-        delete area;
-        int error = map_dos_error(r.ax);
-        return fail_with(error == DOS_EINVAL ? DOS_ENOENT : error);
+    auto* state = new search_state{};
+    state->at_root = lists_root(pattern);
+    // The pattern and the mask travel in the record to the first call.
+    std::size_t n = std::strlen(pattern);
+    if (n >= sizeof record->name) n = sizeof record->name - 1;
+    std::memcpy(record->name, pattern, n);
+    record->name[n] = '\0';
+    record->attribute = static_cast<std::uint8_t>(attribute_mask & ~DOS_ATTR_VOLUME & 0x37);
+    if (!next_entry(state, 0x4E00, record)) {
+        delete state;
+        // A root with nothing but its dot entries has no match.
+        if (dos_errno == DOS_EOK) dos_errno = DOS_ENOENT;
+        return -1;
     }
-    take_entry(area, record);
-    record->search = area;
+    record->search = state;
     return 0;
 }
 
 int dos_find_next(dos_find_record* record) {
-    auto* area = static_cast<search_area*>(record->search);
-    if (area == nullptr) return fail_with(DOS_EOK);
-    set_transfer_area(area);
-    dos_regs r;
-    r.ax = 0x4F00;
-    int21(r);
-    if (r.carry) {
+    auto* state = static_cast<search_state*>(record->search);
+    if (state == nullptr) return fail_with(DOS_EOK);
+    if (!next_entry(state, 0x4F00, record)) {
         dos_find_close(record);
-        return fail_with(r.ax == 0x12 ? DOS_EOK : map_dos_error(r.ax));
+        return -1;
     }
-    take_entry(area, record);
     return 0;
 }
 
 void dos_find_close(dos_find_record* record) {
-    delete static_cast<search_area*>(record->search);
+    delete static_cast<search_state*>(record->search);
     record->search = nullptr;
 }
 
