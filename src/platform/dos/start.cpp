@@ -42,7 +42,41 @@ asm(R"(
     .code16
     .globl _start
 _start:
-    cli
+    # A 386 or later, and DOS 3 or later, before any 32-bit instruction:
+    # FLAGS bits 12-15 stay set on an 8086 and cannot be set on a 286.
+    pushfw
+    popw %ax
+    movw %ax, %cx
+    andw $0x0FFF, %ax
+    pushw %ax
+    popfw
+    pushfw
+    popw %ax
+    andw $0xF000, %ax
+    cmpw $0xF000, %ax
+    je 5f
+    movw %cx, %ax
+    orw $0x7000, %ax
+    pushw %ax
+    popfw
+    pushfw
+    popw %ax
+    pushw %cx
+    popfw
+    testw $0x7000, %ax
+    jz 5f
+    movw $0x3000, %ax
+    int $0x21
+    cmpb $3, %al
+    jae 6f
+5:  pushw %cs
+    popw %ds
+    movw $rt_needs_message, %dx
+    movb $0x09, %ah
+    int $0x21
+    movw $0x4C01, %ax
+    int $0x21
+6:  cli
     movw %ss, %ax
     movw %ax, %ds
     movw %es, %bx
@@ -81,6 +115,8 @@ rt_stack_overflow:
     .globl rt_data_segment
 rt_data_segment:
     .word 0
+rt_needs_message:
+    .ascii "This program needs a 386 and DOS 3 or later.\r\n$"
 
     # int rt_exec(const char* path, void* parameter_block): function 4B00h.
     # Some DOS versions keep no register across it, not even SS:SP, so the
