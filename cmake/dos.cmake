@@ -15,6 +15,8 @@ set(DOS_FLAGS
     -fno-pie -fno-pic -fno-asynchronous-unwind-tables -fno-stack-protector
     -fno-threadsafe-statics -fno-use-cxa-atexit -mpreferred-stack-boundary=2
     -fomit-frame-pointer -ffunction-sections -fdata-sections
+    # Specialised copies of functions cost more code than they save time.
+    -fno-ipa-sra -fno-ipa-cp -fno-inline-small-functions
     # The far-call scheme: every indirect call goes through a thunk that
     # knows the segment, and no call becomes a jump or a jump table.
     -fno-jump-tables -fno-optimize-sibling-calls -mindirect-branch=thunk-extern
