@@ -2,14 +2,15 @@
 
 #include <utility>
 
-#include "core/loop.h"
+#include "exec/run.h"
+#include "core/exit.h"
 #include "core/options.h"
 #include "core/report.h"
 #include "core/state.h"
 #include "exec/capture.h"
 #include "exec/hash.h"
-#include "exec/tempfile.h"
-#include "expand/search.h"
+#include "fs/tempfile.h"
+#include "exec/search.h"
 #include "parser/tree.h"
 #include "platform/dos.h"
 #include "support/fdio.h"
@@ -134,7 +135,7 @@ void exec_program(command_record* record) {
 
     // 2. The environment stays with the shell: should the start fail and
     // the file be read as a script, its programs still need it.
-    final_traps(1);
+    leave_trap_section(true);
 
     // 3. The process is replaced, so no temporary file could be deleted
     // afterwards; descriptors already open on them keep their text. Only
@@ -157,7 +158,7 @@ void exec_program(command_record* record) {
     }
 
     // 5. The exit trap does not run.
-    final_traps(1);
+    leave_trap_section(true);
     capture_end_all();
     dos_exit(status);
 }

@@ -1,9 +1,9 @@
-#include "expand/search.h"
+#include "exec/search.h"
 
 #include <cstring>
 #include <string>
 
-#include "doscmd/fs.h"
+#include "fs/fs.h"
 #include "exec/hash.h"
 #include "expand/expand.h"
 #include "platform/dos.h"

@@ -1,7 +1,7 @@
 // The file-system layer over DOS: status from a find-first of the name,
 // directory listing through find first and next, the current drive and
 // directory, directory creation and file stamps.
-#include "doscmd/fs.h"
+#include "fs/fs.h"
 
 #include <cstring>
 

@@ -1,19 +1,22 @@
-#include "core/startup.h"
+#include "shell/startup.h"
 
 #include <cstring>
 #include <string>
 #include <utility>
 
-#include "core/loop.h"
+#include "exec/run.h"
+#include "shell/exit.h"
+#include "shell/loop.h"
+#include "core/exit.h"
 #include "core/options.h"
 #include "core/report.h"
 #include "core/state.h"
-#include "doscmd/fs.h"
+#include "fs/fs.h"
 #include "exec/function.h"
 #include "exec/hash.h"
-#include "exec/tempfile.h"
+#include "fs/tempfile.h"
 #include "expand/expand.h"
-#include "expand/subst.h"
+#include "exec/command_output.h"
 #include "parser/tree.h"
 #include "platform/dos.h"
 #include "support/fdio.h"
@@ -67,18 +70,6 @@ void set_positional_params(int count, char** vector, int first, int offset) {
     }
 }
 
-void connect_expansion_hooks() {
-    var_lookup_hook = [](const char* name, int length) { return get_var(name, length); };
-    var_assign_hook = [](std::string&& entry, int name_length) { return assign_var(std::move(entry), name_length); };
-    expansion_hooks.status_hook = status_value;
-    expansion_hooks.pid_hook = pid_value;
-    expansion_hooks.background_pid_hook = background_pid_value;
-    expansion_hooks.option_letters_hook = current_option_letters;
-    expansion_hooks.unset_check_hook = check_unset_parameter;
-    expansion_hooks.abort_hook = abort_noninteractive;
-    expansion_hooks.command_subst_hook = capture_command_output;
-}
-
 void set_default_variables() {
     if (get_var("PATH") == nullptr) {
         set_var_value("PATH", ":", 1);
@@ -115,6 +106,7 @@ int open_script(const char* name) {
 
 int shell_entry(int argc, char** argv, char** envp) {
     install_alloc_failure_handler();
+    connect_layers();
     // DOS hands a program its own name with backslashes.
     if (argc > 0) {
         for (char* p = argv[0]; *p != '\0'; ++p) {
@@ -201,7 +193,6 @@ int start_shell(int count, char** vector) {
     }
     if (console_fd >= 0 && input_fd == 0 && dos_is_char_device(0)) input_fd = console_fd;
 
-    connect_expansion_hooks();
     function_table.clear();
     hash_discard();
 

@@ -1,4 +1,5 @@
-// The builtin table: every command the shell runs itself, searched in order.
+// What the executor knows of a builtin: its row. The table itself is kept
+// with the commands, above the executor, and handed over at start-up.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +19,8 @@ struct builtin_entry {
     std::uint8_t flags;
 };
 
-constexpr int BUILTIN_COUNT = 38;
-extern const builtin_entry builtin_table[BUILTIN_COUNT];
+using builtin_lookup = const builtin_entry* (*)(const char* name);
 
-// Letter case is ignored; the first row that matches wins.
-const builtin_entry* find_builtin(const char* name);
+// Until a lookup is installed no word names a builtin.
+void install_builtin_lookup(builtin_lookup lookup);
+const builtin_entry* lookup_builtin(const char* name);

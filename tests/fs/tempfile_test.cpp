@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "exec/tempfile.h"
+#include "fs/tempfile.h"
 #include "harness/harness.h"
 #include "platform/dos.h"
 #include "support/memory.h"

@@ -1,4 +1,4 @@
-#include "exec/tempfile.h"
+#include "fs/tempfile.h"
 
 #include <cstring>
 #include <string>

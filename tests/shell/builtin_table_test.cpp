@@ -4,7 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "exec/builtin_table.h"
+#include "harness/connected_shell.h"
+#include "shell/builtin_table.h"
 #include "exec/execute.h"
 #include "exec/function.h"
 #include "parser/tree.h"

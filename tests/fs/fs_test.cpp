@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "doscmd/fs.h"
+#include "fs/fs.h"
 #include "platform/platform_fixture.h"
 
 namespace {

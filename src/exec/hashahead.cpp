@@ -1,11 +1,11 @@
-#include "core/loop.h"
+#include "exec/hashahead.h"
 
 #include <utility>
 
 #include "core/report.h"
 #include "core/options.h"
 #include "exec/execute.h"
-#include "expand/search.h"
+#include "exec/search.h"
 #include "parser/parser.h"
 #include "parser/tree.h"
 #include "platform/dos.h"
@@ -32,7 +32,7 @@ int check_construct(const command_node* holder) {
         if (keyword <= 0 || keyword >= KEYWORD_ROWS) return fail_invalid();
         const keyword_entry& row = keyword_table[keyword];
         if (previous == 0) {
-            if (row.handler == nullptr || row.predecessors[0] != 0) return fail_invalid();
+            if (!(row.flags & KEYWORD_OPENS) || row.predecessors[0] != 0) return fail_invalid();
         } else {
             bool allowed = false;
             for (std::uint8_t predecessor : row.predecessors) allowed |= predecessor == previous;

@@ -1,4 +1,4 @@
-#include "exec/builtin_table.h"
+#include "shell/builtin_table.h"
 
 #include "builtins/builtins.h"
 #include "doscmd/doscmd.h"

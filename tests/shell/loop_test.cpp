@@ -5,10 +5,12 @@
 
 #include <string>
 
-#include "core/loop.h"
+#include "harness/connected_shell.h"
+#include "exec/run.h"
+#include "shell/loop.h"
 #include "core/options.h"
 #include "core/state.h"
-#include "stderr_capture.h"
+#include "harness/stderr_capture.h"
 #include "vars/special.h"
 
 namespace {
