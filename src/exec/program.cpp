@@ -1,6 +1,8 @@
 #include "exec/program.h"
 
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "exec/run.h"
 #include "core/exit.h"
@@ -18,6 +20,20 @@
 #include "traps/trap.h"
 #include "vars/special.h"
 #include "vars/vars.h"
+
+namespace {
+
+// The environment block as the platform takes it: the NAME=value strings of
+// env_table, null-terminated.
+std::vector<char*> environment_block() {
+    std::vector<char*> pointers;
+    pointers.reserve(env_table.size() + 1);
+    for (std::string& entry : env_table) pointers.push_back(entry.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+}  // namespace
 
 bool locate_program(command_record* record, std::string& file) {
     std::string& word = record->words[0];
@@ -74,6 +90,15 @@ void batch_words(std::string& file, command_record* record) {
     file = std::move(interpreter);
 }
 
+std::string command_tail(const std::string* words, std::size_t count) {
+    std::string tail;
+    for (std::size_t i = 1; i < count; ++i) {
+        tail += ' ';
+        tail += words[i];
+    }
+    return tail;
+}
+
 std::int16_t run_program(command_node* node) {
     command_record* record = node_record(node);
 
@@ -84,11 +109,10 @@ std::int16_t run_program(command_node* node) {
     }
 
     // 2. env_table holds the command's own assignments for its duration.
-    const std::string tail =
-        dos_command_tail(record->words.data(), static_cast<std::size_t>(record->word_count));
+    const std::string tail = command_tail(record->words.data(), static_cast<std::size_t>(record->word_count));
     stream_flush(dos_stdout);
     stream_flush(dos_stderr);
-    const long status = dos_spawn(file.c_str(), tail.c_str(), env_table);
+    const long status = dos_spawn(file.c_str(), tail.c_str(), environment_block().data());
 
     // 3.
     if (status >= 0) {
@@ -100,6 +124,8 @@ std::int16_t run_program(command_node* node) {
     }
     return -1;
 }
+
+
 
 namespace {
 
@@ -141,9 +167,8 @@ void exec_program(command_record* record) {
     // afterwards; descriptors already open on them keep their text. Only
     // once the start is certain: a file read as a script instead may still
     // call functions whose here-documents live in those files.
-    const std::string tail =
-        dos_command_tail(record->words.data(), static_cast<std::size_t>(record->word_count));
-    dos_exec(file.c_str(), tail.c_str(), env_table, remove_temp_files);
+    const std::string tail = command_tail(record->words.data(), static_cast<std::size_t>(record->word_count));
+    dos_exec(file.c_str(), tail.c_str(), environment_block().data(), remove_temp_files);
 
     // 4. The start failed.
     int status;

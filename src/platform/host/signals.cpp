@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "platform/dos.h"
-#include "platform/host.h"
+#include "platform/host/host.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/host.h"
+#include "platform/host/host.h"
 
 bool is_sjis_pair(const char* s) {
     auto lead = static_cast<unsigned char>(s[0]);

@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "platform/dos.h"
-#include "platform/host.h"
+#include "platform/host/host.h"
 
 namespace {
 

@@ -12,9 +12,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/dos.h"
-#include "platform/host.h"
+#include "platform/host/host.h"
 
 namespace {
 
@@ -132,14 +134,6 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
     return pointers;
 }
 
-std::vector<char*> environment_pointers(const std::vector<std::string>& environment) {
-    std::vector<char*> pointers;
-    pointers.reserve(environment.size() + 1);
-    for (const std::string& s : environment) pointers.push_back(const_cast<char*>(s.c_str()));
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 long status_word(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     int host_signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
@@ -156,15 +150,6 @@ int map_start_error(int host_error) {
 }
 
 }  // namespace
-
-std::string dos_command_tail(const std::string* words, std::size_t count) {
-    std::string tail;
-    for (std::size_t i = 1; i < count; ++i) {
-        tail += ' ';
-        tail += words[i];
-    }
-    return tail;
-}
 
 long dos_spawn(const char* path, const char* tail, char* const* environment) {
     program_start start;
@@ -202,11 +187,6 @@ long dos_spawn(const char* path, const char* tail, char* const* environment) {
     return status_word(status);
 }
 
-long dos_spawn(const char* path, const char* tail, const std::vector<std::string>& environment) {
-    std::vector<char*> pointers = environment_pointers(environment);
-    return dos_spawn(path, tail, pointers.data());
-}
-
 int dos_exec(const char* path, const char* tail, char* const* environment, void (*before_start)()) {
     program_start start;
     if (prepare_start(path, tail, start) < 0 || check_environment(environment) < 0) return -1;
@@ -220,12 +200,6 @@ int dos_exec(const char* path, const char* tail, char* const* environment, void 
     int error = errno;
     prepare_overlay_signals(true);
     return fail_with(map_start_error(error));
-}
-
-int dos_exec(const char* path, const char* tail, const std::vector<std::string>& environment,
-             void (*before_start)()) {
-    std::vector<char*> pointers = environment_pointers(environment);
-    return dos_exec(path, tail, pointers.data(), before_start);
 }
 
 int dos_process_id() { return static_cast<int>(getpid() & 0x7FFF); }

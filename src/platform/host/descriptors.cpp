@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "platform/dos.h"
-#include "platform/host.h"
+#include "platform/host/host.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/dos.h"
-#include "platform/host.h"
+#include "platform/host/host.h"
 
 namespace {
 

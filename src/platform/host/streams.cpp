@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "platform/dos.h"
-#include "platform/host.h"
+#include "platform/host/host.h"
 
 enum : int { BUFFER_UNKNOWN, BUFFER_FULL, BUFFER_NONE };
 

@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "platform/dos.h"
-#include "platform/host.h"
+#include "platform/host/host.h"
 
 std::int32_t dos_time_now() { return static_cast<std::int32_t>(std::time(nullptr)); }
 

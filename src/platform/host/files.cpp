@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/dos.h"
-#include "platform/host.h"
+#include "platform/host/host.h"
 
 namespace {
 

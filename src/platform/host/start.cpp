@@ -5,7 +5,7 @@
 #include <signal.h>
 
 #include "platform/dos.h"
-#include "platform/host.h"
+#include "platform/host/host.h"
 
 int dos_errno = 0;
 
