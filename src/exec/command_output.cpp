@@ -53,7 +53,7 @@ bool capture_command_output(const char* text, std::string& output) {
     // 3.
     if (!failed) {
         if (!tree) {
-            exit_status = 2;
+            exit_status = STATUS_SYNTAX_ERROR;
         } else if (is_empty_tree(tree.get())) {
             exit_status = 0;
         } else if (option_noexec) {
@@ -85,7 +85,7 @@ bool capture_command_output(const char* text, std::string& output) {
         if (dos_errno != 0) {
             report_errno(nullptr, nullptr);
         }
-        exit_status = 126;
+        exit_status = STATUS_CANNOT_EXECUTE;
         return false;
     }
 

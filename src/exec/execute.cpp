@@ -458,7 +458,7 @@ std::int16_t execute_list(command_node* node, int in_condition) {
                 const int connector = carrier->connector;
                 if (interrupt_pending) {
                     break_count = loop_depth;
-                    status = 130;
+                    status = STATUS_INTERRUPTED;
                 } else if (!carrier->next) {
                 } else if (connector == CONNECTOR_SEMICOLON && errexit_latch && !in_condition &&
                            exit_status != 0) {
@@ -663,7 +663,7 @@ std::int16_t run_command_words(command_node* node) {
     command_record* record = node_record(node);
     last_error_code = 0;
     special_command = 0;
-    if (interrupt_pending) return 130;
+    if (interrupt_pending) return STATUS_INTERRUPTED;
     const std::int16_t typed_count = record->running ? record->running->count : record->word_count;
     if (typed_count <= 0) return exit_status;
 

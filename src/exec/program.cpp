@@ -44,7 +44,7 @@ bool locate_program(command_record* record, std::string& file) {
     // 2. - 3.
     if (bits & SEARCH_NOT_FOUND) {
         report_error(nullptr, word.c_str(), ERR_COMMAND_NOT_FOUND, 1);
-        exit_status = 127;
+        exit_status = STATUS_NOT_FOUND;
         return false;
     }
     if (option_r && (bits & SEARCH_EXPLICIT)) {
@@ -120,7 +120,7 @@ std::int16_t run_program(command_node* node) {
     }
     if (dos_errno == DOS_ENOENT) {
         report_error(nullptr, record->words[0].c_str(), ERR_COMMAND_NOT_FOUND, 1);
-        return 127;
+        return STATUS_NOT_FOUND;
     }
     return -1;
 }
@@ -139,7 +139,7 @@ int run_as_script(const std::string& file, command_record* record) {
     }
     if (fd < 0) {
         report_errno(nullptr, word);
-        return 126;
+        return STATUS_CANNOT_EXECUTE;
     }
     dos_set_private(fd, true);
     string_vector words(record->words.begin(), record->words.begin() + record->word_count);
@@ -176,7 +176,7 @@ void exec_program(command_record* record) {
         status = run_as_script(file, record);
     } else if (dos_errno == DOS_EACCES) {
         report_error(nullptr, record->words[0].c_str(), ERR_CANNOT_EXECUTE, 1);
-        status = 126;
+        status = STATUS_CANNOT_EXECUTE;
     } else {
         report_errno(nullptr, record->words[0].c_str());
         status = 1;

@@ -48,7 +48,7 @@ void scan_redirection(scanner& s) {
     std::int16_t descriptor = -1;
     if (value >= 0) {
         if (state.pending != 0) {
-            syntax_error_code = 1;
+            syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
             return;
         }
         descriptor = static_cast<std::int16_t>(value > 20 ? 20 : value);
@@ -164,7 +164,7 @@ void scan_pattern(scanner& s) {
     case '\n':
     case '\r':
         if (clause_class(s.node) == CLAUSE_CASE_IN && has_token(s)) {
-            syntax_error_code = 2;
+            syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
             return;
         }
         if (flush_step(s, nullptr, 1) < 0)
@@ -183,14 +183,14 @@ void scan_pattern(scanner& s) {
     case '&':
     case '{':
     case '}':
-        syntax_error_code = 1;
+        syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
         return;
     case ';': {
         if (flush_step(s, nullptr, 1) < 0)
             return;
         const int cls = clause_class(s.node);
         if (cls == CLAUSE_CASE_IN || cls == CLAUSE_BRANCH_END) {
-            syntax_error_code = 1;
+            syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
             return;
         }
         semicolon_step(s);
@@ -226,7 +226,8 @@ void scan_pattern(scanner& s) {
         if (next == ')' || next == '|' ||
             (next == '%' && (s.text[s.i + 2] == '\0' || s.text[s.i + 2] == '\n')))
             return;
-        syntax_error_code = (next == '\0' || next == '\n') ? 2 : 1;
+        syntax_error_code = (next == '\0' || next == '\n') ? SYNTAX_UNEXPECTED_NEWLINE
+                                                           : SYNTAX_UNEXPECTED_TOKEN;
         return;
     }
     default:

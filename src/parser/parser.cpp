@@ -48,14 +48,14 @@ int flush_word(command_node*& node, lex_state& state, const std::string* word, i
     const std::uint16_t kind = state.pending;
     state.pending = 0;
     if (is_group(node)) {
-        syntax_error_code = 1;
+        syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
         return -1;
     }
     const bool own_token = word == nullptr;
     const std::size_t length = own_token ? state.length : word->size();
     if (length == 0) {
         if (kind != 0 && end) {
-            syntax_error_code = 1;
+            syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
             return -1;
         }
         state.pending = kind;
@@ -84,13 +84,13 @@ int flush_word(command_node*& node, lex_state& state, const std::string* word, i
             if (result == 1)
                 return 0;
             if (result < 0) {
-                syntax_error_code = 1;
+                syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
                 return -1;
             }
         }
     }
     if (is_compound(node)) {
-        syntax_error_code = 1;
+        syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
         return -1;
     }
     node = add_word(node, word);
@@ -172,7 +172,7 @@ command_node* add_word(command_node* node, const std::string* word) {
                 const keyword_entry* row = keyword_row(enclosing_construct(node));
                 // A second command where only one operand command may stand.
                 if (row && !(row->flags & KEYWORD_LIST)) {
-                    syntax_error_code = 1;
+                    syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
                     return node;
                 }
             }
@@ -191,7 +191,7 @@ command_node* add_word(command_node* node, const std::string* word) {
             command_node* body_clause = enclosing_construct(node);
             command_node* holder = body_clause ? enclosing_construct(body_clause) : nullptr;
             if (!holder) {
-                syntax_error_code = 2;
+                syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
                 return node;
             }
             return move_up_to(holder, node);
@@ -199,13 +199,13 @@ command_node* add_word(command_node* node, const std::string* word) {
         break;
     case CLAUSE_FOR_IN:
         if (!node->body)
-            syntax_error_code = 2;
+            syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
         break;
     case CLAUSE_FOR:
     case CLAUSE_CASE: {
         command_record* operand = node_record(node);
         if (!operand || operand->word_count != 0) {
-            syntax_error_code = 2;
+            syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
             break;
         }
         operand->word_count = 1;
@@ -264,7 +264,7 @@ void newline_step(scanner& s) {
     } else if (!is_successor(s.node)) {
         const int keyword = enclosing_keyword(s.node);
         if (keyword == KEYWORD_FOR || keyword == KEYWORD_CASE || keyword == KEYWORD_FOR_IN) {
-            syntax_error_code = 2;
+            syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
             return;
         }
     }
@@ -275,7 +275,7 @@ void newline_step(scanner& s) {
 void semicolon_step(scanner& s) {
     if (s.text[s.i + 1] == ';') {
         if (enclosing_keyword(s.node) != KEYWORD_BRANCH) {
-            syntax_error_code = 1;
+            syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
             return;
         }
         if (s.node->body)
@@ -291,7 +291,7 @@ void semicolon_step(scanner& s) {
         return;
     }
     if (!s.node->body && !is_successor(s.node) && enclosing_construct(s.node)) {
-        syntax_error_code = 2;
+        syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
         return;
     }
     close_and_connect(s, CONNECTOR_SEMICOLON);
@@ -325,7 +325,7 @@ void open_paren_step(scanner& s) {
     if (clause_keyword(s.node->up) == KEYWORD_FUNCTION_BODY &&
         ((record && record->kind == RECORD_SIMPLE && record->word_count >= 0) ||
          (!record && state.length != 0))) {
-        syntax_error_code = 1;
+        syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
         return;
     }
     if (record && record->kind == RECORD_SIMPLE && record->word_count >= 0) {
@@ -335,7 +335,7 @@ void open_paren_step(scanner& s) {
                 flush_step(s, &open_paren, 0);
             return;
         }
-        syntax_error_code = 1;
+        syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
         return;
     }
     const bool no_command = !record || (record->kind == RECORD_SIMPLE && record->word_count < 0);
@@ -346,7 +346,7 @@ void open_paren_step(scanner& s) {
         if (state.pending != 0 || flush_step(s, nullptr, 0) < 0 || !node_record(s.node) ||
             node_record(s.node)->kind != RECORD_SIMPLE || node_record(s.node)->word_count != 0) {
             if (!s.failed)
-                syntax_error_code = 1;
+                syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
             return;
         }
         close_and_connect(s, CONNECTOR_NONE);
@@ -355,7 +355,7 @@ void open_paren_step(scanner& s) {
         return;
     }
     if (state.pending != 0 || !no_command || is_group(s.node)) {
-        syntax_error_code = 1;
+        syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
         return;
     }
     s.node = open_clause(s.node, KEYWORD_SUBSHELL);
@@ -365,7 +365,7 @@ void close_paren_step(scanner& s) {
     lex_state& state = *s.state;
     if (clause_class(s.node) == CLAUSE_FUNCTION_OPEN) {
         if (state.length != 0 || s.node->body) {
-            syntax_error_code = 1;
+            syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
             return;
         }
         static const std::string close_paren = ")";
@@ -389,7 +389,7 @@ void close_paren_step(scanner& s) {
         s.node = outer;
         return;
     }
-    syntax_error_code = 1;
+    syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
 }
 
 // ---------------------------------------------------------------- lines
@@ -447,7 +447,7 @@ command_node* parse_line(const char* line, command_node* node, int quiet) {
         node->saved_state.reset(new lex_state(std::move(state)));
     } else {
         if (clause_class(node) == CLAUSE_CASE_IN && (node->body || state.length != 0)) {
-            syntax_error_code = 2;
+            syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
         } else if (flush_word(node, state, nullptr, 1) == 0) {
             node = add_word(node, nullptr);
             if (syntax_error_code == 0) {
@@ -484,7 +484,7 @@ command_node* finish_input(command_node* node) {
         if (is_successor(node) && node->up->connector == CONNECTOR_PIPE &&
             (node->parse_state & ~PARSE_OPEN) == 0 && !enclosing_construct(node))
             return node;
-        syntax_error_code = 3;
+        syntax_error_code = SYNTAX_UNEXPECTED_EOF;
         report_syntax_error("");
         return nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/report.h"
 #include "core/state.h"
 #include "fs/tempfile.h"
 #include "parser/parser.h"
@@ -191,7 +192,7 @@ command_node* regroup(command_node* node, command_node* predecessor, int connect
     if (tight != 0 && !is_group(node) && (!record || record->word_count < 0) &&
         connector != CONNECTOR_SEMICOLON &&
         !(predecessor && predecessor->connector == CONNECTOR_PIPE && before < tight)) {
-        syntax_error_code = 1;
+        syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
         return node;
     }
     // && and || group from the left.
