@@ -58,14 +58,14 @@ void scan_redirection(scanner& s) {
     }
     state.descriptor = descriptor;
 
-    std::uint16_t kind = c == '<' ? 0x01 : 0x02;
+    std::uint16_t kind = c == '<' ? REDIR_INPUT : REDIR_OUTPUT;
     bool closing = false;
     const char next = s.text[s.i + 1];
     if (next == '-') {
         closing = true;
         ++s.i;
     } else if (next == '&') {
-        kind |= 0x08;
+        kind |= REDIR_DUPLICATE;
         ++s.i;
         if (s.text[s.i + 1] == '-') {
             closing = true;
@@ -74,13 +74,13 @@ void scan_redirection(scanner& s) {
     } else if (next == c) {
         ++s.i;
         if (c == '<') {
-            kind = 0x21;
+            kind = REDIR_HEREDOC | REDIR_INPUT;
             if (s.text[s.i + 1] == '-') {
-                kind = 0x25;
+                kind = REDIR_HEREDOC | REDIR_APPEND | REDIR_INPUT;
                 ++s.i;
             }
         } else {
-            kind = 0x06;
+            kind = REDIR_OUTPUT | REDIR_APPEND;
         }
     }
     if (closing) {

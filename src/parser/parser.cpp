@@ -40,6 +40,20 @@ command_node* move_up_to(command_node* next, const command_node* current) {
     return next;
 }
 
+// `flags`: the enclosing clause's row. A construct may open where a command
+// list stands, and as the body of a function definition.
+bool construct_may_open(int flags) {
+    return (flags & KEYWORD_LIST) || (flags & CLAUSE_MASK) == CLAUSE_FUNCTION_BODY;
+}
+
+// `in` ends no list, and a case branch may be empty (`a) ;;`); every other
+// word that continues a construct needs a command before it.
+bool may_follow_empty_list(const keyword_entry& entry) {
+    const int word_class = entry.flags & CLAUSE_MASK;
+    return word_class == CLAUSE_FOR_IN || word_class == CLAUSE_CASE_IN ||
+           word_class == CLAUSE_BRANCH_END;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- words
@@ -103,7 +117,7 @@ int reserved_word(command_node*& node, int row, int keyword, int flags) {
     if (entry.predecessors[0] == 0) {
         if (node->body)
             return -1;
-        if (keyword > 0 && !(flags & (0x08 | KEYWORD_LIST)))
+        if (keyword > 0 && !construct_may_open(flags))
             return -1;
         node = open_clause(node, KEYWORD_HOLDER);
         node = open_clause(node, row);
@@ -130,7 +144,7 @@ int reserved_word(command_node*& node, int row, int keyword, int flags) {
         return -1;
 
     // An empty list, as in `if then`, `while do` or `{ }`.
-    if (!(entry.flags & (0x01 | 0x04)) && (flags & KEYWORD_LIST) &&
+    if (!may_follow_empty_list(entry) && (flags & KEYWORD_LIST) &&
         !clause->body.record->body->body)
         return -1;
 
