@@ -62,7 +62,7 @@ bool apply_entry(redirection_entry* e) {
     bool duplicate = (e->flags & REDIR_DUPLICATE) != 0;
     std::string source;
 
-    // 1. The source.
+    // The source.
     if (e->flags & REDIR_HEREDOC) {
         if (!e->heredoc) {
             dos_errno = DOS_EINVAL;
@@ -81,7 +81,7 @@ bool apply_entry(redirection_entry* e) {
         }
     }
 
-    // 2. Open it.
+    // Open it.
     int opened = -1;
     if (close_form) {
         opened = -1;
@@ -115,7 +115,7 @@ bool apply_entry(redirection_entry* e) {
     e->opened = static_cast<std::int16_t>(opened);
     e->flags |= REDIR_APPLIED;
 
-    // 3. Save what the descriptor pointed at.
+    // Save what the descriptor pointed at.
     if (is_descriptor_open(fd) == 0) {
         const int saved = move_descriptor_high(dup_keep_mode(fd));
         if (saved < 0) {
@@ -136,7 +136,7 @@ bool apply_entry(redirection_entry* e) {
         e->saved = -1;
     }
 
-    // 4. Point it at the source.
+    // Point it at the source.
     if (opened != fd) {
         flush_stream_of(fd);
         if (opened < 0) {
@@ -234,21 +234,22 @@ int keep_redirections(redirection_entry* list) {
 
 int feed_heredoc(heredoc_entry* heredoc, int fd) {
     (void)fd;
-    // 1.
+    // The body as the parser stored it.
     int body = dos_open(heredoc->file_name.c_str(), DOS_O_RDONLY, 0666);
     if (body < 0) {
         return -1;
     }
     body = make_private(move_descriptor_high(body));
 
-    // 2.
+    // Standard output goes into a new file, which the command will read.
     const int key = capture_begin(nullptr, 0, 1);
     if (key < 0) {
         close_unless_standard(body);
         return -1;
     }
 
-    // 3. Line by line; after a failed expansion the rest is only read.
+    // Copy the body line by line, expanded unless the delimiter was quoted;
+    // after a failed expansion the rest is only read.
     const bool literal = (heredoc->flags & HEREDOC_QUOTED) != 0;
     constexpr expand_flags BODY_FLAGS =
         EXPAND_PERCENT_PLAIN | EXPAND_SINGLE_PLAIN | EXPAND_DOUBLE_PLAIN | EXPAND_COMMANDS;
@@ -288,7 +289,7 @@ int feed_heredoc(heredoc_entry* heredoc, int fd) {
         stream_putc(dos_stdout, '\n');
     }
 
-    // 4.
+    // Standard output comes back; the new file opens for reading.
     close_unless_standard(body);
     stream_flush(dos_stdout);
     const int reader = capture_switch(key, failed ? 1 : 0);
