@@ -144,7 +144,7 @@ int reserved_word(command_node*& node, int row, int keyword, int flags) {
         return -1;
 
     // An empty list, as in `if then`, `while do` or `{ }`.
-    if (!may_follow_empty_list(entry) && (flags & KEYWORD_LIST) &&
+    if ((flags & KEYWORD_LIST) && !may_follow_empty_list(entry) &&
         !clause->body.record->body->body)
         return -1;
 
