@@ -408,38 +408,81 @@ void close_paren_step(scanner& s) {
 
 // ---------------------------------------------------------------- lines
 
+namespace {
+
+// A word or quote left open by the last line goes on: its state comes
+// back, and the line end joins the token unless an escape took it.
+void resume_lexical_state(command_node* node, lex_state& state, const char* line) {
+    if (node->saved_state) {
+        state = std::move(*node->saved_state);
+        node->saved_state.reset();
+    }
+    state.length = state.token.size();
+    if (node->parse_state & PARSE_ESCAPE) {
+        if (state.length != 0)
+            --state.length;
+    } else if (line) {
+        token_put(state, '\n');
+    }
+    if (!line && state.quote != 0) {
+        token_put(state, static_cast<char>(state.quote));
+        state.quote = 0;
+    }
+}
+
+// The line is a here-document body line: the node while the body goes on,
+// null once it has ended or a write failed.
+command_node* take_body_line(const char* line, command_node* node, int quiet) {
+    const int result = heredoc_line(line, node);
+    if (result < 0) {
+        if (!quiet)
+            report_errno(nullptr, nullptr);
+        return nullptr;
+    }
+    if (result == 0) {
+        node->parse_state &= static_cast<std::uint8_t>(~PARSE_HEREDOC);
+        return nullptr;
+    }
+    return node;
+}
+
+// The line end outside quotes: the last word is flushed and the command
+// ends as at a `;`, or the open pipeline or construct waits for more.
+// false after an error (a syntax error is reported unless quiet).
+bool end_line(command_node*& node, lex_state& state, int quiet) {
+    if (clause_class(node) == CLAUSE_CASE_IN && (node->body || state.length != 0)) {
+        syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
+    } else if (flush_word(node, state, nullptr, 1) == 0) {
+        node = add_word(node, nullptr);
+        if (syntax_error_code == 0) {
+            if (holds_record(node))
+                node = append_connector(node, CONNECTOR_SEMICOLON);
+            else if (node->up && node->up->connector != CONNECTOR_SEMICOLON &&
+                     node->up->connector != CONNECTOR_AMPERSAND)
+                node->parse_state |= PARSE_OPEN;
+        }
+    } else if (syntax_error_code == 0) {
+        // A here-document file could not be made; already reported.
+        return false;
+    }
+    if (syntax_error_code != 0) {
+        if (!quiet)
+            report_syntax_error(state.token.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 command_node* parse_line(const char* line, command_node* node, int quiet) {
     syntax_error_code = 0;
     lex_state state;
 
     if (node->parse_state & PARSE_LEXICAL) {
-        if (node->saved_state) {
-            state = std::move(*node->saved_state);
-            node->saved_state.reset();
-        }
-        state.length = state.token.size();
-        if (node->parse_state & PARSE_ESCAPE) {
-            if (state.length != 0)
-                --state.length;
-        } else if (line) {
-            token_put(state, '\n');
-        }
-        if (!line && state.quote != 0) {
-            token_put(state, static_cast<char>(state.quote));
-            state.quote = 0;
-        }
+        resume_lexical_state(node, state, line);
     } else if (node->parse_state & PARSE_HEREDOC) {
-        const int result = heredoc_line(line, node);
-        if (result < 0) {
-            if (!quiet)
-                report_errno(nullptr, nullptr);
-            return nullptr;
-        }
-        if (result == 0) {
-            node->parse_state &= static_cast<std::uint8_t>(~PARSE_HEREDOC);
-            return nullptr;
-        }
-        return node;
+        return take_body_line(line, node, quiet);
     } else if (!line) {
         return nullptr;
     }
@@ -459,27 +502,8 @@ command_node* parse_line(const char* line, command_node* node, int quiet) {
     if (node->parse_state & PARSE_LEXICAL) {
         token_terminate(state);
         node->saved_state.reset(new lex_state(std::move(state)));
-    } else {
-        if (clause_class(node) == CLAUSE_CASE_IN && (node->body || state.length != 0)) {
-            syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
-        } else if (flush_word(node, state, nullptr, 1) == 0) {
-            node = add_word(node, nullptr);
-            if (syntax_error_code == 0) {
-                if (holds_record(node))
-                    node = append_connector(node, CONNECTOR_SEMICOLON);
-                else if (node->up && node->up->connector != CONNECTOR_SEMICOLON &&
-                         node->up->connector != CONNECTOR_AMPERSAND)
-                    node->parse_state |= PARSE_OPEN;
-            }
-        } else if (syntax_error_code == 0) {
-            // A here-document file could not be made; already reported.
-            return nullptr;
-        }
-        if (syntax_error_code != 0) {
-            if (!quiet)
-                report_syntax_error(state.token.c_str());
-            return nullptr;
-        }
+    } else if (!end_line(node, state, quiet)) {
+        return nullptr;
     }
 
     if (enclosing_construct(node))
