@@ -105,24 +105,20 @@ struct pooled_string {
 };
 
 // For the duration of a simple command its record works on words of its
-// own, copied from the words as typed; those come back on every way out.
+// own; what the record held comes back on every way out. That is the words
+// as typed, or, when the same command is already running further out (a
+// recursive function), that call's expanded words: then the typed words
+// are the outer call's.
 class working_words {
 public:
     explicit working_words(command_record* record) : record_(record), outer_(record->running) {
-        if (outer_) {
-            // The same command is already running further out (a recursive
-            // function): its expanded words are put back when this one ends.
-            outer_words_ = std::move(record->words);
-            outer_count_ = record->word_count;
-        } else {
-            self_.words = std::move(record->words);
-            self_.count = record->word_count;
-            record->running = &self_;
-        }
-        typed_ = outer_ ? &outer_->words : &self_.words;
-        const std::int16_t count = outer_ ? outer_->count : self_.count;
+        held_.words = std::move(record->words);
+        held_.count = record->word_count;
+        if (!outer_) record->running = &held_;
+        const running_command* typed = outer_ ? outer_ : &held_;
+        typed_ = &typed->words;
         const std::int16_t available = static_cast<std::int16_t>(typed_->size());
-        typed_count_ = count < available ? count : available;
+        typed_count_ = typed->count < available ? typed->count : available;
         string_vector work = take_vector();
         work.reserve(typed_count_ + 2);
         record->words = std::move(work);
@@ -134,14 +130,9 @@ public:
 
     ~working_words() {
         string_vector work = std::move(record_->words);
-        if (outer_) {
-            record_->words = std::move(outer_words_);
-            record_->word_count = outer_count_;
-        } else {
-            record_->words = std::move(self_.words);
-            record_->word_count = self_.count;
-            record_->running = nullptr;
-        }
+        record_->words = std::move(held_.words);
+        record_->word_count = held_.count;
+        if (!outer_) record_->running = nullptr;
         give_back(std::move(work));
     }
 
@@ -151,9 +142,7 @@ public:
 private:
     command_record* record_;
     running_command* outer_;
-    running_command self_;
-    string_vector outer_words_;
-    std::int16_t outer_count_ = 0;
+    running_command held_;
     const string_vector* typed_ = nullptr;
     std::int16_t typed_count_ = 0;
 };
