@@ -405,6 +405,30 @@ std::int16_t glob_tail(string_vector& words, std::int16_t count, std::int16_t fi
     return static_cast<std::int16_t>(first + n);
 }
 
+// What the connector after an element says: the rest of the chain to run,
+// or null where the list ends here (at its end, `&&` after a failure, `||`
+// after a success, errexit, Ctrl-C). `status` is the list's so far.
+command_node* rest_to_run(const command_node* carrier, int in_condition, std::int16_t& status) {
+    const int connector = carrier->connector;
+    if (interrupt_pending) {
+        break_count = loop_depth;
+        status = STATUS_INTERRUPTED;
+    } else if (!carrier->next) {
+    } else if (connector == CONNECTOR_SEMICOLON && errexit_latch && !in_condition &&
+               exit_status != 0) {
+        break_count = loop_depth;
+    } else if (connector == CONNECTOR_AND && exit_status != 0) {
+        if (errexit_latch && !in_condition) {
+            break_count = loop_depth;
+            status = 0;
+        }
+    } else if (connector == CONNECTOR_OR && exit_status == 0) {
+    } else {
+        return carrier->next.get();
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::int16_t execute_list(command_node* node, int in_condition) {
@@ -443,25 +467,7 @@ std::int16_t execute_list(command_node* node, int in_condition) {
                 stage = pipe_stage_switch(stage, status);
                 if (stage < 0) status = -1;
             }
-            if (status >= 0) {
-                const int connector = carrier->connector;
-                if (interrupt_pending) {
-                    break_count = loop_depth;
-                    status = STATUS_INTERRUPTED;
-                } else if (!carrier->next) {
-                } else if (connector == CONNECTOR_SEMICOLON && errexit_latch && !in_condition &&
-                           exit_status != 0) {
-                    break_count = loop_depth;
-                } else if (connector == CONNECTOR_AND && exit_status != 0) {
-                    if (errexit_latch && !in_condition) {
-                        break_count = loop_depth;
-                        status = 0;
-                    }
-                } else if (connector == CONNECTOR_OR && exit_status == 0) {
-                } else {
-                    rest = carrier->next.get();
-                }
-            }
+            if (status >= 0) rest = rest_to_run(carrier, in_condition, status);
         }
 
         if (stage >= 0) {
