@@ -6,6 +6,7 @@
 #include "parser/heredoc.h"
 #include "parser/parser.h"
 #include "parser/steps.h"
+#include "platform/dos.h"
 #include "support/strings.h"
 
 namespace {
@@ -51,7 +52,7 @@ void scan_redirection(scanner& s) {
             syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
             return;
         }
-        descriptor = static_cast<std::int16_t>(value > 20 ? 20 : value);
+        descriptor = static_cast<std::int16_t>(value > DOS_MAX_FD ? DOS_MAX_FD : value);
         state.length = 0;
     } else if (flush_step(s, nullptr, 1) < 0) {
         return;
