@@ -9,6 +9,12 @@
 
 struct dos_stream;
 
+// Statuses that carry a meaning of their own.
+constexpr std::int16_t STATUS_SYNTAX_ERROR = 2;     // a line that did not parse
+constexpr std::int16_t STATUS_CANNOT_EXECUTE = 126; // found, but could not be run
+constexpr std::int16_t STATUS_NOT_FOUND = 127;      // no such command
+constexpr std::int16_t STATUS_INTERRUPTED = 130;    // Ctrl-C: 128 plus the interrupt signal
+
 // Read-execute loop and line input.
 extern std::int16_t input_fd;        // descriptor command lines come from (-1 at load)
 extern std::int16_t prompting;       // prompts are written; messages carry no script name

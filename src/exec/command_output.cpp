@@ -40,20 +40,20 @@ struct unsafe_section {
 }  // namespace
 
 bool capture_command_output(const char* text, std::string& output) {
-    // 1.
+    // Trap actions wait until the text is in.
     unsafe_section unsafe;
     output.clear();
 
-    // 2.
+    // Parse the whole text, then send standard output into a file.
     std::unique_ptr<command_node> tree = parse_string(text);
     dos_errno = 0;
     const int key = capture_begin(nullptr, 1, 1);
     bool failed = key < 0;
 
-    // 3.
+    // Run it; a text that does not parse, or holds no command, runs nothing.
     if (!failed) {
         if (!tree) {
-            exit_status = 2;
+            exit_status = STATUS_SYNTAX_ERROR;
         } else if (is_empty_tree(tree.get())) {
             exit_status = 0;
         } else if (option_noexec) {
@@ -65,14 +65,14 @@ bool capture_command_output(const char* text, std::string& output) {
         }
     }
 
-    // 4.
+    // The tree goes, its here-document files with it.
     if (tree) {
         find_heredoc(tree.get(), 1);
         tree.reset();
     }
     errexit_latch = option_errexit;
 
-    // 5.
+    // Standard output comes back; the file is opened for reading.
     int reader = -1;
     if (!failed) {
         reader = capture_switch(key, exit_status);
@@ -80,16 +80,16 @@ bool capture_command_output(const char* text, std::string& output) {
         capture_end(key);
     }
 
-    // 6.
+    // No output to read: the capture failed, or the text did not run.
     if (reader < 0) {
         if (dos_errno != 0) {
             report_errno(nullptr, nullptr);
         }
-        exit_status = 126;
+        exit_status = STATUS_CANNOT_EXECUTE;
         return false;
     }
 
-    // 7. Also on a read error the file goes at once: nothing else would
+    // Read the text in. Also on a read error the file goes at once: nothing else would
     // delete it. A read stopped by Ctrl-C leaves no error number: that is
     // no failure to tell about (there is no text for it, and the report
     // would end a script).
@@ -103,12 +103,12 @@ bool capture_command_output(const char* text, std::string& output) {
         return false;
     }
 
-    // 8. Only one newline: the others separate fields.
+    // One trailing newline goes; any others stay and separate fields.
     if (!output.empty() && output.back() == '\n') {
         output.pop_back();
     }
 
-    // 9.
+    // The file goes; $? is the status of the command that ran.
     exit_status = static_cast<std::int16_t>(capture_end(reader));
     return true;
 }

@@ -41,7 +41,7 @@ command_node* parse_and_run(const char* line, command_node* root, command_node* 
         if (result == nullptr) {
             parse_failed = true;
             free_tree(root);
-            if (errexit_latch && !nested) exit_shell(2);
+            if (errexit_latch && !nested) exit_shell(STATUS_SYNTAX_ERROR);
             // A here-document that could not be set up (its file, its
             // delimiter) leaves its body lines to come as commands: a shell
             // reading a script ends here as it does at a syntax error.
@@ -71,7 +71,7 @@ command_node* parse_and_run(const char* line, command_node* root, command_node* 
 int run_string(const char* text) {
     if (text == nullptr) return 0;
     std::unique_ptr<command_node> tree = parse_string(text);
-    if (!tree) return 2;
+    if (!tree) return STATUS_SYNTAX_ERROR;
     int status;
     if (option_noexec) {
         status = 0;
@@ -118,7 +118,7 @@ int source_script(int fd, const char* name, int report_lines) {
         if (syntax_error_code != 0 || last_error_code != 0 || parse_failed) break;
     }
     parse_and_run(END_OF_INPUT, root.get(), current != nullptr ? current : root.get(), 1);
-    if (syntax_error_code != 0) exit_status = 2;
+    if (syntax_error_code != 0) exit_status = STATUS_SYNTAX_ERROR;
     prompting = saved_prompting;
     return errors;
 }

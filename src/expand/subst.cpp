@@ -5,10 +5,10 @@
 
 void substitute_command(std::string& output, std::string& command, std::size_t rest_length,
                         std::uint16_t flags) {
-    // 1. One level of escapes goes, so that `%`` nests a backquote.
+    // One level of escapes goes, so that `%`` nests a backquote.
     remove_quotes(command, EXPAND_COMMANDS);
 
-    // 2.
+    // The executor runs the text and collects its output.
     if (expansion_hooks.command_subst_hook == nullptr) {
         return;
     }
@@ -17,7 +17,7 @@ void substitute_command(std::string& output, std::string& command, std::size_t r
         return;
     }
 
-    // 3.
+    // The output goes in protected, as the context asks.
     output.reserve(output.size() + protect_value(nullptr, result, flags) + rest_length + 1);
     append_protected(output, result, flags);
 }

@@ -34,8 +34,8 @@ namespace {
 // ends a non-interactive shell.
 void apply_report_policy(report_kind kind, int level) {
     if (kind == report_kind::syntax) {
-        exit_status = 2;
-        if (errexit_latch) exit_shell(2);
+        exit_status = STATUS_SYNTAX_ERROR;
+        if (errexit_latch) exit_shell(STATUS_SYNTAX_ERROR);
         exit_if_noninteractive();
         return;
     }

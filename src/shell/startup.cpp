@@ -102,6 +102,95 @@ int open_script(const char* name) {
     return fd;
 }
 
+// The script named on the command line becomes the input; -i keeps a
+// script that is a character device interactive, on descriptor 0. -1 after
+// a message.
+int use_script(const char* script) {
+    int fd = open_script(script);
+    if (fd < 0) {
+        shell_fprintf(dos_stderr, "%k: cannot open\n", script);
+        return -1;
+    }
+    if (option_i && dos_is_char_device(fd)) {
+        if (dos_dup2(fd, 0) < 0) {
+            dos_close(fd);
+            shell_fprintf(dos_stderr, "%k: cannot open\n", script);
+            return -1;
+        }
+        dos_close(fd);
+        input_fd = 0;
+    } else {
+        input_fd = static_cast<std::int16_t>(fd);
+        prompting = 0;
+    }
+    return 0;
+}
+
+// Where commands come from: a -c text, a script, or standard input.
+struct command_source {
+    bool command_mode = false;      // -c
+    const char* command = nullptr;  // its text
+    bool from_stdin = false;
+};
+
+int choose_input(int count, char** vector, int first, command_source& source) {
+    source.command_mode = first == 3;
+    if (source.command_mode) {
+        prompting = option_i;
+        source.command = vector[2];
+    } else if (first < count && !option_s) {
+        if (use_script(vector[first]) < 0) return -1;
+    } else {
+        source.from_stdin = true;
+    }
+    option_i = prompting;
+    return 0;
+}
+
+// The console; an interactive shell reads its commands from it, so that
+// redirecting descriptor 0 inside a command never steals them.
+int open_console() {
+    if (open_console_stream(&console_fd, &console_stream) < 0) {
+        if (prompting) {
+            report_errno(nullptr, nullptr);
+            return -1;
+        }
+    }
+    if (console_fd >= 0 && input_fd == 0 && dos_is_char_device(0)) input_fd = console_fd;
+    return 0;
+}
+
+void set_up_variables(int count, char** vector, int first, int offset) {
+    set_positional_params(count, vector, first, offset);
+    // The shell's own defaults for PATH and SHELL are no assignments a
+    // restricted user makes: -r must not refuse them.
+    std::int16_t restricted = option_r;
+    option_r = 0;
+    set_default_variables();
+    option_r = restricted;
+}
+
+[[noreturn]] void run_command_text(const char* command) {
+    if (option_l) read_profiles();
+    if (option_verbose) {
+        put_stderr(command, 0);
+        stream_flush(dos_stderr);
+    }
+    enter_trap_section();
+    int status = run_string(command);
+    leave_trap_section(false);
+    exit_shell(status);
+}
+
+// A login shell on a terminal starts in HOME.
+void enter_home() {
+    const char* home = get_var("HOME");
+    if (home == nullptr || change_dir(home) < 0) {
+        put_stderr("No directory", 1);
+        exit_shell(1);
+    }
+}
+
 }  // namespace
 
 int shell_entry(int argc, char** argv, char** envp) {
@@ -152,58 +241,16 @@ int start_shell(int count, char** vector) {
     if (first < 0) return -1;
     errexit_latch = option_errexit;
 
-    // Where commands come from.
-    bool command_mode = first == 3;
-    bool from_stdin = false;
-    const char* command = nullptr;
-    if (command_mode) {
-        prompting = option_i;
-        command = vector[2];
-    } else if (first < count && !option_s) {
-        const char* script = vector[first];
-        int fd = open_script(script);
-        if (fd < 0) {
-            shell_fprintf(dos_stderr, "%k: cannot open\n", script);
-            return -1;
-        }
-        if (option_i && dos_is_char_device(fd)) {
-            if (dos_dup2(fd, 0) < 0) {
-                dos_close(fd);
-                shell_fprintf(dos_stderr, "%k: cannot open\n", script);
-                return -1;
-            }
-            dos_close(fd);
-            input_fd = 0;
-        } else {
-            input_fd = static_cast<std::int16_t>(fd);
-            prompting = 0;
-        }
-    } else {
-        from_stdin = true;
-    }
-    option_i = prompting;
-
-    // The console; an interactive shell reads its commands from it, so
-    // that redirecting descriptor 0 inside a command never steals them.
-    if (open_console_stream(&console_fd, &console_stream) < 0) {
-        if (prompting) {
-            report_errno(nullptr, nullptr);
-            return -1;
-        }
-    }
-    if (console_fd >= 0 && input_fd == 0 && dos_is_char_device(0)) input_fd = console_fd;
+    command_source source;
+    if (choose_input(count, vector, first, source) < 0) return -1;
+    if (open_console() < 0) return -1;
 
     function_table.clear();
     hash_discard();
 
-    int offset = command_mode ? option_s : (from_stdin ? 1 : 0);
-    set_positional_params(count, vector, first, offset);
-    // The shell's own defaults for PATH and SHELL are no assignments a
-    // restricted user makes: -r must not refuse them.
-    std::int16_t restricted = option_r;
-    option_r = 0;
-    set_default_variables();
-    option_r = restricted;
+    const bool command_mode = source.command_mode;
+    int offset = command_mode ? option_s : (source.from_stdin ? 1 : 0);
+    set_up_variables(count, vector, first, offset);
 
     record_inherited_handlers();
     interrupted_read_hook = run_traps_at_interrupted_read;
@@ -212,26 +259,8 @@ int start_shell(int count, char** vector) {
     // `rdossh -c TEXT` is restricted too.
     apply_restricted_mode(restricted_candidate);
 
-    if (command_mode) {
-        if (option_l) read_profiles();
-        if (option_verbose) {
-            put_stderr(command, 0);
-            stream_flush(dos_stderr);
-        }
-        enter_trap_section();
-        int status = run_string(command);
-        leave_trap_section(false);
-        exit_shell(status);
-    }
-
-    // A login shell on a terminal starts in HOME.
-    if (option_l && prompting) {
-        const char* home = get_var("HOME");
-        if (home == nullptr || change_dir(home) < 0) {
-            put_stderr("No directory", 1);
-            exit_shell(1);
-        }
-    }
+    if (command_mode) run_command_text(source.command);
+    if (option_l && prompting) enter_home();
     return 0;
 }
 
