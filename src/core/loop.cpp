@@ -7,6 +7,7 @@
 #include "core/options.h"
 #include "core/report.h"
 #include "core/state.h"
+#include "edit/console_line.h"
 #include "exec/execute.h"
 #include "parser/parser.h"
 #include "parser/tree.h"
@@ -29,11 +30,12 @@ command_node* pending_node = nullptr;
 // source_script abandons its script after any such line.
 bool parse_failed = false;
 
-void prompt(int continuing) {
+const char* prompt(int continuing) {
     stream_clear_error(dos_stderr);
     const char* text = get_var(continuing ? "PS2" : "PS1");
     if (text != nullptr) put_stderr(text, 0);
     stream_flush(dos_stderr);
+    return text;
 }
 
 // Ctrl-C at the prompt of an interactive shell throws the pending input away
@@ -58,8 +60,7 @@ int read_execute_loop() {
     std::string line;
     for (;;) {
         if (safe_point >= 0) safe_point = 1;
-        if (prompting) prompt(continuing);
-        int got = read_line(input_fd, line);
+        int got = prompting ? read_command_line(input_fd, prompt(continuing), line) : read_line(input_fd, line);
         if (safe_point >= 0) safe_point = 0;
         if (got == READ_FAILED) {
             if (dos_errno == 0 && interrupt_pending && option_i) {

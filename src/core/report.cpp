@@ -143,11 +143,17 @@ void exit_if_noninteractive() {
     if (!option_i) exit_shell(1);
 }
 
+void (*shell_ending_hook)() = nullptr;
+
 void exit_shell(int status) {
     run_line(nullptr);
     // The exit trap's $? is the status the shell ends with, also after `exit N`.
     exit_status = static_cast<std::int16_t>(status);
     final_traps(0);
+    if (void (*hook)() = shell_ending_hook) {
+        shell_ending_hook = nullptr;
+        hook();
+    }
     dos_exit(status);
 }
 

@@ -51,6 +51,9 @@ const char* platform_error_text(int number);
 
 void exit_if_noninteractive();
 [[noreturn]] void exit_shell(int status);
+// Runs once when the shell ends through exit_shell, after the exit trap
+// (the console history is kept through it).
+extern void (*shell_ending_hook)();
 
 // Decimal digits only, at most 32767; -1 otherwise.
 int parse_number(const char* text);

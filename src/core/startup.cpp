@@ -8,6 +8,7 @@
 #include "core/options.h"
 #include "core/report.h"
 #include "core/state.h"
+#include "core/usage.h"
 #include "doscmd/fs.h"
 #include "exec/function.h"
 #include "exec/hash.h"
@@ -121,6 +122,8 @@ int shell_entry(int argc, char** argv, char** envp) {
             if (*p == '/') *p = '\\';
         }
     }
+    // Answered before anything else, whatever the drives are.
+    if (argc > 1 && answer_help_or_version(argv[1]) == 0) dos_exit(0);
     char message[256];
     if (dos_init_drives(environment_value(envp, "DOSSH_DRIVES"), message, sizeof message) < 0) {
         shell_fprintf(dos_stderr, "%s\n", message);

@@ -121,6 +121,23 @@ void stream_flush_all();
 // input reads as 3, so a question never hangs.
 int dos_read_key();
 
+// The console for a line editor. Raw mode reads key by key without echo;
+// Ctrl-C and the other signal keys arrive as keys (Ctrl-C as 3). It lasts
+// until switched off or the program ends. 0, or -1 when the handle is no
+// terminal.
+int dos_console_raw(int fd, bool raw);
+// One key from a console handle, read as dos_read_key reads it: an extended
+// key as 0 and then its scan code on the next call, Backspace as 8, Enter as
+// 13. 256 at end of input; -1 when the read fails (dos_errno 0: interrupted,
+// by a signal or a change of the window size).
+int dos_console_key(int fd);
+// The width of the console in columns; 80 when it cannot be told.
+int dos_console_columns(int fd);
+// 1 once after the console window has changed its size while in raw mode.
+int dos_console_resized();
+// Waits about this long (a timer tick is the finest DOS offers).
+void dos_delay(unsigned milliseconds);
+
 // ---------------------------------------------------------------- drives and paths
 
 constexpr int DOS_PATH_MAX = 260;  // buffers: 259 characters and a terminator
