@@ -60,7 +60,7 @@ int read_execute_loop() {
     std::string line;
     for (;;) {
         if (safe_point >= 0) safe_point = 1;
-        int got = prompting ? read_command_line(input_fd, prompt(continuing), line) : read_line(input_fd, line);
+        int got = prompting ? read_command_line(input_fd, prompt, continuing, line) : read_line(input_fd, line);
         if (safe_point >= 0) safe_point = 0;
         if (got == READ_FAILED) {
             if (dos_errno == 0 && interrupt_pending && option_i) {

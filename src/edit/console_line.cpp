@@ -88,9 +88,11 @@ bool editor_usable(int fd) {
 
 }  // namespace
 
-int read_command_line(int fd, const char* prompt, std::string& line) {
-    if (!editor_usable(fd)) return read_line(fd, line);
-    if (!history_started) start_history();
+int read_command_line(int fd, const char* (*show_prompt)(int continuing), int continuing, std::string& line) {
+    bool editing = editor_usable(fd);
+    if (editing && !history_started) start_history();
+    const char* prompt = show_prompt(continuing);
+    if (!editing) return read_line(fd, line);
     edit_console console{&fd, console_key, console_write, console_columns};
     int result = edit_line(console_editor, console, prompt, line);
     int error = dos_errno;

@@ -6,7 +6,9 @@
 
 #include <string>
 
-// Reads the line after `prompt` (already written to the error stream) from
-// `fd`. Results as read_line gives them; Ctrl-C fails the read as the
-// console break does at a plain prompt.
-int read_command_line(int fd, const char* prompt, std::string& line);
+// Writes the prompt with `show_prompt` (which returns its text) and reads
+// the line that follows from `fd`. Results as read_line gives them; Ctrl-C
+// fails the read as the console break does at a plain prompt. The console
+// reads key by key before the prompt shows, so that nothing typed after it
+// is taken by the terminal's own line handling.
+int read_command_line(int fd, const char* (*show_prompt)(int continuing), int continuing, std::string& line);

@@ -108,6 +108,27 @@ volatile sig_atomic_t window_resized = 0;
 
 void note_resize(int) { window_resized = 1; }
 
+// Waits for a key with the window-size notice held back until the wait
+// itself, so that a change just before it still ends the wait. -1 with
+// error 0 when a signal or a size change ended it.
+int wait_for_key(int fd) {
+    sigset_t resize;
+    sigset_t previous;
+    sigemptyset(&resize);
+    sigaddset(&resize, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &resize, &previous);
+    int result = 0;
+    if (window_resized) {
+        dos_errno = 0;
+        result = -1;
+    } else {
+        pollfd waiting{fd, POLLIN, 0};
+        if (ppoll(&waiting, 1, nullptr, &previous) < 0) result = fail_from_host();
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return result;
+}
+
 }  // namespace
 
 void restore_console_mode() {
@@ -170,6 +191,7 @@ int dos_console_key(int fd) {
         pending_scan_code = -1;
         return scan_code;
     }
+    if (raw_state.fd == fd && wait_for_key(fd) < 0) return -1;
     unsigned char c = 0;
     ssize_t n = read(fd, &c, 1);
     if (n == 0) return 256;
