@@ -1,6 +1,5 @@
 #include "edit/console_line.h"
 
-#include "core/input.h"
 #include "core/report.h"
 #include "core/state.h"
 #include "edit/completion.h"
@@ -80,38 +79,32 @@ void start_history() {
     if (history_load(console_editor.lines, history_path) < 0) report_errno(nullptr, name);
 }
 
-// The console gets the editor when it is a terminal on which the prompt is
-// seen too.
-bool editor_usable(int fd) {
-    return prompting && fd == console_fd && fd >= 0 && dos_is_char_device(2) && dos_console_raw(fd, true) == 0;
-}
-
 }  // namespace
 
-int read_command_line(int fd, const char* (*show_prompt)(int continuing), int continuing, std::string& line) {
-    bool editing = editor_usable(fd);
-    if (editing && !history_started) start_history();
-    const char* prompt = show_prompt(continuing);
-    if (!editing) return read_line(fd, line);
+// The console gets the editor when it is a terminal on which the prompt is
+// seen too: the error stream goes to the console, not to NUL or a file.
+bool start_console_line(int fd) {
+    unsigned error_stream = 0;
+    bool usable = prompting && fd == console_fd && fd >= 0 && dos_device_info(2, &error_stream) == 0 &&
+                  (error_stream & DOS_DEVICE_CONSOLE_OUT) && dos_console_raw(fd, true) == 0;
+    if (usable && !history_started) start_history();
+    return usable;
+}
+
+int edit_console_line(int fd, const char* prompt, std::string& line) {
     edit_console console{&fd, console_key, console_write, console_columns};
     int result = edit_line(console_editor, console, prompt, line);
     int error = dos_errno;
     dos_console_raw(fd, false);
-    switch (result) {
-    case EDIT_LINE:
-        return READ_LINE;
-    case EDIT_END_OF_INPUT:
-        return READ_EOF;
-    case EDIT_BREAK:
+    if (result == EDIT_BREAK) {
         // The key the terminal no longer turns into the console break.
         if (safe_point >= 0) safe_point = 1;
         dos_raise(DOS_SIGINT);
         if (interrupted_read_hook) interrupted_read_hook();
         if (safe_point >= 0) safe_point = 0;
         dos_errno = 0;
-        return READ_FAILED;
-    default:
-        dos_errno = error;
-        return READ_FAILED;
+        return EDIT_FAILED;
     }
+    dos_errno = error;
+    return result;
 }

@@ -78,6 +78,10 @@ int dos_dup2(int fd, int target);
 int dos_device_info(int fd, unsigned* info = nullptr);
 constexpr unsigned DOS_DEVICE_CHAR = 0x0080;  // info bit: a character device
 constexpr unsigned DOS_DEVICE_NUL = 0x0004;   // info bit: the null device
+// Info bits of the console device (a terminal on the host): its input and
+// its output.
+constexpr unsigned DOS_DEVICE_CONSOLE_IN = 0x0001;
+constexpr unsigned DOS_DEVICE_CONSOLE_OUT = 0x0002;
 // The terminal test: 1 when the handle is a character device.
 int dos_is_char_device(int fd);
 // A private handle (the console, saved copies, here-document files) is not

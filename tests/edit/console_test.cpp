@@ -211,6 +211,22 @@ TEST_F(Console, LongLinesWrapAndFollowTheWindowSize) {
     keys("", "X0123456789012345678901234567890123456789\r\n");
 }
 
+// With the error stream on NUL the prompt is never seen: the line is read as
+// the terminal gives it, and nothing but the output shows.
+TEST(ErrorStreamOnNul, ReadsThePlainLine) {
+    harness::temp_drive drive;
+    harness::run_options options;
+    options.binary = "/bin/sh";
+    options.args = {"-c", "exec \"$0\" 2>/dev/null", DOSSH_BINARY};
+    harness::pty_session session;
+    ASSERT_TRUE(session.start(drive, options));
+    session.send("echo a\tb\n");
+    EXPECT_TRUE(session.wait_for("a b\r\n")) << harness::visible(session.output());
+    session.send("exit 0\n");
+    EXPECT_EQ(session.finish(), 0);
+    EXPECT_EQ(session.output(), "a b\r\n");
+}
+
 // Standard input that is a pipe is read a byte at a time as before: a
 // program the script starts reads the rest of it, and Tab and escape bytes
 // are plain text.
