@@ -252,12 +252,13 @@ std::string completion_text(const completion_set& set) {
     bool directory = unique && set.candidates.front().directory;
     char quote = set.quote;
     if (quote == 0 && needs_quotes(word)) quote = '"';
-    std::string text;
-    if (quote != 0) text += quote;
-    text += quote != 0 ? quoted(word, quote) : word;
-    if (unique && !directory) {
-        if (quote != 0) text += quote;
-        text += ' ';
-    }
+    if (quote == 0) return unique && !directory ? word + ' ' : word;
+    // A finished name closes its quote; a directory's `\\` follows the quote,
+    // so that the next name can be typed or completed after it.
+    if (directory) word.pop_back();
+    std::string text = quote + quoted(word, quote);
+    if (unique) text += quote;
+    if (directory) text += '\\';
+    if (unique && !directory) text += ' ';
     return text;
 }

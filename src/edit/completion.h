@@ -24,9 +24,9 @@ struct completion_set {
 void find_completions(const std::string& line, std::size_t cursor, completion_set& set);
 
 // The text that replaces the typed word: the candidates' common beginning,
-// quoted when a character needs it. A single file candidate is finished with
-// the closing quote and a blank; a directory ends with its `\` so that the
-// next name can follow.
+// quoted when a character needs it. A single candidate closes the quote; a
+// file is finished with a blank, a directory ends with its `\` (after the
+// quote) so that the next name can follow.
 std::string completion_text(const completion_set& set);
 
 // The part the candidates share, compared without regard to case and spelt

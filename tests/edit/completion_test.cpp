@@ -19,7 +19,7 @@ protected:
         drive.write_file("README.TXT", "");
         drive.write_file("READ.ME", "");
         drive.write_file("SUB\\INNER.TXT", "");
-        drive.make_dir("My Dir");
+        drive.write_file("My Dir\\NOTE.TXT", "");
         drive.write_file("100%.TXT", "");
         drive.write_file(".hidden", "");
         drive.write_file("D:\\DATA.TXT", "");
@@ -69,8 +69,12 @@ TEST_F(Completion, FileAndDirectoryNames) {
         {"dtype sub\\in", "dtype sub\\INNER.TXT "},
         {"dtype D:da", "dtype D:DATA.TXT "},
         {"dtype d:\\DO", "dtype d:\\DOCS\\"},
-        {"cd my", "cd \"My Dir\\"},
-        {"dtype \"My Dir\\", "dtype \"My Dir\\"},
+        {"cd my", "cd \"My Dir\"\\"},
+        {"cd \"my", "cd \"My Dir\"\\"},
+        {"dtype \"My Dir\"\\n", "dtype \"My Dir\\NOTE.TXT\" "},
+        {"dtype my% D", "dtype \"My Dir\"\\"},
+        {"dtype 'my", "dtype 'My Dir'\\"},
+        {"dtype m", "dtype \"My Dir\"\\"},
         {"dtype 100", "dtype \"100%%.TXT\" "},
         {"dtype nothing", "dtype nothing"},
         {"echo $HOM", "echo $HOM"},

@@ -124,6 +124,7 @@ protected:
         drive.write_file("README.TXT", "the readme\r\n");
         drive.write_file("READ.ME", "");
         drive.make_dir("SUB");
+        drive.make_dir("My Dir");
         drive.write_file("D:\\DATA.TXT", "on drive d\r\n");
         drive.write_program("BIN\\TOOL.EXE", "echo tool ran\n");
         options.env["PATH"] = "C:\\BIN";
@@ -135,6 +136,9 @@ TEST_F(ConsoleCompletion, FilesDirectoriesCommandsAndDrives) {
     keys("dtype readm\t", "the readme\r\n");
     keys("cd su\t", "");
     keys("pwd", "C:\\SUB\r\n");
+    keys("cd \\", "");
+    keys("cd my\t", "");
+    keys("pwd", "C:\\My Dir\r\n");
     keys("cd \\", "");
     keys("ech\tdone", "done\r\n");
     keys("dtype d:da\t", "on drive d\r\n");
