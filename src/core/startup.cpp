@@ -10,6 +10,8 @@
 #include "core/state.h"
 #include "core/usage.h"
 #include "doscmd/fs.h"
+#include "edit/completion.h"
+#include "exec/builtin_table.h"
 #include "exec/function.h"
 #include "exec/hash.h"
 #include "exec/tempfile.h"
@@ -78,6 +80,7 @@ void connect_expansion_hooks() {
     expansion_hooks.unset_check_hook = check_unset_parameter;
     expansion_hooks.abort_hook = abort_noninteractive;
     expansion_hooks.command_subst_hook = capture_command_output;
+    builtin_name_hook = [](int index) { return index < BUILTIN_COUNT ? builtin_table[index].name : nullptr; };
 }
 
 void set_default_variables() {

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "doscmd/fs.h"
-#include "exec/builtin_table.h"
 #include "exec/function.h"
 #include "expand/classify.h"
 #include "platform/dos.h"
@@ -165,8 +164,10 @@ void add_path_programs(const std::string& part, std::vector<completion_candidate
 }
 
 void add_commands(const std::string& part, std::vector<completion_candidate>& out) {
-    for (const builtin_entry& row : builtin_table) {
-        if (begins_with_nocase(row.name, part)) add(out, row.name, row.name, false);
+    for (int row = 0; builtin_name_hook != nullptr; ++row) {
+        const char* name = builtin_name_hook(row);
+        if (name == nullptr) break;
+        if (begins_with_nocase(name, part)) add(out, name, name, false);
     }
     for (const function_entry& function : function_table) {
         if (begins_with_nocase(function.name.c_str(), part)) add(out, function.name, function.name, false);
@@ -206,6 +207,8 @@ std::string quoted(const std::string& word, char quote) {
 }
 
 }  // namespace
+
+const char* (*builtin_name_hook)(int index) = nullptr;
 
 void find_completions(const std::string& line, std::size_t cursor, completion_set& set) {
     set.candidates.clear();

@@ -19,6 +19,10 @@ struct completion_set {
     std::vector<completion_candidate> candidates;  // sorted, without repeats
 };
 
+// The builtin table lies above the editor: start-up points this at a
+// function giving the name of row `index`, or none past the last row.
+extern const char* (*builtin_name_hook)(int index);
+
 // Where the word before `cursor` starts, whether it names a command, and
 // what it could complete to.
 void find_completions(const std::string& line, std::size_t cursor, completion_set& set);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "edit/completion.h"
+#include "exec/builtin_table.h"
 #include "exec/function.h"
 #include "harness/harness.h"
 #include "parser/tree.h"
@@ -34,6 +35,7 @@ protected:
         ASSERT_EQ(dos_chdir("C:\\"), 0);
         set_var_value("PATH", "C:\\BIN:D:\\NONE", 0);
         store_function("tidy", new_node(nullptr));
+        builtin_name_hook = [](int index) { return index < BUILTIN_COUNT ? builtin_table[index].name : nullptr; };
     }
     void TearDown() override {
         function_table.clear();
