@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "support/string_vector.h"
+
 struct dos_stream;
 
 // Read-execute loop and line input.
@@ -28,8 +30,10 @@ extern std::int16_t return_depth;
 extern std::int16_t subshell_depth;
 extern std::int16_t special_command;
 
-// Traps: set by the console-break handler, cleared on leaving a trap section.
-extern volatile std::int16_t interrupt_pending;
+// $0, $1, ...: element 0 is $0; $# counts the elements after it. Replaced as
+// a whole (a function call, a script or a profile swaps in its own vector and
+// puts the previous one back afterwards).
+extern string_vector positional_params;
 
 // Start-up.
 extern std::string shell_name;       // argv[0] exactly

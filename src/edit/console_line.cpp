@@ -6,7 +6,7 @@
 #include "edit/history_file.h"
 #include "edit/keys.h"
 #include "edit/line_editor.h"
-#include "doscmd/fs.h"
+#include "fs/fs.h"
 #include "platform/dos.h"
 #include "support/fdio.h"
 #include "support/path.h"
@@ -62,17 +62,9 @@ const char* history_file_for(const char* name) {
     return canonical_path(name, path);
 }
 
-void save_history() {
-    const char* name = get_var("HISTFILE");
-    if (name == nullptr || *name == '\0' || console_editor.lines.added.empty()) return;
-    const char* path = history_file_for(name);
-    if (path == nullptr || history_save(console_editor.lines, path) < 0) report_errno(nullptr, name);
-}
-
 void start_history() {
     history_started = true;
     console_editor.complete = find_completions;
-    shell_ending_hook = save_history;
     const char* name = get_var("HISTFILE");
     if (name == nullptr || *name == '\0' || canonical_path(name, history_path) == nullptr) return;
     history_name = name;
@@ -107,4 +99,11 @@ int edit_console_line(int fd, const char* prompt, std::string& line) {
     }
     dos_errno = error;
     return result;
+}
+
+void save_console_history() {
+    const char* name = get_var("HISTFILE");
+    if (name == nullptr || *name == '\0' || console_editor.lines.added.empty()) return;
+    const char* path = history_file_for(name);
+    if (path == nullptr || history_save(console_editor.lines, path) < 0) report_errno(nullptr, name);
 }

@@ -16,3 +16,7 @@ bool start_console_line(int fd);
 // after Ctrl-C, which fails the read as the console break does at a plain
 // prompt.
 int edit_console_line(int fd, const char* prompt, std::string& line);
+
+// Writes the console history to the file HISTFILE names, when this session
+// added lines to it. The shell's exit path calls it once.
+void save_console_history();

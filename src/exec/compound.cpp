@@ -6,11 +6,12 @@
 #include "core/options.h"
 #include "core/report.h"
 #include "core/state.h"
-#include "doscmd/fs.h"
+#include "support/fdio.h"
+#include "fs/fs.h"
 #include "exec/execute.h"
 #include "expand/expand.h"
 #include "expand/glob.h"
-#include "expand/search.h"
+#include "exec/search.h"
 #include "expand/split.h"
 #include "parser/tree.h"
 #include "platform/dos.h"
@@ -303,4 +304,24 @@ std::int16_t run_subshell(command_node* node) {
     if (change_dir(directory) != 0) return 1;
     find_command(nullptr, "", "");
     return status;
+}
+
+namespace {
+
+struct construct_entry {
+    std::uint8_t keyword;
+    construct_runner run;
+};
+
+constexpr construct_entry construct_runners[] = {
+    {KEYWORD_IF, run_if},       {KEYWORD_WHILE, run_while}, {KEYWORD_UNTIL, run_until},
+    {KEYWORD_FOR, run_for},     {KEYWORD_CASE, run_case},   {KEYWORD_BRACE, run_brace},
+};
+
+}  // namespace
+
+construct_runner find_construct_runner(int keyword) {
+    for (const construct_entry& entry : construct_runners)
+        if (entry.keyword == keyword) return entry.run;
+    return nullptr;
 }

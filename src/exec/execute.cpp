@@ -5,8 +5,8 @@
 #include "core/options.h"
 #include "core/report.h"
 #include "core/state.h"
-#include "doscmd/fs.h"
-#include "exec/builtin_table.h"
+#include "fs/fs.h"
+#include "exec/builtin.h"
 #include "exec/capture.h"
 #include "exec/compound.h"
 #include "exec/function.h"
@@ -15,7 +15,7 @@
 #include "exec/redirect.h"
 #include "expand/expand.h"
 #include "expand/glob.h"
-#include "expand/search.h"
+#include "exec/search.h"
 #include "expand/split.h"
 #include "parser/parser.h"
 #include "parser/tree.h"
@@ -32,6 +32,18 @@ struct running_command {
     string_vector words;
     std::int16_t count = 0;
 };
+
+namespace {
+
+builtin_lookup installed_builtins = nullptr;
+
+}  // namespace
+
+void install_builtin_lookup(builtin_lookup lookup) { installed_builtins = lookup; }
+
+const builtin_entry* lookup_builtin(const char* name) {
+    return installed_builtins ? installed_builtins(name) : nullptr;
+}
 
 namespace {
 
@@ -486,11 +498,12 @@ std::int16_t execute_element(command_node* node) {
         command_node* clause = record->body.get();
         const command_record* clause_record = clause ? node_record(clause) : nullptr;
         const int keyword = clause_record ? clause_record->keyword : 0;
-        if (keyword <= 0 || keyword >= KEYWORD_ROWS || !keyword_table[keyword].handler) {
+        const construct_runner run = find_construct_runner(keyword);
+        if (!run) {
             dos_errno = DOS_EINVAL;
             return -1;
         }
-        return keyword_table[keyword].handler(clause);
+        return run(clause);
     }
     return run_simple_command(node);
 }
@@ -595,7 +608,7 @@ command_class classify_command(const char* word, command_reference* reference, i
             return CLASS_FUNCTION;
         }
     }
-    if (const builtin_entry* b = find_builtin(word)) {
+    if (const builtin_entry* b = lookup_builtin(word)) {
         reference->builtin = b;
         return CLASS_BUILTIN;
     }

@@ -1,15 +1,18 @@
 #include "exec/program.h"
 
+#include <string>
 #include <utility>
+#include <vector>
 
-#include "core/loop.h"
+#include "exec/run.h"
+#include "core/exit.h"
 #include "core/options.h"
 #include "core/report.h"
 #include "core/state.h"
 #include "exec/capture.h"
 #include "exec/hash.h"
-#include "exec/tempfile.h"
-#include "expand/search.h"
+#include "fs/tempfile.h"
+#include "exec/search.h"
 #include "parser/tree.h"
 #include "platform/dos.h"
 #include "support/fdio.h"
@@ -17,6 +20,20 @@
 #include "traps/trap.h"
 #include "vars/special.h"
 #include "vars/vars.h"
+
+namespace {
+
+// The environment block as the platform takes it: the NAME=value strings of
+// env_table, null-terminated.
+std::vector<char*> environment_block() {
+    std::vector<char*> pointers;
+    pointers.reserve(env_table.size() + 1);
+    for (std::string& entry : env_table) pointers.push_back(entry.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+}  // namespace
 
 bool locate_program(command_record* record, std::string& file) {
     std::string& word = record->words[0];
@@ -73,6 +90,15 @@ void batch_words(std::string& file, command_record* record) {
     file = std::move(interpreter);
 }
 
+std::string command_tail(const std::string* words, std::size_t count) {
+    std::string tail;
+    for (std::size_t i = 1; i < count; ++i) {
+        tail += ' ';
+        tail += words[i];
+    }
+    return tail;
+}
+
 std::int16_t run_program(command_node* node) {
     command_record* record = node_record(node);
 
@@ -83,11 +109,10 @@ std::int16_t run_program(command_node* node) {
     }
 
     // 2. env_table holds the command's own assignments for its duration.
-    const std::string tail =
-        dos_command_tail(record->words.data(), static_cast<std::size_t>(record->word_count));
+    const std::string tail = command_tail(record->words.data(), static_cast<std::size_t>(record->word_count));
     stream_flush(dos_stdout);
     stream_flush(dos_stderr);
-    const long status = dos_spawn(file.c_str(), tail.c_str(), env_table);
+    const long status = dos_spawn(file.c_str(), tail.c_str(), environment_block().data());
 
     // 3.
     if (status >= 0) {
@@ -99,6 +124,8 @@ std::int16_t run_program(command_node* node) {
     }
     return -1;
 }
+
+
 
 namespace {
 
@@ -134,15 +161,14 @@ void exec_program(command_record* record) {
 
     // 2. The environment stays with the shell: should the start fail and
     // the file be read as a script, its programs still need it.
-    final_traps(1);
+    leave_trap_section(true);
 
     // 3. The process is replaced, so no temporary file could be deleted
     // afterwards; descriptors already open on them keep their text. Only
     // once the start is certain: a file read as a script instead may still
     // call functions whose here-documents live in those files.
-    const std::string tail =
-        dos_command_tail(record->words.data(), static_cast<std::size_t>(record->word_count));
-    dos_exec(file.c_str(), tail.c_str(), env_table, remove_temp_files);
+    const std::string tail = command_tail(record->words.data(), static_cast<std::size_t>(record->word_count));
+    dos_exec(file.c_str(), tail.c_str(), environment_block().data(), remove_temp_files);
 
     // 4. The start failed.
     int status;
@@ -157,7 +183,7 @@ void exec_program(command_record* record) {
     }
 
     // 5. The exit trap does not run.
-    final_traps(1);
+    leave_trap_section(true);
     capture_end_all();
     dos_exit(status);
 }

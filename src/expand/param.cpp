@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/exit.h"
 #include "core/options.h"
 #include "core/report.h"
 #include "core/state.h"

@@ -4,7 +4,7 @@
 
 #include "core/report.h"
 #include "core/state.h"
-#include "exec/tempfile.h"
+#include "fs/tempfile.h"
 #include "expand/classify.h"
 #include "expand/expand.h"
 #include "platform/dos.h"

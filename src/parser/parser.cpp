@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "core/loop.h"
 #include "core/options.h"
 #include "core/report.h"
 #include "core/state.h"
@@ -10,7 +9,8 @@
 #include "parser/lexer.h"
 #include "parser/steps.h"
 #include "support/strings.h"
-#include "traps/trap.h"
+
+parser_hook_set parser_hooks = {};
 
 namespace {
 
@@ -432,7 +432,7 @@ command_node* parse_line(const char* line, command_node* node, int quiet) {
 
     node->saved_state.reset();
     node->parse_state &= static_cast<std::uint8_t>(~(PARSE_LEXICAL | PARSE_OPEN));
-    run_pending_traps();
+    if (parser_hooks.line_start) parser_hooks.line_start();
 
     if (line) {
         node = scan_line(node, state, line, quiet);
@@ -494,7 +494,7 @@ command_node* finish_input(command_node* node) {
 std::unique_ptr<command_node> parse_string(const char* text) {
     std::unique_ptr<command_node> root = new_node(nullptr);
     command_node* node = finish_input(parse_line(text, root.get(), 0));
-    if (node && option_hashahead && hashahead_check(root.get()) != 0)
+    if (node && option_hashahead && parser_hooks.check_text && parser_hooks.check_text(root.get()) != 0)
         node = nullptr;
     if (!node)
         return nullptr;

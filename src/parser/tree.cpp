@@ -3,8 +3,7 @@
 #include <utility>
 
 #include "core/state.h"
-#include "exec/redirect.h"
-#include "exec/tempfile.h"
+#include "fs/tempfile.h"
 #include "parser/parser.h"
 #include "platform/dos.h"
 
@@ -64,7 +63,7 @@ redirection_entry::~redirection_entry() {
 command_record::~command_record() {
     for (const redirection_entry* entry = redirections.get(); entry; entry = entry->next.get()) {
         if (!(entry->flags & REDIR_COPY) && (entry->opened >= 0 || entry->saved >= 0)) {
-            undo_redirections(redirections.get());
+            if (parser_hooks.release_redirections) parser_hooks.release_redirections(redirections.get());
             break;
         }
     }

@@ -15,8 +15,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 // ---------------------------------------------------------------- errors
 
@@ -229,28 +227,21 @@ int dos_volume_flags(const char* root, unsigned* flags, char* fs_name = nullptr,
 
 // ---------------------------------------------------------------- programs
 
-// The DOS command tail of words[1] .. words[count - 1]: each word preceded by
-// one blank, quote characters kept. Word 0, the program's name, is not part
-// of it.
-std::string dos_command_tail(const std::string* words, std::size_t count);
-
 // Function 4B00h in wait mode: start `path` with the DOS command tail (at most
 // 126 characters, else error 7; trailing line feeds are dropped and a carriage
-// return ends it) and the environment (NAME=value strings, passed unchanged).
+// return ends it) and the environment (a null-terminated vector of
+// NAME=value strings, passed unchanged; null for none).
 // A path whose last component has no extension is tried with ".com", then
 // ".exe". Returns the status word (function 4Dh): exit code in the low byte,
 // termination type in the high byte (0 normal, 1 console break, 2 any other
 // ending signal, whose number is then the low byte). Start failures: 2 not
 // found, 7 tail too long, 8 not a program, 12 no memory, 13 permission denied.
 // While the program runs the console break goes to it, not to the shell.
-long dos_spawn(const char* path, const char* tail, const std::vector<std::string>& environment);
 long dos_spawn(const char* path, const char* tail, char* const* environment);
 // Overlay mode (exec): replaces the shell after flushing its streams;
 // returns -1 only on failure, with the errors of dos_spawn. `before_start`,
 // when given, runs once the program is known to be startable, right before
 // the shell is replaced: nothing of the shell runs after that.
-int dos_exec(const char* path, const char* tail, const std::vector<std::string>& environment,
-             void (*before_start)() = nullptr);
 int dos_exec(const char* path, const char* tail, char* const* environment,
              void (*before_start)() = nullptr);
 constexpr long DOS_EXIT_BREAK = 0x100;   // termination type 1

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "edit/completion.h"
-#include "exec/builtin_table.h"
+#include "shell/builtin_table.h"
 #include "exec/function.h"
 #include "harness/harness.h"
 #include "parser/tree.h"
