@@ -76,6 +76,10 @@ int dos_dup2(int fd, int target);
 int dos_device_info(int fd, unsigned* info = nullptr);
 constexpr unsigned DOS_DEVICE_CHAR = 0x0080;  // info bit: a character device
 constexpr unsigned DOS_DEVICE_NUL = 0x0004;   // info bit: the null device
+// Info bits of the console device (a terminal on the host): its input and
+// its output.
+constexpr unsigned DOS_DEVICE_CONSOLE_IN = 0x0001;
+constexpr unsigned DOS_DEVICE_CONSOLE_OUT = 0x0002;
 // The terminal test: 1 when the handle is a character device.
 int dos_is_char_device(int fd);
 // A private handle (the console, saved copies, here-document files) is not
@@ -118,6 +122,23 @@ void stream_flush_all();
 // extended key (arrow, function key) reads as 0, then its scan code. End of
 // input reads as 3, so a question never hangs.
 int dos_read_key();
+
+// The console for a line editor. Raw mode reads key by key without echo;
+// Ctrl-C and the other signal keys arrive as keys (Ctrl-C as 3). It lasts
+// until switched off or the program ends. 0, or -1 when the handle is no
+// terminal.
+int dos_console_raw(int fd, bool raw);
+// One key from a console handle, read as dos_read_key reads it: an extended
+// key as 0 and then its scan code on the next call, Backspace as 8, Enter as
+// 13. 256 at end of input; -1 when the read fails (dos_errno 0: interrupted,
+// by a signal or a change of the window size).
+int dos_console_key(int fd);
+// The width of the console in columns; 80 when it cannot be told.
+int dos_console_columns(int fd);
+// 1 once after the console window has changed its size while in raw mode.
+int dos_console_resized();
+// Waits about this long (a timer tick is the finest DOS offers).
+void dos_delay(unsigned milliseconds);
 
 // ---------------------------------------------------------------- drives and paths
 

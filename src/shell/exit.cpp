@@ -8,6 +8,8 @@
 #include "core/options.h"
 #include "core/report.h"
 #include "core/state.h"
+#include "edit/completion.h"
+#include "edit/console_line.h"
 #include "exec/capture.h"
 #include "exec/command_output.h"
 #include "exec/compound.h"
@@ -68,6 +70,7 @@ void leave_shell(int status, int signal) {
     // The exit trap's $? is the status the shell ends with, also after `exit N`.
     exit_status = static_cast<std::int16_t>(status);
     final_traps();
+    save_console_history();
     dos_exit(status);
 }
 
@@ -89,6 +92,7 @@ void connect_layers() {
     variable_changes.any_name = variable_set;
     variable_changes.path = path_changed;
     install_builtin_lookup(find_builtin);
+    builtin_name_hook = [](int index) { return index < BUILTIN_COUNT ? builtin_table[index].name : nullptr; };
 
     var_lookup_hook = [](const char* name, int length) { return get_var(name, length); };
     var_assign_hook = [](std::string&& entry, int name_length) { return assign_var(std::move(entry), name_length); };

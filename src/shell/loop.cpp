@@ -8,6 +8,8 @@
 #include "core/options.h"
 #include "core/report.h"
 #include "core/state.h"
+#include "edit/console_line.h"
+#include "edit/line_editor.h"
 #include "exec/execute.h"
 #include "parser/parser.h"
 #include "parser/tree.h"
@@ -24,11 +26,23 @@ namespace {
 std::unique_ptr<command_node> pending_root;
 command_node* pending_node = nullptr;
 
-void prompt(int continuing) {
+const char* prompt(int continuing) {
     stream_clear_error(dos_stderr);
     const char* text = get_var(continuing ? "PS2" : "PS1");
     if (text != nullptr) put_stderr(text, 0);
     stream_flush(dos_stderr);
+    return text;
+}
+
+// At a terminal the console's line editor reads the line; it takes the keys
+// from before the prompt shows.
+int read_prompted_line(int continuing, std::string& line) {
+    if (!start_console_line(input_fd)) {
+        prompt(continuing);
+        return read_line(input_fd, line);
+    }
+    int result = edit_console_line(input_fd, prompt(continuing), line);
+    return result == EDIT_LINE ? READ_LINE : result == EDIT_END_OF_INPUT ? READ_EOF : READ_FAILED;
 }
 
 // Ctrl-C at the prompt of an interactive shell throws the pending input away
@@ -51,8 +65,7 @@ int read_execute_loop() {
     std::string line;
     for (;;) {
         if (safe_point >= 0) safe_point = 1;
-        if (prompting) prompt(continuing);
-        int got = read_line(input_fd, line);
+        int got = prompting ? read_prompted_line(continuing, line) : read_line(input_fd, line);
         if (safe_point >= 0) safe_point = 0;
         if (got == READ_FAILED) {
             if (dos_errno == 0 && interrupt_pending && option_i) {

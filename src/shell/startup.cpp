@@ -7,6 +7,7 @@
 #include "exec/run.h"
 #include "shell/exit.h"
 #include "shell/loop.h"
+#include "shell/usage.h"
 #include "core/exit.h"
 #include "core/options.h"
 #include "core/report.h"
@@ -202,6 +203,8 @@ int shell_entry(int argc, char** argv, char** envp) {
             if (*p == '/') *p = '\\';
         }
     }
+    // Answered before anything else, whatever the drives are.
+    if (argc > 1 && answer_help_or_version(argv[1]) == 0) dos_exit(0);
     char message[256];
     if (dos_init_drives(environment_value(envp, "DOSSH_DRIVES"), message, sizeof message) < 0) {
         shell_fprintf(dos_stderr, "%s\n", message);

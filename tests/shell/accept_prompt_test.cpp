@@ -47,11 +47,11 @@ TEST_F(AcceptPrompt, OnlyPlatformErrorsCarryThePrefixAtTheTerminal) {
     std::size_t start = session.output().size();
     session.send("cd nodir\n");
     ASSERT_TRUE(session.wait_for("$ ")) << harness::visible(session.unread());
-    EXPECT_EQ(session.output().substr(start), "cd: nodir: bad directory\r\n$ ");
+    EXPECT_EQ(session.output().substr(start), "cd nodir\r\ncd: nodir: bad directory\r\n$ ");
     start = session.output().size();
     session.send("echo x > \\NODIR\\F\n");
     ASSERT_TRUE(session.wait_for("$ ")) << harness::visible(session.unread());
-    EXPECT_EQ(session.output().substr(start), "dossh: \\NODIR\\F: No such file or directory\r\n$ ");
+    EXPECT_EQ(session.output().substr(start), "echo x > \\NODIR\\F\r\ndossh: \\NODIR\\F: No such file or directory\r\n$ ");
     session.send("exit 0\n");
     EXPECT_EQ(session.finish(), 0);
 }

@@ -124,6 +124,7 @@ int dos_device_info(int fd, unsigned* info) {
         if (S_ISCHR(status.st_mode)) {
             bits = DOS_DEVICE_CHAR;
             if (major(status.st_rdev) == 1 && minor(status.st_rdev) == 3) bits |= DOS_DEVICE_NUL;
+            if (isatty(fd)) bits |= DOS_DEVICE_CONSOLE_IN | DOS_DEVICE_CONSOLE_OUT;
         }
         *info = bits;
     }

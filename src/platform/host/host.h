@@ -106,6 +106,12 @@ bool host_status(const std::string& host, struct stat& info);
 // onto 1 or 2) to choose between buffered and unbuffered output.
 void stream_descriptor_changed(int fd);
 
+// ---------------------------------------------------------------- console
+
+// Puts back the terminal mode that raw mode replaced (at exit, also when a
+// signal ends the program).
+void restore_console_mode();
+
 // ---------------------------------------------------------------- time
 
 // The DOS date and time words of a host time (local time, even seconds),

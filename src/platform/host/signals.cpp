@@ -42,6 +42,7 @@ int row_of_host(int host_signal) {
 }
 
 [[noreturn]] void default_action(int number) {
+    restore_console_mode();
     if (number == DOS_SIGFPE) {
         static const char text[] = "Floating exception\r\n";
         (void)!write(2, text, sizeof text - 1);
