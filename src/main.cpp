@@ -1,4 +1,4 @@
-#include "core/startup.h"
+#include "shell/startup.h"
 
 int main(int argc, char** argv, char** envp) {
     return shell_entry(argc, argv, envp);

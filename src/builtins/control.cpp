@@ -4,7 +4,8 @@
 #include <string>
 
 #include "builtins/builtins.h"
-#include "core/loop.h"
+#include "exec/run.h"
+#include "core/exit.h"
 #include "core/options.h"
 #include "core/report.h"
 #include "core/state.h"

@@ -4,14 +4,14 @@
 #include <string>
 
 #include "builtins/builtins.h"
-#include "core/loop.h"
+#include "exec/run.h"
 #include "core/options.h"
 #include "core/report.h"
 #include "core/state.h"
-#include "doscmd/fs.h"
+#include "fs/fs.h"
 #include "exec/hash.h"
 #include "expand/expand.h"
-#include "expand/search.h"
+#include "exec/search.h"
 #include "parser/tree.h"
 #include "platform/dos.h"
 #include "support/fdio.h"

@@ -9,7 +9,7 @@
 #include "exec/execute.h"
 #include "exec/function.h"
 #include "exec/hash.h"
-#include "expand/search.h"
+#include "exec/search.h"
 #include "parser/tree.h"
 #include "platform/dos.h"
 #include "support/format.h"

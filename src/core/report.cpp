@@ -1,12 +1,10 @@
 #include "core/report.h"
 
-#include "core/loop.h"
-#include "core/options.h"
 #include "core/state.h"
 #include "platform/dos.h"
 #include "support/format.h"
-#include "traps/trap.h"
-#include "vars/special.h"
+
+void (*report_policy)(report_kind kind, int level) = nullptr;
 
 namespace {
 
@@ -91,9 +89,7 @@ void report_syntax_error(const char* subject) {
     shell_fprintf(dos_stderr, "%s\n", syntax_messages[code]);
     stream_flush(dos_stderr);
     dos_errno = saved;
-    exit_status = 2;
-    if (errexit_latch) exit_shell(2);
-    exit_if_noninteractive();
+    if (report_policy) report_policy(report_kind::syntax, -1);
 }
 
 void report_error(const char* command, const char* subject, int code, int level) {
@@ -111,10 +107,7 @@ void report_error(const char* command, const char* subject, int code, int level)
     dos_errno = saved;
 
     last_error_code = static_cast<std::int16_t>(code);
-    if (level < 2) break_count = loop_depth;
-    if (subshell_depth == 0) {
-        if (level < 0 || (level == 0 && special_command)) exit_if_noninteractive();
-    }
+    if (report_policy) report_policy(report_kind::error, level);
 }
 
 const char* platform_error_text(int number) {
@@ -134,21 +127,7 @@ void report_errno(const char* prefix, const char* subject) {
     shell_fprintf(dos_stderr, "%s\n", platform_error_text(number));
     stream_flush(dos_stderr);
     dos_errno = 0;
-
-    break_count = loop_depth;
-    if (subshell_depth == 0 && special_command) exit_if_noninteractive();
-}
-
-void exit_if_noninteractive() {
-    if (!option_i) exit_shell(1);
-}
-
-void exit_shell(int status) {
-    run_line(nullptr);
-    // The exit trap's $? is the status the shell ends with, also after `exit N`.
-    exit_status = static_cast<std::int16_t>(status);
-    final_traps(0);
-    dos_exit(status);
+    if (report_policy) report_policy(report_kind::error, 0);
 }
 
 int parse_number(const char* text) {

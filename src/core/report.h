@@ -1,12 +1,14 @@
-// The shell's one error policy: numbered messages with levels, syntax errors,
-// platform error texts, and the single way out of the shell.
+// Error reports: numbered messages with levels, syntax errors and platform
+// error texts. A report only reports; what it means for the running shell
+// is the policy that start-up installs.
 #pragma once
 
 #include <cstdint>
 
-// Levels of report_error: below 0 ends a non-interactive shell; 0 ends it
-// when the failing command is special (builtin, function, drive change);
-// 1 leaves the running loops; 2 and above only print.
+// Levels of report_error, as the policy reads them: below 0 ends a
+// non-interactive shell; 0 ends it when the failing command is special
+// (builtin, function, drive change); 1 leaves the running loops; 2 and above
+// only print.
 enum : int {
     ERR_COMMAND_NOT_FOUND = 1,
     ERR_NOT_FOUND = 2,
@@ -38,6 +40,11 @@ enum : int {
     SYNTAX_UNEXPECTED_EOF = 3,
 };
 
+// Called after every report with its kind and level (a syntax error has
+// level -1, a platform error level 0); empty at load.
+enum class report_kind : std::uint8_t { syntax, error };
+extern void (*report_policy)(report_kind kind, int level);
+
 // `subject`: the offending text, or null for none.
 void report_syntax_error(const char* subject);
 // `command`: the command name, or null for none.
@@ -48,9 +55,6 @@ void report_errno(const char* prefix, const char* subject);
 // The runtime's text for an error number ("" for unused numbers below 35,
 // "Unknown error" from 35 on).
 const char* platform_error_text(int number);
-
-void exit_if_noninteractive();
-[[noreturn]] void exit_shell(int status);
 
 // Decimal digits only, at most 32767; -1 otherwise.
 int parse_number(const char* text);

@@ -18,9 +18,10 @@ std::int16_t return_depth = 0;
 std::int16_t subshell_depth = 0;
 std::int16_t special_command = 0;
 
-volatile std::int16_t interrupt_pending = 0;
 
 std::string shell_name;
 std::int16_t console_fd = -1;
 dos_stream* console_stream = nullptr;
 std::int16_t process_number = 0;
+
+string_vector positional_params;

@@ -5,7 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "support/string_vector.h"
+
 struct dos_stream;
+
+// Statuses that carry a meaning of their own.
+constexpr std::int16_t STATUS_SYNTAX_ERROR = 2;     // a line that did not parse
+constexpr std::int16_t STATUS_CANNOT_EXECUTE = 126; // found, but could not be run
+constexpr std::int16_t STATUS_NOT_FOUND = 127;      // no such command
+constexpr std::int16_t STATUS_INTERRUPTED = 130;    // Ctrl-C: 128 plus the interrupt signal
 
 // Read-execute loop and line input.
 extern std::int16_t input_fd;        // descriptor command lines come from (-1 at load)
@@ -28,8 +36,10 @@ extern std::int16_t return_depth;
 extern std::int16_t subshell_depth;
 extern std::int16_t special_command;
 
-// Traps: set by the console-break handler, cleared on leaving a trap section.
-extern volatile std::int16_t interrupt_pending;
+// $0, $1, ...: element 0 is $0; $# counts the elements after it. Replaced as
+// a whole (a function call, a script or a profile swaps in its own vector and
+// puts the previous one back afterwards).
+extern string_vector positional_params;
 
 // Start-up.
 extern std::string shell_name;       // argv[0] exactly

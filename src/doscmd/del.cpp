@@ -2,7 +2,7 @@
 #include <string>
 
 #include "doscmd/doscmd.h"
-#include "doscmd/fs.h"
+#include "fs/fs.h"
 #include "doscmd/helpers.h"
 #include "expand/glob.h"
 #include "platform/dos.h"

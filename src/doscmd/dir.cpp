@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "doscmd/doscmd.h"
-#include "doscmd/fs.h"
+#include "fs/fs.h"
 #include "doscmd/helpers.h"
 #include "expand/glob.h"
 #include "platform/dos.h"

@@ -2,7 +2,7 @@
 
 #include "doscmd/copy.h"
 #include "doscmd/doscmd.h"
-#include "doscmd/fs.h"
+#include "fs/fs.h"
 #include "doscmd/helpers.h"
 #include "platform/dos.h"
 #include "support/fdio.h"

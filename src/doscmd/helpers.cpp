@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/report.h"
-#include "doscmd/fs.h"
+#include "fs/fs.h"
 #include "expand/split.h"
 #include "platform/dos.h"
 #include "support/fdio.h"

@@ -1,5 +1,5 @@
 #include "doscmd/doscmd.h"
-#include "doscmd/fs.h"
+#include "fs/fs.h"
 #include "doscmd/helpers.h"
 
 std::int16_t md(int word_count, const string_vector& words) {

@@ -1,7 +1,7 @@
 #include "exec/capture.h"
 
 #include "core/report.h"
-#include "exec/tempfile.h"
+#include "fs/tempfile.h"
 #include "platform/dos.h"
 #include "support/fdio.h"
 #include "support/path.h"

@@ -6,11 +6,12 @@
 #include "core/options.h"
 #include "core/report.h"
 #include "core/state.h"
-#include "doscmd/fs.h"
+#include "support/fdio.h"
+#include "fs/fs.h"
 #include "exec/execute.h"
 #include "expand/expand.h"
 #include "expand/glob.h"
-#include "expand/search.h"
+#include "exec/search.h"
 #include "expand/split.h"
 #include "parser/tree.h"
 #include "platform/dos.h"
@@ -80,13 +81,13 @@ std::int16_t run_loop(command_node* clause, bool until) {
             break;
         }
         if (interrupt_pending) {
-            status = 130;
+            status = STATUS_INTERRUPTED;
             break;
         }
         status = execute_list(list, 0);
         if (status < 0 || return_depth) break;
         if (interrupt_pending) {
-            status = 130;
+            status = STATUS_INTERRUPTED;
             break;
         }
         // In `until` a break in the list is seen after the next condition,
@@ -137,7 +138,7 @@ struct pattern_buffers {
 pattern_buffers shared_buffers;
 
 // The patterns of one branch, tested in order against the subject.
-// 1 match, 0 none, -1 an expansion failed, 130 interrupted.
+// 1 match, 0 none, -1 an expansion failed, STATUS_INTERRUPTED on Ctrl-C.
 int match_branch(const command_node* branch, const std::string& subject, pattern_buffers& buffers) {
     const command_node* body = body_of(branch);
     const command_record* record = body ? node_record(body) : nullptr;
@@ -149,7 +150,7 @@ int match_branch(const command_node* branch, const std::string& subject, pattern
             free_pattern(buffers.pattern);
             if (matched) return 1;
         }
-        if (interrupt_pending) return 130;
+        if (interrupt_pending) return STATUS_INTERRUPTED;
     }
     return 0;
 }
@@ -163,12 +164,12 @@ std::int16_t run_if(command_node* clause) {
         if (!then_clause) return malformed();
         std::int16_t status = execute_list(body_of(clause), 1);
         if (status < 0 || return_depth) return status;
-        if (interrupt_pending) return 130;
+        if (interrupt_pending) return STATUS_INTERRUPTED;
         if (exit_status == 0) return execute_list(body_of(then_clause), 0);
 
         command_node* after = then_clause->next.get();
         if (!after) return 0;
-        if (interrupt_pending) return 130;
+        if (interrupt_pending) return STATUS_INTERRUPTED;
         switch (keyword_of(after)) {
         case KEYWORD_ELSE:
             return execute_list(body_of(after), 0);
@@ -212,7 +213,7 @@ std::int16_t run_for(command_node* clause) {
     ++loop_depth;
     for (const std::string& word : words) {
         if (interrupt_pending) {
-            status = 130;
+            status = STATUS_INTERRUPTED;
             break;
         }
         if (set_var_value(name->c_str(), word.c_str(), 0) != 0) {
@@ -224,7 +225,7 @@ std::int16_t run_for(command_node* clause) {
         status = execute_list(list, 0);
         if (status < 0 || return_depth) break;
         if (interrupt_pending) {
-            status = 130;
+            status = STATUS_INTERRUPTED;
             break;
         }
         if (break_count) {
@@ -252,7 +253,7 @@ std::int16_t run_case(command_node* clause) {
     command_node* list_clause = nullptr;
     while (branch && branch->next) {
         if (interrupt_pending) {
-            matched = 130;
+            matched = STATUS_INTERRUPTED;
             break;
         }
         list_clause = branch->next.get();
@@ -263,7 +264,7 @@ std::int16_t run_case(command_node* clause) {
     buffers.busy = false;
 
     if (matched < 0) return 1;
-    if (matched == 130) return 130;
+    if (matched == STATUS_INTERRUPTED) return STATUS_INTERRUPTED;
     if (matched) return execute_list(body_of(list_clause), 0);
     return 0;
 }
@@ -303,4 +304,24 @@ std::int16_t run_subshell(command_node* node) {
     if (change_dir(directory) != 0) return 1;
     find_command(nullptr, "", "");
     return status;
+}
+
+namespace {
+
+struct construct_entry {
+    std::uint8_t keyword;
+    construct_runner run;
+};
+
+constexpr construct_entry construct_runners[] = {
+    {KEYWORD_IF, run_if},       {KEYWORD_WHILE, run_while}, {KEYWORD_UNTIL, run_until},
+    {KEYWORD_FOR, run_for},     {KEYWORD_CASE, run_case},   {KEYWORD_BRACE, run_brace},
+};
+
+}  // namespace
+
+construct_runner find_construct_runner(int keyword) {
+    for (const construct_entry& entry : construct_runners)
+        if (entry.keyword == keyword) return entry.run;
+    return nullptr;
 }

@@ -5,8 +5,8 @@
 #include "core/options.h"
 #include "core/report.h"
 #include "core/state.h"
-#include "doscmd/fs.h"
-#include "exec/builtin_table.h"
+#include "fs/fs.h"
+#include "exec/builtin.h"
 #include "exec/capture.h"
 #include "exec/compound.h"
 #include "exec/function.h"
@@ -15,7 +15,7 @@
 #include "exec/redirect.h"
 #include "expand/expand.h"
 #include "expand/glob.h"
-#include "expand/search.h"
+#include "exec/search.h"
 #include "expand/split.h"
 #include "parser/parser.h"
 #include "parser/tree.h"
@@ -32,6 +32,18 @@ struct running_command {
     string_vector words;
     std::int16_t count = 0;
 };
+
+namespace {
+
+builtin_lookup installed_builtins = nullptr;
+
+}  // namespace
+
+void install_builtin_lookup(builtin_lookup lookup) { installed_builtins = lookup; }
+
+const builtin_entry* lookup_builtin(const char* name) {
+    return installed_builtins ? installed_builtins(name) : nullptr;
+}
 
 namespace {
 
@@ -93,24 +105,20 @@ struct pooled_string {
 };
 
 // For the duration of a simple command its record works on words of its
-// own, copied from the words as typed; those come back on every way out.
+// own; what the record held comes back on every way out. That is the words
+// as typed, or, when the same command is already running further out (a
+// recursive function), that call's expanded words: then the typed words
+// are the outer call's.
 class working_words {
 public:
     explicit working_words(command_record* record) : record_(record), outer_(record->running) {
-        if (outer_) {
-            // The same command is already running further out (a recursive
-            // function): its expanded words are put back when this one ends.
-            outer_words_ = std::move(record->words);
-            outer_count_ = record->word_count;
-        } else {
-            self_.words = std::move(record->words);
-            self_.count = record->word_count;
-            record->running = &self_;
-        }
-        typed_ = outer_ ? &outer_->words : &self_.words;
-        const std::int16_t count = outer_ ? outer_->count : self_.count;
+        held_.words = std::move(record->words);
+        held_.count = record->word_count;
+        if (!outer_) record->running = &held_;
+        const running_command* typed = outer_ ? outer_ : &held_;
+        typed_ = &typed->words;
         const std::int16_t available = static_cast<std::int16_t>(typed_->size());
-        typed_count_ = count < available ? count : available;
+        typed_count_ = typed->count < available ? typed->count : available;
         string_vector work = take_vector();
         work.reserve(typed_count_ + 2);
         record->words = std::move(work);
@@ -122,14 +130,9 @@ public:
 
     ~working_words() {
         string_vector work = std::move(record_->words);
-        if (outer_) {
-            record_->words = std::move(outer_words_);
-            record_->word_count = outer_count_;
-        } else {
-            record_->words = std::move(self_.words);
-            record_->word_count = self_.count;
-            record_->running = nullptr;
-        }
+        record_->words = std::move(held_.words);
+        record_->word_count = held_.count;
+        if (!outer_) record_->running = nullptr;
         give_back(std::move(work));
     }
 
@@ -139,9 +142,7 @@ public:
 private:
     command_record* record_;
     running_command* outer_;
-    running_command self_;
-    string_vector outer_words_;
-    std::int16_t outer_count_ = 0;
+    running_command held_;
     const string_vector* typed_ = nullptr;
     std::int16_t typed_count_ = 0;
 };
@@ -404,6 +405,30 @@ std::int16_t glob_tail(string_vector& words, std::int16_t count, std::int16_t fi
     return static_cast<std::int16_t>(first + n);
 }
 
+// What the connector after an element says: the rest of the chain to run,
+// or null where the list ends here (at its end, `&&` after a failure, `||`
+// after a success, errexit, Ctrl-C). `status` is the list's so far.
+command_node* rest_to_run(const command_node* carrier, int in_condition, std::int16_t& status) {
+    const int connector = carrier->connector;
+    if (interrupt_pending) {
+        break_count = loop_depth;
+        status = STATUS_INTERRUPTED;
+    } else if (!carrier->next) {
+    } else if (connector == CONNECTOR_SEMICOLON && errexit_latch && !in_condition &&
+               exit_status != 0) {
+        break_count = loop_depth;
+    } else if (connector == CONNECTOR_AND && exit_status != 0) {
+        if (errexit_latch && !in_condition) {
+            break_count = loop_depth;
+            status = 0;
+        }
+    } else if (connector == CONNECTOR_OR && exit_status == 0) {
+    } else {
+        return carrier->next.get();
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::int16_t execute_list(command_node* node, int in_condition) {
@@ -442,25 +467,7 @@ std::int16_t execute_list(command_node* node, int in_condition) {
                 stage = pipe_stage_switch(stage, status);
                 if (stage < 0) status = -1;
             }
-            if (status >= 0) {
-                const int connector = carrier->connector;
-                if (interrupt_pending) {
-                    break_count = loop_depth;
-                    status = 130;
-                } else if (!carrier->next) {
-                } else if (connector == CONNECTOR_SEMICOLON && errexit_latch && !in_condition &&
-                           exit_status != 0) {
-                    break_count = loop_depth;
-                } else if (connector == CONNECTOR_AND && exit_status != 0) {
-                    if (errexit_latch && !in_condition) {
-                        break_count = loop_depth;
-                        status = 0;
-                    }
-                } else if (connector == CONNECTOR_OR && exit_status == 0) {
-                } else {
-                    rest = carrier->next.get();
-                }
-            }
+            if (status >= 0) rest = rest_to_run(carrier, in_condition, status);
         }
 
         if (stage >= 0) {
@@ -486,11 +493,12 @@ std::int16_t execute_element(command_node* node) {
         command_node* clause = record->body.get();
         const command_record* clause_record = clause ? node_record(clause) : nullptr;
         const int keyword = clause_record ? clause_record->keyword : 0;
-        if (keyword <= 0 || keyword >= KEYWORD_ROWS || !keyword_table[keyword].handler) {
+        const construct_runner run = find_construct_runner(keyword);
+        if (!run) {
             dos_errno = DOS_EINVAL;
             return -1;
         }
-        return keyword_table[keyword].handler(clause);
+        return run(clause);
     }
     return run_simple_command(node);
 }
@@ -595,7 +603,7 @@ command_class classify_command(const char* word, command_reference* reference, i
             return CLASS_FUNCTION;
         }
     }
-    if (const builtin_entry* b = find_builtin(word)) {
+    if (const builtin_entry* b = lookup_builtin(word)) {
         reference->builtin = b;
         return CLASS_BUILTIN;
     }
@@ -650,7 +658,7 @@ std::int16_t run_command_words(command_node* node) {
     command_record* record = node_record(node);
     last_error_code = 0;
     special_command = 0;
-    if (interrupt_pending) return 130;
+    if (interrupt_pending) return STATUS_INTERRUPTED;
     const std::int16_t typed_count = record->running ? record->running->count : record->word_count;
     if (typed_count <= 0) return exit_status;
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "core/loop.h"
+#include "exec/hashahead.h"
 #include "core/options.h"
 #include "core/report.h"
 #include "core/state.h"

@@ -4,7 +4,7 @@
 
 #include "core/report.h"
 #include "core/state.h"
-#include "expand/search.h"
+#include "exec/search.h"
 #include "parser/tree.h"
 #include "support/format.h"
 #include "support/strings.h"

@@ -1,15 +1,18 @@
 #include "exec/program.h"
 
+#include <string>
 #include <utility>
+#include <vector>
 
-#include "core/loop.h"
+#include "exec/run.h"
+#include "core/exit.h"
 #include "core/options.h"
 #include "core/report.h"
 #include "core/state.h"
 #include "exec/capture.h"
 #include "exec/hash.h"
-#include "exec/tempfile.h"
-#include "expand/search.h"
+#include "fs/tempfile.h"
+#include "exec/search.h"
 #include "parser/tree.h"
 #include "platform/dos.h"
 #include "support/fdio.h"
@@ -18,16 +21,30 @@
 #include "vars/special.h"
 #include "vars/vars.h"
 
+namespace {
+
+// The environment block as the platform takes it: the NAME=value strings of
+// env_table, null-terminated.
+std::vector<char*> environment_block() {
+    std::vector<char*> pointers;
+    pointers.reserve(env_table.size() + 1);
+    for (std::string& entry : env_table) pointers.push_back(entry.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+}  // namespace
+
 bool locate_program(command_record* record, std::string& file) {
     std::string& word = record->words[0];
 
-    // 1.
+    // Search the hash, the current directory and PATH.
     const std::uint16_t bits = find_command(&record->hash_ref, word.c_str(), nullptr);
 
-    // 2. - 3.
+    // Not found, or a path named where the shell is restricted.
     if (bits & SEARCH_NOT_FOUND) {
         report_error(nullptr, word.c_str(), ERR_COMMAND_NOT_FOUND, 1);
-        exit_status = 127;
+        exit_status = STATUS_NOT_FOUND;
         return false;
     }
     if (option_r && (bits & SEARCH_EXPLICIT)) {
@@ -36,7 +53,8 @@ bool locate_program(command_record* record, std::string& file) {
         return false;
     }
 
-    // 4. - 5.
+    // A path as typed, with the extension the search added; else the
+    // hashed file.
     if (bits & SEARCH_EXPLICIT) {
         if (bits & SEARCH_ADDED_EXT) {
             word += (bits & SEARCH_BATCH) ? ".BAT" : (bits & SEARCH_EXE) ? ".EXE" : ".COM";
@@ -47,7 +65,7 @@ bool locate_program(command_record* record, std::string& file) {
         ++record->hash_ref->hits;
     }
 
-    // 6.
+    // A batch file runs under the command interpreter.
     if (bits & SEARCH_BATCH) {
         batch_words(file, record);
     }
@@ -73,32 +91,41 @@ void batch_words(std::string& file, command_record* record) {
     file = std::move(interpreter);
 }
 
+std::string command_tail(const std::string* words, std::size_t count) {
+    std::string tail;
+    for (std::size_t i = 1; i < count; ++i) {
+        tail += ' ';
+        tail += words[i];
+    }
+    return tail;
+}
+
 std::int16_t run_program(command_node* node) {
     command_record* record = node_record(node);
 
-    // 1.
     std::string file;
     if (!locate_program(record, file)) {
         return exit_status;
     }
 
-    // 2. env_table holds the command's own assignments for its duration.
-    const std::string tail =
-        dos_command_tail(record->words.data(), static_cast<std::size_t>(record->word_count));
+    // Start it and wait. env_table holds the command's own assignments for its duration.
+    const std::string tail = command_tail(record->words.data(), static_cast<std::size_t>(record->word_count));
     stream_flush(dos_stdout);
     stream_flush(dos_stderr);
-    const long status = dos_spawn(file.c_str(), tail.c_str(), env_table);
+    const long status = dos_spawn(file.c_str(), tail.c_str(), environment_block().data());
 
-    // 3.
+    // The child's status, or why it did not start.
     if (status >= 0) {
         return static_cast<std::int16_t>(status);
     }
     if (dos_errno == DOS_ENOENT) {
         report_error(nullptr, record->words[0].c_str(), ERR_COMMAND_NOT_FOUND, 1);
-        return 127;
+        return STATUS_NOT_FOUND;
     }
     return -1;
 }
+
+
 
 namespace {
 
@@ -112,7 +139,7 @@ int run_as_script(const std::string& file, command_record* record) {
     }
     if (fd < 0) {
         report_errno(nullptr, word);
-        return 126;
+        return STATUS_CANNOT_EXECUTE;
     }
     dos_set_private(fd, true);
     string_vector words(record->words.begin(), record->words.begin() + record->word_count);
@@ -126,38 +153,37 @@ int run_as_script(const std::string& file, command_record* record) {
 }  // namespace
 
 void exec_program(command_record* record) {
-    // 1.
     std::string file;
     if (!locate_program(record, file)) {
         exit_shell(1);
     }
 
-    // 2. The environment stays with the shell: should the start fail and
-    // the file be read as a script, its programs still need it.
-    final_traps(1);
+    // The signals get back the handlers found at start. The environment
+    // stays with the shell: should the start fail and the file be read as a
+    // script, its programs still need it.
+    leave_trap_section(true);
 
-    // 3. The process is replaced, so no temporary file could be deleted
+    // The process is replaced, so no temporary file could be deleted
     // afterwards; descriptors already open on them keep their text. Only
     // once the start is certain: a file read as a script instead may still
     // call functions whose here-documents live in those files.
-    const std::string tail =
-        dos_command_tail(record->words.data(), static_cast<std::size_t>(record->word_count));
-    dos_exec(file.c_str(), tail.c_str(), env_table, remove_temp_files);
+    const std::string tail = command_tail(record->words.data(), static_cast<std::size_t>(record->word_count));
+    dos_exec(file.c_str(), tail.c_str(), environment_block().data(), remove_temp_files);
 
-    // 4. The start failed.
+    // The start failed: a file that is no program is read as a script.
     int status;
     if (dos_errno == DOS_ENOEXEC) {
         status = run_as_script(file, record);
     } else if (dos_errno == DOS_EACCES) {
         report_error(nullptr, record->words[0].c_str(), ERR_CANNOT_EXECUTE, 1);
-        status = 126;
+        status = STATUS_CANNOT_EXECUTE;
     } else {
         report_errno(nullptr, record->words[0].c_str());
         status = 1;
     }
 
-    // 5. The exit trap does not run.
-    final_traps(1);
+    // The shell ends with that status; the exit trap does not run.
+    leave_trap_section(true);
     capture_end_all();
     dos_exit(status);
 }

@@ -3,6 +3,7 @@
 // shell by one for `exec`.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,11 @@ const char* command_interpreter();
 // Rewrites the record's words into a call of the command interpreter with
 // "/C" and the batch file; `file` becomes the interpreter.
 void batch_words(std::string& file, command_record* record);
+
+// The DOS command tail of words[1] .. words[count - 1]: each word preceded by
+// one blank, quote characters kept. Word 0, the program's name, is not part
+// of it.
+std::string command_tail(const std::string* words, std::size_t count);
 
 // The child's status word; 127 when not found, 1 when refused, or a negative
 // value after another start failure (dos_errno tells which).

@@ -55,88 +55,104 @@ int make_private(int fd) {
     return fd;
 }
 
-// Returns false with dos_errno set when the entry fails.
-bool apply_entry(redirection_entry* e) {
-    const int fd = e->fd;
-    bool close_form = false;
-    bool duplicate = (e->flags & REDIR_DUPLICATE) != 0;
-    std::string source;
+// Where an entry's descriptor is to point.
+struct redirection_source {
+    std::string name;         // the expanded word
+    bool close_form = false;  // the descriptor is closed (`<&-`, or no word)
+    bool duplicate = false;   // a copy of another descriptor (`<&n`, `>&n`)
+};
 
-    // 1. The source.
+// The source: a here-document, or the word expanded. false with dos_errno
+// set.
+bool find_source(const redirection_entry* e, redirection_source& source) {
+    source.duplicate = (e->flags & REDIR_DUPLICATE) != 0;
     if (e->flags & REDIR_HEREDOC) {
         if (!e->heredoc) {
             dos_errno = DOS_EINVAL;
             return false;
         }
     } else if (e->target.empty()) {
-        close_form = true;
+        source.close_form = true;
     } else {
-        if (expand_single_word(e->target, EXPAND_COMMANDS | EXPAND_UNQUOTE, source) != EXPAND_OK) {
+        const expand_flags flags = EXPAND_COMMANDS | EXPAND_UNQUOTE;
+        if (expand_single_word(e->target, flags, source.name) != EXPAND_OK) {
             dos_errno = -1;
             return false;
         }
-        if (duplicate && source == "-") {
-            close_form = true;
-            duplicate = false;
+        if (source.duplicate && source.name == "-") {
+            source.close_form = true;
+            source.duplicate = false;
         }
     }
+    return true;
+}
 
-    // 2. Open it.
-    int opened = -1;
-    if (close_form) {
+enum class open_result { opened, unchanged, failed };
+
+// Opens the source: `opened` is its descriptor, or -1 for the close form.
+// Duplicating a descriptor that is not open changes nothing.
+open_result open_source(redirection_entry* e, const redirection_source& source, int& opened) {
+    const int fd = e->fd;
+    opened = -1;
+    if (source.close_form) {
         opened = -1;
     } else if (e->flags & REDIR_HEREDOC) {
         opened = feed_heredoc(e->heredoc.get(), fd);
         if (opened < 0) {
-            return false;
+            return open_result::failed;
         }
-    } else if (duplicate) {
-        opened = duplicate_source(source);
+    } else if (source.duplicate) {
+        opened = duplicate_source(source.name);
         if (opened < 0) {
             dos_errno = DOS_EBADF;
-            return false;
+            return open_result::failed;
         }
         if (is_descriptor_open(opened) != 0) {
-            // Duplicating a descriptor that is not open changes nothing.
             e->opened = e->saved = -1;
-            return true;
+            return open_result::unchanged;
         }
     } else {
         if (option_r && (e->flags & REDIR_OUTPUT)) {
             dos_errno = 0;
-            return false;
+            return open_result::failed;
         }
-        opened = dos_open(source.c_str(), file_open_flags(e->flags), 0666);
+        opened = dos_open(source.name.c_str(), file_open_flags(e->flags), 0666);
         if (opened < 0) {
-            return false;
+            return open_result::failed;
         }
         opened = make_private(move_descriptor_high(opened));
     }
-    e->opened = static_cast<std::int16_t>(opened);
-    e->flags |= REDIR_APPLIED;
+    return open_result::opened;
+}
 
-    // 3. Save what the descriptor pointed at.
-    if (is_descriptor_open(fd) == 0) {
-        const int saved = move_descriptor_high(dup_keep_mode(fd));
-        if (saved < 0) {
-            // Nothing was redirected yet: only the source is given up.
-            const int saved_errno = dos_errno;
-            if (e->flags & REDIR_HEREDOC) {
-                capture_end(opened);
-            } else if (!duplicate) {
-                close_unless_standard(opened);
-            }
-            e->opened = -1;
-            e->flags &= static_cast<std::uint16_t>(~REDIR_APPLIED);
-            dos_errno = saved_errno;
-            return false;
-        }
-        e->saved = static_cast<std::int16_t>(make_private(saved));
-    } else {
+// Saves what the descriptor pointed at, to be put back when the command
+// ends. Without a copy nothing is redirected yet: only the source is given
+// up.
+bool save_target(redirection_entry* e, int opened, bool duplicate) {
+    const int fd = e->fd;
+    if (is_descriptor_open(fd) != 0) {
         e->saved = -1;
+        return true;
     }
+    const int saved = move_descriptor_high(dup_keep_mode(fd));
+    if (saved < 0) {
+        const int saved_errno = dos_errno;
+        if (e->flags & REDIR_HEREDOC) {
+            capture_end(opened);
+        } else if (!duplicate) {
+            close_unless_standard(opened);
+        }
+        e->opened = -1;
+        e->flags &= static_cast<std::uint16_t>(~REDIR_APPLIED);
+        dos_errno = saved_errno;
+        return false;
+    }
+    e->saved = static_cast<std::int16_t>(make_private(saved));
+    return true;
+}
 
-    // 4. Point it at the source.
+// Points the descriptor at the source (closes it for the close form).
+bool point_at_source(int fd, int opened) {
     if (opened != fd) {
         flush_stream_of(fd);
         if (opened < 0) {
@@ -149,6 +165,22 @@ bool apply_entry(redirection_entry* e) {
         }
     }
     return true;
+}
+
+// Returns false with dos_errno set when the entry fails.
+bool apply_entry(redirection_entry* e) {
+    redirection_source source;
+    if (!find_source(e, source)) {
+        return false;
+    }
+    int opened = -1;
+    const open_result result = open_source(e, source, opened);
+    if (result != open_result::opened) {
+        return result == open_result::unchanged;
+    }
+    e->opened = static_cast<std::int16_t>(opened);
+    e->flags |= REDIR_APPLIED;
+    return save_target(e, opened, source.duplicate) && point_at_source(e->fd, opened);
 }
 
 // Oldest first: the list is newest first, so apply on the way back.
@@ -234,21 +266,22 @@ int keep_redirections(redirection_entry* list) {
 
 int feed_heredoc(heredoc_entry* heredoc, int fd) {
     (void)fd;
-    // 1.
+    // The body as the parser stored it.
     int body = dos_open(heredoc->file_name.c_str(), DOS_O_RDONLY, 0666);
     if (body < 0) {
         return -1;
     }
     body = make_private(move_descriptor_high(body));
 
-    // 2.
+    // Standard output goes into a new file, which the command will read.
     const int key = capture_begin(nullptr, 0, 1);
     if (key < 0) {
         close_unless_standard(body);
         return -1;
     }
 
-    // 3. Line by line; after a failed expansion the rest is only read.
+    // Copy the body line by line, expanded unless the delimiter was quoted;
+    // after a failed expansion the rest is only read.
     const bool literal = (heredoc->flags & HEREDOC_QUOTED) != 0;
     constexpr expand_flags BODY_FLAGS =
         EXPAND_PERCENT_PLAIN | EXPAND_SINGLE_PLAIN | EXPAND_DOUBLE_PLAIN | EXPAND_COMMANDS;
@@ -288,7 +321,7 @@ int feed_heredoc(heredoc_entry* heredoc, int fd) {
         stream_putc(dos_stdout, '\n');
     }
 
-    // 4.
+    // Standard output comes back; the new file opens for reading.
     close_unless_standard(body);
     stream_flush(dos_stdout);
     const int reader = capture_switch(key, failed ? 1 : 0);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "doscmd/fs.h"
+#include "fs/fs.h"
 #include "expand/classify.h"
 #include "platform/dos.h"
 #include "support/path.h"

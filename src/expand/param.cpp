@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/exit.h"
 #include "core/options.h"
 #include "core/report.h"
 #include "core/state.h"
@@ -166,6 +167,97 @@ int report_missing(const parameter_reference& ref) {
     return EXPAND_ABORTED;
 }
 
+// What a reference names, before its modifier applies.
+struct reference_value {
+    const char* value = nullptr;     // null: not set
+    std::string special;             // the text of a special parameter
+    bool identifier = false;         // a variable, which `=` may assign
+    bool already_protected = false;  // "$@": protected for the quotes already
+};
+
+enum class lookup_result { found, not_a_parameter, failed };
+
+// The value of a variable, a positional parameter or a special parameter.
+lookup_result look_up(const parameter_reference& ref, expand_flags flags, reference_value& v) {
+    const unsigned char first = static_cast<unsigned char>(ref.name[0]);
+    v.identifier = name_start(first);
+    if (v.identifier) {
+        v.value = lookup_var_hook(ref.name, ref.name_length);
+    } else if (is_ascii_digit(first)) {
+        if (ref.name_length > 1) return lookup_result::failed;
+        std::size_t index = first - '0';
+        if (index < positional_params.size()) v.value = positional_params[index].c_str();
+    } else {
+        if (!special_parameter(static_cast<char>(first), flags, v.special))
+            return lookup_result::not_a_parameter;
+        v.value = v.special.c_str();
+        v.already_protected = first == '@' && (flags & EXPAND_IN_DOUBLE);
+    }
+    return lookup_result::found;
+}
+
+// `${name=word}` on a variable without a value: the expanded word is
+// assigned, and is the result.
+int assign_default(const parameter_reference& ref, std::string& produced) {
+    int rc = expand_modifier_word(ref, EXPAND_COMMANDS | EXPAND_REMOVE_QUOTES, produced);
+    if (rc != EXPAND_OK) return rc;
+    std::string entry;
+    entry.reserve(static_cast<std::size_t>(ref.name_length) + produced.size() + 1);
+    entry.append(ref.name, static_cast<std::size_t>(ref.name_length)).append(1, '=').append(produced);
+    if (var_assign_hook == nullptr || var_assign_hook(std::move(entry), ref.name_length) < 0)
+        return EXPAND_FAILED;
+    return EXPAND_OK;
+}
+
+// The modifier: `produced` and `use_produced` say when its word, not the
+// value, goes into the result.
+int apply_modifier(const parameter_reference& ref, expand_flags flags, const reference_value& v,
+                   std::string& produced, bool& use_produced) {
+    int rc = EXPAND_OK;
+    switch (ref.modifier) {
+    case '-':
+    case '+':
+        if ((v.value == nullptr) == (ref.modifier == '-')) {
+            // Inside double quotes the word's values are protected for that
+            // context, so that a quote in them stays a plain character.
+            rc = expand_modifier_word(ref, EXPAND_COMMANDS | (flags & EXPAND_IN_DOUBLE), produced);
+            if (rc != EXPAND_OK) return rc;
+        }
+        use_produced = v.value == nullptr || ref.modifier == '+';
+        break;
+    case '=':
+        if (v.value != nullptr) break;
+        if (!v.identifier) return EXPAND_FAILED;
+        rc = assign_default(ref, produced);
+        if (rc != EXPAND_OK) return rc;
+        use_produced = true;
+        break;
+    case '?':
+        if (v.value == nullptr) return report_missing(ref);
+        break;
+    default:
+        break;
+    }
+    return EXPAND_OK;
+}
+
+// The value into the word, protected for its context.
+void insert_value(std::string& out, const parameter_reference& ref, const reference_value& v,
+                  expand_flags flags, const char* limit, std::size_t open_double, const char** next,
+                  bool* closed) {
+    if (ref.modifier == 0 && v.already_protected && parameter_count() == 0 && !out.empty() &&
+        open_double == out.size() - 1 && ref.end < limit && *ref.end == '"') {
+        // "$@" without parameters: the quotes go too, so no field is left.
+        out.pop_back();
+        *next = ref.end + 1;
+        *closed = true;
+    } else if (v.already_protected) {
+        out += v.value;
+    } else {
+        append_protected(out, v.value, flags);
+    }
+}
+
 // `open_double`: where the copied opening double quote sits in `out`, for
 // the "$@" rule; `*closed` tells the caller that the closing quote was taken.
 int expand_reference(std::string& out, const char* dollar, const char* limit, expand_flags flags,
@@ -178,86 +270,47 @@ int expand_reference(std::string& out, const char* dollar, const char* limit, ex
         return EXPAND_OK;
     }
 
-    // The value.
-    unsigned char first = static_cast<unsigned char>(ref.name[0]);
-    bool identifier = name_start(first);
-    const char* value = nullptr;
-    std::string special;
-    bool already_protected = false;
-    if (identifier) {
-        value = lookup_var_hook(ref.name, ref.name_length);
-    } else if (is_ascii_digit(first)) {
-        if (ref.name_length > 1) return EXPAND_FAILED;
-        std::size_t index = first - '0';
-        if (index < positional_params.size()) value = positional_params[index].c_str();
-    } else {
-        if (!special_parameter(static_cast<char>(first), flags, special)) {
-            out += '$';
-            out += static_cast<char>(first);
-            return EXPAND_OK;
-        }
-        value = special.c_str();
-        already_protected = first == '@' && (flags & EXPAND_IN_DOUBLE);
+    reference_value v;
+    const lookup_result found = look_up(ref, flags, v);
+    if (found == lookup_result::failed) return EXPAND_FAILED;
+    if (found == lookup_result::not_a_parameter) {
+        out += '$';
+        out += ref.name[0];
+        return EXPAND_OK;
     }
-
     if (ref.modifier == 0 && expansion_hooks.unset_check_hook != nullptr &&
-        expansion_hooks.unset_check_hook(value, ref.name, ref.name_length) < 0)
+        expansion_hooks.unset_check_hook(v.value, ref.name, ref.name_length) < 0)
         return EXPAND_FAILED;
-    if (ref.colon && value != nullptr && *value == '\0') value = nullptr;
+    if (ref.colon && v.value != nullptr && *v.value == '\0') v.value = nullptr;
 
-    // The modifier.
     std::string produced;
     bool use_produced = false;
-    int rc = EXPAND_OK;
-    switch (ref.modifier) {
-    case '-':
-    case '+':
-        if ((value == nullptr) == (ref.modifier == '-')) {
-            // Inside double quotes the word's values are protected for that
-            // context, so that a quote in them stays a plain character.
-            rc = expand_modifier_word(ref, EXPAND_COMMANDS | (flags & EXPAND_IN_DOUBLE), produced);
-            if (rc != EXPAND_OK) return rc;
-        }
-        use_produced = value == nullptr || ref.modifier == '+';
-        break;
-    case '=':
-        if (value != nullptr) break;
-        if (!identifier) return EXPAND_FAILED;
-        rc = expand_modifier_word(ref, EXPAND_COMMANDS | EXPAND_REMOVE_QUOTES, produced);
-        if (rc != EXPAND_OK) return rc;
-        {
-            std::string entry;
-            entry.reserve(static_cast<std::size_t>(ref.name_length) + produced.size() + 1);
-            entry.append(ref.name, static_cast<std::size_t>(ref.name_length)).append(1, '=').append(produced);
-            if (var_assign_hook == nullptr || var_assign_hook(std::move(entry), ref.name_length) < 0)
-                return EXPAND_FAILED;
-        }
-        use_produced = true;
-        break;
-    case '?':
-        if (value == nullptr) return report_missing(ref);
-        break;
-    default:
-        break;
-    }
+    const int rc = apply_modifier(ref, flags, v, produced, use_produced);
+    if (rc != EXPAND_OK) return rc;
 
-    // Into the word.
     if (use_produced) {
         out += produced;
-    } else if (value != nullptr) {
-        if (ref.modifier == 0 && already_protected && parameter_count() == 0 && !out.empty() &&
-            open_double == out.size() - 1 && ref.end < limit && *ref.end == '"') {
-            // "$@" without parameters: the quotes go too, so no field is left.
-            out.pop_back();
-            *next = ref.end + 1;
-            *closed = true;
-        } else if (already_protected) {
-            out += value;
-        } else {
-            append_protected(out, value, flags);
-        }
+    } else if (v.value != nullptr) {
+        insert_value(out, ref, v, flags, limit, open_double, next, closed);
     }
     return EXPAND_OK;
+}
+
+// The escaped character `x`. Inside backquotes the escape stays for the
+// command's own parse, except before `$`. Elsewhere it goes where the
+// character needs no protection from this expansion's reading.
+void append_escaped(std::string& out, std::string& command, char x, char q, expand_flags flags) {
+    if (q == '`') {
+        if (x != '$') command += '%';
+        command += x;
+        return;
+    }
+    bool drop = !(flags & EXPAND_KEEP_ESCAPES) &&
+                (x == '$' || (x == '`' && (flags & EXPAND_COMMANDS)) ||
+                 ((x == '\'' || x == '"') && (flags & EXPAND_REMOVE_QUOTES)) ||
+                 (x == '%' && (flags & EXPAND_PERCENT_PLAIN)));
+    if (!drop) out += '%';
+    out += x;
 }
 
 int expand_into(std::string& out, const char* w, int length, expand_flags flags) {
@@ -298,21 +351,9 @@ int expand_into(std::string& out, const char* w, int length, expand_flags flags)
             (q == '`' ? command : out).append(w + i, 2);
             ++i;
             break;
-        case SCAN_ESCAPE: {
-            char x = w[++i];
-            if (q == '`') {
-                if (x != '$') command += '%';
-                command += x;
-                break;
-            }
-            bool drop = !(flags & EXPAND_KEEP_ESCAPES) &&
-                        (x == '$' || (x == '`' && (flags & EXPAND_COMMANDS)) ||
-                         ((x == '\'' || x == '"') && (flags & EXPAND_REMOVE_QUOTES)) ||
-                         (x == '%' && (flags & EXPAND_PERCENT_PLAIN)));
-            if (!drop) out += '%';
-            out += x;
+        case SCAN_ESCAPE:
+            append_escaped(out, command, w[++i], q, flags);
             break;
-        }
         case '$': {
             if (i == length - 1) {
                 out += '$';

@@ -42,6 +42,100 @@ const separator_table& table_for(const char* ifs) {
     return cached_table;
 }
 
+// Nothing splits, but words left empty by an unquoted expansion still give
+// no field.
+std::int16_t drop_empty_words(std::int16_t count, string_vector& words) {
+    for (std::int16_t i = 0; i < count;) {
+        if (words[static_cast<std::size_t>(i)].empty()) {
+            words.erase(words.begin() + i);
+            --count;
+        } else {
+            ++i;
+        }
+    }
+    return count;
+}
+
+// Most words hold no separator byte at all and so are one field as they
+// stand; quoting only matters once a separator is present.
+bool has_separator_byte(const separator_table& separator, const char* text, int length) {
+    int k = 0;
+    while (k < length && !separator[static_cast<unsigned char>(text[k])]) ++k;
+    return k != length;
+}
+
+// The fields of one word as offsets into it. The first is kept apart: it
+// stays in the word's own string.
+struct field_spans {
+    int first_start = -1;
+    int first_end = -1;
+    std::vector<std::pair<int, int>> more;  // fields after the first
+
+    void clear() {
+        first_start = first_end = -1;
+        more.clear();
+    }
+    void add(int start, int end) {
+        if (first_start < 0) {
+            first_start = start;
+            first_end = end;
+        } else {
+            more.emplace_back(start, end);
+        }
+    }
+};
+
+// The fields are the stretches between runs of unquoted separators.
+void find_fields(const separator_table& separator, const char* text, int length,
+                 field_spans& spans) {
+    int start = -1;
+    char quote = 0;
+    int i = 0;
+    while (i < length) {
+        const scan_class cls = scan_char(text, i, -1, 0, 0, quote);
+        if (cls != SCAN_PLAIN || !separator[static_cast<unsigned char>(text[i])]) {
+            if (start < 0) {
+                start = i;
+            }
+            i += (cls == SCAN_DOUBLE_BYTE || cls == SCAN_ESCAPE) ? 2 : 1;
+            continue;
+        }
+        if (start >= 0) {
+            spans.add(start, i);
+            start = -1;
+        }
+        // The rest of the run of separators.
+        ++i;
+        while (i < length && separator[static_cast<unsigned char>(text[i])]) {
+            char unquoted = 0;
+            if (scan_char(text, i, -1, 0, 0, unquoted) != SCAN_PLAIN) {
+                break;
+            }
+            ++i;
+        }
+    }
+    if (start >= 0) {
+        spans.add(start, length);
+    }
+}
+
+// The word becomes its first field and the others follow it, cut out at
+// the end, so that a long word with many fields is copied once, not once
+// per field. Returns how many fields were added.
+std::size_t cut_fields(string_vector& words, std::size_t index, const field_spans& spans) {
+    std::string& word = words[index];
+    string_vector fields;
+    fields.reserve(spans.more.size());
+    for (const auto& [from, to] : spans.more) {
+        fields.emplace_back(word, static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+    }
+    word.erase(static_cast<std::size_t>(spans.first_end));
+    word.erase(0, static_cast<std::size_t>(spans.first_start));
+    words.insert(words.begin() + static_cast<std::ptrdiff_t>(index) + 1,
+                 std::make_move_iterator(fields.begin()), std::make_move_iterator(fields.end()));
+    return fields.size();
+}
+
 }  // namespace
 
 const char* ifs_value() {
@@ -51,104 +145,34 @@ const char* ifs_value() {
 
 std::int16_t split_fields(std::int16_t count, string_vector& words, const char* ifs) {
     if (ifs == nullptr || *ifs == '\0') {
-        // Nothing splits, but words left empty by an unquoted expansion
-        // still give no field.
-        for (std::int16_t i = 0; i < count;) {
-            if (words[static_cast<std::size_t>(i)].empty()) {
-                words.erase(words.begin() + i);
-                --count;
-            } else {
-                ++i;
-            }
-        }
-        return count;
+        return drop_empty_words(count, words);
     }
     const separator_table& separator = table_for(ifs);
 
-    // One pass per word: the fields are the stretches between runs of
-    // unquoted separators, cut out at the end, so that a long word with many
-    // fields is copied once, not once per field.
-    std::vector<std::pair<int, int>> more;  // fields after the first
+    field_spans spans;
     std::size_t index = 0;
     while (index < static_cast<std::size_t>(count)) {
         const std::string& w = words[index];
-        const char* text = w.c_str();
         const int length = static_cast<int>(w.size());
-        // Most words hold no separator byte at all and so are one field as
-        // they stand; quoting only matters once a separator is present.
-        {
-            int k = 0;
-            while (k < length && !separator[static_cast<unsigned char>(text[k])]) ++k;
-            if (k == length && length > 0) {
-                ++index;
-                continue;
-            }
+        if (length > 0 && !has_separator_byte(separator, w.c_str(), length)) {
+            ++index;
+            continue;
         }
-        int first_start = -1;
-        int first_end = -1;
-        int start = -1;
-        more.clear();
-        char quote = 0;
-        int i = 0;
-        while (i < length) {
-            const scan_class cls = scan_char(text, i, -1, 0, 0, quote);
-            if (cls != SCAN_PLAIN || !separator[static_cast<unsigned char>(text[i])]) {
-                if (start < 0) {
-                    start = i;
-                }
-                i += (cls == SCAN_DOUBLE_BYTE || cls == SCAN_ESCAPE) ? 2 : 1;
-                continue;
-            }
-            if (start >= 0) {
-                if (first_start < 0) {
-                    first_start = start;
-                    first_end = i;
-                } else {
-                    more.emplace_back(start, i);
-                }
-                start = -1;
-            }
-            // The rest of the run of separators.
-            ++i;
-            while (i < length && separator[static_cast<unsigned char>(text[i])]) {
-                char unquoted = 0;
-                if (scan_char(text, i, -1, 0, 0, unquoted) != SCAN_PLAIN) {
-                    break;
-                }
-                ++i;
-            }
-        }
-        if (start >= 0) {
-            if (first_start < 0) {
-                first_start = start;
-                first_end = length;
-            } else {
-                more.emplace_back(start, length);
-            }
-        }
-
-        if (first_start < 0) {
+        spans.clear();
+        find_fields(separator, w.c_str(), length, spans);
+        if (spans.first_start < 0) {
             // Empty, or nothing but separators.
             words.erase(words.begin() + static_cast<std::ptrdiff_t>(index));
             --count;
             continue;
         }
-        if (first_start == 0 && first_end == length) {
+        if (spans.first_start == 0 && spans.first_end == length) {
             ++index;
             continue;
         }
-        string_vector fields;
-        fields.reserve(more.size());
-        for (const auto& [from, to] : more) {
-            fields.emplace_back(w, static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
-        }
-        std::string& first = words[index];
-        first.erase(static_cast<std::size_t>(first_end));
-        first.erase(0, static_cast<std::size_t>(first_start));
-        words.insert(words.begin() + static_cast<std::ptrdiff_t>(index) + 1,
-                     std::make_move_iterator(fields.begin()), std::make_move_iterator(fields.end()));
-        count = static_cast<std::int16_t>(count + fields.size());
-        index += 1 + fields.size();
+        const std::size_t added = cut_fields(words, index, spans);
+        count = static_cast<std::int16_t>(count + added);
+        index += 1 + added;
     }
     return count;
 }

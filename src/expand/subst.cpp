@@ -1,26 +1,14 @@
 #include "expand/subst.h"
 
-#include <memory>
-
-#include "core/input.h"
-#include "core/loop.h"
-#include "core/options.h"
-#include "core/report.h"
-#include "core/state.h"
-#include "exec/capture.h"
-#include "exec/execute.h"
 #include "expand/classify.h"
 #include "expand/expand.h"
-#include "parser/heredoc.h"
-#include "parser/parser.h"
-#include "platform/dos.h"
 
 void substitute_command(std::string& output, std::string& command, std::size_t rest_length,
                         std::uint16_t flags) {
-    // 1. One level of escapes goes, so that `%`` nests a backquote.
+    // One level of escapes goes, so that `%`` nests a backquote.
     remove_quotes(command, EXPAND_COMMANDS);
 
-    // 2.
+    // The executor runs the text and collects its output.
     if (expansion_hooks.command_subst_hook == nullptr) {
         return;
     }
@@ -29,105 +17,7 @@ void substitute_command(std::string& output, std::string& command, std::size_t r
         return;
     }
 
-    // 3.
+    // The output goes in protected, as the context asks.
     output.reserve(output.size() + protect_value(nullptr, result, flags) + rest_length + 1);
     append_protected(output, result, flags);
-}
-
-namespace {
-
-// Only empty nodes: the text held no command at all.
-bool is_empty_tree(const command_node* root) {
-    for (const command_node* node = root; node != nullptr; node = node->next.get()) {
-        if (node->body) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Keeps safe_point at -1 while the substitution runs, so that a trapped
-// signal's action waits instead of running from the handler.
-struct unsafe_section {
-    std::int16_t saved = safe_point;
-    unsafe_section() { safe_point = -1; }
-    ~unsafe_section() { safe_point = saved; }
-    unsafe_section(const unsafe_section&) = delete;
-    unsafe_section& operator=(const unsafe_section&) = delete;
-};
-
-}  // namespace
-
-bool capture_command_output(const char* text, std::string& output) {
-    // 1.
-    unsafe_section unsafe;
-    output.clear();
-
-    // 2.
-    std::unique_ptr<command_node> tree = parse_string(text);
-    dos_errno = 0;
-    const int key = capture_begin(nullptr, 1, 1);
-    bool failed = key < 0;
-
-    // 3.
-    if (!failed) {
-        if (!tree) {
-            exit_status = 2;
-        } else if (is_empty_tree(tree.get())) {
-            exit_status = 0;
-        } else if (option_noexec) {
-            failed = true;
-        } else if (option_hashahead && hashahead_check(tree.get()) < 0) {
-            failed = true;
-        } else if (execute_list(tree.get(), 0) < 0) {
-            failed = true;
-        }
-    }
-
-    // 4.
-    if (tree) {
-        find_heredoc(tree.get(), 1);
-        tree.reset();
-    }
-    errexit_latch = option_errexit;
-
-    // 5.
-    int reader = -1;
-    if (!failed) {
-        reader = capture_switch(key, exit_status);
-    } else if (key >= 0) {
-        capture_end(key);
-    }
-
-    // 6.
-    if (reader < 0) {
-        if (dos_errno != 0) {
-            report_errno(nullptr, nullptr);
-        }
-        exit_status = 126;
-        return false;
-    }
-
-    // 7. Also on a read error the file goes at once: nothing else would
-    // delete it. A read stopped by Ctrl-C leaves no error number: that is
-    // no failure to tell about (there is no text for it, and the report
-    // would end a script).
-    if (!read_all(reader, output)) {
-        if (dos_errno != 0) {
-            report_errno(nullptr, nullptr);
-        }
-        capture_end(reader);
-        output.clear();
-        exit_status = 2;
-        return false;
-    }
-
-    // 8. Only one newline: the others separate fields.
-    if (!output.empty() && output.back() == '\n') {
-        output.pop_back();
-    }
-
-    // 9.
-    exit_status = static_cast<std::int16_t>(capture_end(reader));
-    return true;
 }

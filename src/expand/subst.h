@@ -1,6 +1,6 @@
-// Command substitution: a backquoted command runs inside the shell with its
-// standard output captured in a temporary file, and the text goes into the
-// word.
+// Command substitution's expansion half: the backquoted text goes to the hook
+// that runs it (start-up connects the executor), and its output goes into
+// the word, protected from the later passes.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +13,3 @@
 // `rest_length` more bytes.
 void substitute_command(std::string& output, std::string& command, std::size_t rest_length,
                         std::uint16_t flags);
-
-// Runs a command text and gives its output, CR LF turned into LF and one
-// final newline removed; false when there is none (exit_status tells why).
-bool capture_command_output(const char* text, std::string& output);

@@ -4,7 +4,7 @@
 
 #include "core/report.h"
 #include "core/state.h"
-#include "exec/tempfile.h"
+#include "fs/tempfile.h"
 #include "expand/classify.h"
 #include "expand/expand.h"
 #include "platform/dos.h"
@@ -15,7 +15,7 @@
 int attach_redirection(command_node* node, int descriptor, const std::string* word,
                        std::uint16_t kind) {
     if (word && word->empty()) {
-        syntax_error_code = 1;
+        syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
         return -1;
     }
     std::string target;

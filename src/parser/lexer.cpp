@@ -6,6 +6,7 @@
 #include "parser/heredoc.h"
 #include "parser/parser.h"
 #include "parser/steps.h"
+#include "platform/dos.h"
 #include "support/strings.h"
 
 namespace {
@@ -48,24 +49,24 @@ void scan_redirection(scanner& s) {
     std::int16_t descriptor = -1;
     if (value >= 0) {
         if (state.pending != 0) {
-            syntax_error_code = 1;
+            syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
             return;
         }
-        descriptor = static_cast<std::int16_t>(value > 20 ? 20 : value);
+        descriptor = static_cast<std::int16_t>(value > DOS_MAX_FD ? DOS_MAX_FD : value);
         state.length = 0;
     } else if (flush_step(s, nullptr, 1) < 0) {
         return;
     }
     state.descriptor = descriptor;
 
-    std::uint16_t kind = c == '<' ? 0x01 : 0x02;
+    std::uint16_t kind = c == '<' ? REDIR_INPUT : REDIR_OUTPUT;
     bool closing = false;
     const char next = s.text[s.i + 1];
     if (next == '-') {
         closing = true;
         ++s.i;
     } else if (next == '&') {
-        kind |= 0x08;
+        kind |= REDIR_DUPLICATE;
         ++s.i;
         if (s.text[s.i + 1] == '-') {
             closing = true;
@@ -74,13 +75,13 @@ void scan_redirection(scanner& s) {
     } else if (next == c) {
         ++s.i;
         if (c == '<') {
-            kind = 0x21;
+            kind = REDIR_HEREDOC | REDIR_INPUT;
             if (s.text[s.i + 1] == '-') {
-                kind = 0x25;
+                kind = REDIR_HEREDOC | REDIR_APPEND | REDIR_INPUT;
                 ++s.i;
             }
         } else {
-            kind = 0x06;
+            kind = REDIR_OUTPUT | REDIR_APPEND;
         }
     }
     if (closing) {
@@ -153,9 +154,72 @@ void scan_operator(scanner& s) {
     }
 }
 
+// A line end where a pattern is expected. Right after `in` it may not end
+// a pattern word; once the word has closed the construct (`esac`) it ends
+// the command.
+void pattern_line_end(scanner& s) {
+    if (clause_class(s.node) == CLAUSE_CASE_IN && has_token(s)) {
+        syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
+        return;
+    }
+    if (flush_step(s, nullptr, 1) < 0)
+        return;
+    if (s.node->body) {
+        close_command(s);
+        if (syntax_error_code == 0)
+            s.node = append_connector(s.node, CONNECTOR_SEMICOLON);
+    }
+    if (syntax_error_code == 0 && (s.node->parse_state & PARSE_HEREDOC))
+        take_first_body_line(s);
+}
+
+// `;` where a pattern is expected: only after a word that has closed the
+// construct (`esac;`).
+void pattern_semicolon(scanner& s) {
+    if (flush_step(s, nullptr, 1) < 0)
+        return;
+    const int cls = clause_class(s.node);
+    if (cls == CLAUSE_CASE_IN || cls == CLAUSE_BRANCH_END) {
+        syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+        return;
+    }
+    semicolon_step(s);
+}
+
+// `)` ends the pattern list and opens the branch.
+void pattern_close(scanner& s) {
+    if (flush_step(s, nullptr, 0) < 0)
+        return;
+    close_command(s);
+    if (syntax_error_code != 0)
+        return;
+    s.node = append_connector(s.node, CONNECTOR_NONE);
+    static const std::string close_pattern = ")";
+    flush_step(s, &close_pattern, 0);
+}
+
+// Blanks after a pattern word: only `|`, `)` or an escaped line end may
+// follow, unless the word has closed the construct.
+void pattern_blank(scanner& s) {
+    if (!has_token(s))
+        return;
+    if (flush_step(s, nullptr, 0) < 0)
+        return;
+    while (s.text[s.i + 1] == ' ' || s.text[s.i + 1] == '\t')
+        ++s.i;
+    const int cls = clause_class(s.node);
+    if (cls != CLAUSE_CASE_IN && cls != CLAUSE_BRANCH_END)
+        return;
+    const char next = s.text[s.i + 1];
+    if (next == ')' || next == '|' ||
+        (next == '%' && (s.text[s.i + 2] == '\0' || s.text[s.i + 2] == '\n')))
+        return;
+    syntax_error_code = (next == '\0' || next == '\n') ? SYNTAX_UNEXPECTED_NEWLINE
+                                                       : SYNTAX_UNEXPECTED_TOKEN;
+}
+
 // A plain character where a `case` pattern is expected.
 void scan_pattern(scanner& s) {
-    lex_state& state = *s.state;
     const char c = s.text[s.i];
     switch (c) {
     case '#':
@@ -163,19 +227,7 @@ void scan_pattern(scanner& s) {
         return;
     case '\n':
     case '\r':
-        if (clause_class(s.node) == CLAUSE_CASE_IN && has_token(s)) {
-            syntax_error_code = 2;
-            return;
-        }
-        if (flush_step(s, nullptr, 1) < 0)
-            return;
-        if (s.node->body) {
-            close_command(s);
-            if (syntax_error_code == 0)
-                s.node = append_connector(s.node, CONNECTOR_SEMICOLON);
-        }
-        if (syntax_error_code == 0 && (s.node->parse_state & PARSE_HEREDOC))
-            take_first_body_line(s);
+        pattern_line_end(s);
         return;
     case '(':
     case '>':
@@ -183,54 +235,24 @@ void scan_pattern(scanner& s) {
     case '&':
     case '{':
     case '}':
-        syntax_error_code = 1;
+        syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
         return;
-    case ';': {
-        if (flush_step(s, nullptr, 1) < 0)
-            return;
-        const int cls = clause_class(s.node);
-        if (cls == CLAUSE_CASE_IN || cls == CLAUSE_BRANCH_END) {
-            syntax_error_code = 1;
-            return;
-        }
-        semicolon_step(s);
+    case ';':
+        pattern_semicolon(s);
         return;
-    }
     case '|':
         if (has_token(s))
             flush_step(s, nullptr, 0);
         return;
-    case ')': {
-        if (flush_step(s, nullptr, 0) < 0)
-            return;
-        close_command(s);
-        if (syntax_error_code != 0)
-            return;
-        s.node = append_connector(s.node, CONNECTOR_NONE);
-        static const std::string close_pattern = ")";
-        flush_step(s, &close_pattern, 0);
+    case ')':
+        pattern_close(s);
         return;
-    }
     case ' ':
-    case '\t': {
-        if (!has_token(s))
-            return;
-        if (flush_step(s, nullptr, 0) < 0)
-            return;
-        while (s.text[s.i + 1] == ' ' || s.text[s.i + 1] == '\t')
-            ++s.i;
-        const int cls = clause_class(s.node);
-        if (cls != CLAUSE_CASE_IN && cls != CLAUSE_BRANCH_END)
-            return;
-        const char next = s.text[s.i + 1];
-        if (next == ')' || next == '|' ||
-            (next == '%' && (s.text[s.i + 2] == '\0' || s.text[s.i + 2] == '\n')))
-            return;
-        syntax_error_code = (next == '\0' || next == '\n') ? 2 : 1;
+    case '\t':
+        pattern_blank(s);
         return;
-    }
     default:
-        token_put(state, c);
+        token_put(*s.state, c);
         return;
     }
 }
@@ -245,6 +267,18 @@ std::string error_subject(const scanner& s, int at) {
     return std::string(s.text + at, static_cast<std::size_t>(end - at));
 }
 
+// Hands the collected body line to the here-document: 1 taken, 0 no
+// here-document open, -1 the write failed (reported unless quiet).
+int pass_body_line(scanner& s) {
+    lex_state& state = *s.state;
+    token_terminate(state);
+    const int result = heredoc_line(state.token.c_str(), s.node);
+    state.length = 0;
+    if (result < 0 && !s.quiet)
+        report_errno(nullptr, nullptr);
+    return result;
+}
+
 // One character of a here-document body collected from the text itself.
 // Returns false when the scan must end (the failure has been reported).
 bool collect_body(scanner& s, bool& rescan) {
@@ -257,14 +291,9 @@ bool collect_body(scanner& s, bool& rescan) {
         token_put(state, s.text[s.i]);
         return true;
     }
-    token_terminate(state);
-    const int result = heredoc_line(state.token.c_str(), s.node);
-    state.length = 0;
-    if (result < 0) {
-        if (!s.quiet)
-            report_errno(nullptr, nullptr);
+    const int result = pass_body_line(s);
+    if (result < 0)
         return false;
-    }
     if (result == 0) {
         s.node->parse_state &= static_cast<std::uint8_t>(~PARSE_HEREDOC);
         rescan = true;
@@ -278,6 +307,80 @@ inline bool collecting_body(const command_node* node) {
     return (node->parse_state & PARSE_HEREDOC) && (node->node_flags & NODE_HEREDOC_TEXT);
 }
 
+// The rest of a body line that the text ended in. false after a failed
+// write.
+bool end_body_line(scanner& s) {
+    if (pass_body_line(s) < 0)
+        return false;
+    if (!(s.node->parse_state & PARSE_HEREDOC))
+        s.node->node_flags &= static_cast<std::uint8_t>(~NODE_HEREDOC_TEXT);
+    return true;
+}
+
+// The clause class of the current node, asked for at every plain
+// character, is a walk up the tree; it only changes with the node.
+struct class_cache {
+    const command_node* node = nullptr;
+    int value = 0;
+
+    int of(const command_node* current) {
+        if (current != node) {
+            node = current;
+            value = clause_class(current);
+        }
+        return value;
+    }
+};
+
+// `%` newline outside quotes joins two lines; any other escape stays in
+// the word, with the character it escapes, for expansion to read. false:
+// the text ended on the escape, and the word goes on in the next line.
+bool scan_escape(scanner& s, const char* text, int at, char quote) {
+    lex_state& state = *s.state;
+    const char next = text[at + 1];
+    if (next == '\n' && quote == 0) {
+        ++s.i;
+        return true;
+    }
+    token_put(state, '%');
+    if (next == '\0')
+        return false;
+    token_put(state, next);
+    ++s.i;
+    return true;
+}
+
+// `$`, and with `{` after it the start of a `${ }` that may span lines.
+void scan_dollar(scanner& s, const char* text, int at) {
+    lex_state& state = *s.state;
+    token_put(state, '$');
+    if (text[at + 1] == '{') {
+        token_put(state, '{');
+        ++s.i;
+        s.node->parse_state |= PARSE_PARAM;
+    }
+}
+
+// A character that scan_char leaves to the lexer: outside quotes an
+// operator, a blank or part of a word, as the context (a command or a case
+// pattern) reads it; the `}` that closes `${`.
+void scan_unquoted(scanner& s, char c, scan_class cls, class_cache& classes) {
+    if (c == '}' && (s.node->parse_state & PARSE_PARAM)) {
+        token_put(*s.state, c);
+        s.node->parse_state &= static_cast<std::uint8_t>(~PARSE_PARAM);
+        return;
+    }
+    if (cls != SCAN_PLAIN) {
+        token_put(*s.state, c);
+        return;
+    }
+    const int clause = classes.of(s.node);
+    if (clause == CLAUSE_CASE_IN || clause == CLAUSE_BRANCH_END)
+        scan_pattern(s);
+    else
+        scan_operator(s);
+}
+
 }  // namespace
 
 command_node* scan_line(command_node* node, lex_state& state, const char* text, int quiet) {
@@ -285,16 +388,11 @@ command_node* scan_line(command_node* node, lex_state& state, const char* text, 
         node->node_flags &= static_cast<std::uint8_t>(~NODE_HEREDOC_TEXT);
     scanner s{node, &state, text, 0, quiet, false};
     char quote = static_cast<char>(state.quote);
-
-    // The clause class of the current node, asked for at every plain
-    // character, is a walk up the tree; it only changes with the node.
-    const command_node* class_node = nullptr;
-    int class_value = 0;
+    class_cache classes;
 
     for (; text[s.i] != '\0'; ++s.i) {
         syntax_error_code = 0;
         const int at = s.i;
-        const char c = text[at];
 
         if (collecting_body(s.node)) {
             bool rescan = false;
@@ -306,6 +404,7 @@ command_node* scan_line(command_node* node, lex_state& state, const char* text, 
                 continue;
         }
 
+        const char c = text[at];
         const scan_class cls =
             scan_char(text, at, -1, '$', EXPAND_COMMANDS | EXPAND_ESCAPE_AT_END, quote);
         switch (cls) {
@@ -318,49 +417,18 @@ command_node* scan_line(command_node* node, lex_state& state, const char* text, 
             token_put(state, c);
             token_put(state, text[++s.i]);
             break;
-        case SCAN_ESCAPE: {
-            const char next = text[at + 1];
-            if (next == '\n' && quote == 0) {
-                ++s.i;
+        case SCAN_ESCAPE:
+            if (scan_escape(s, text, at, quote))
                 break;
-            }
-            token_put(state, '%');
-            if (next != '\0') {
-                token_put(state, next);
-                ++s.i;
-                break;
-            }
             s.node->parse_state |= PARSE_ESCAPE;
             token_terminate(state);
             state.quote = static_cast<std::uint8_t>(quote);
             return s.node;
-        }
         case '$':
-            token_put(state, '$');
-            if (text[at + 1] == '{') {
-                token_put(state, '{');
-                ++s.i;
-                s.node->parse_state |= PARSE_PARAM;
-            }
+            scan_dollar(s, text, at);
             break;
         default:
-            if (c == '}' && (s.node->parse_state & PARSE_PARAM)) {
-                token_put(state, c);
-                s.node->parse_state &= static_cast<std::uint8_t>(~PARSE_PARAM);
-                break;
-            }
-            if (cls != SCAN_PLAIN) {
-                token_put(state, c);
-                break;
-            }
-            if (s.node != class_node) {
-                class_node = s.node;
-                class_value = clause_class(s.node);
-            }
-            if (class_value == CLAUSE_CASE_IN || class_value == CLAUSE_BRANCH_END)
-                scan_pattern(s);
-            else
-                scan_operator(s);
+            scan_unquoted(s, c, cls, classes);
             break;
         }
 
@@ -380,18 +448,8 @@ command_node* scan_line(command_node* node, lex_state& state, const char* text, 
     }
 
     state.quote = static_cast<std::uint8_t>(quote);
-    if (collecting_body(s.node) && state.length != 0) {
-        token_terminate(state);
-        const int result = heredoc_line(state.token.c_str(), s.node);
-        state.length = 0;
-        if (result < 0) {
-            if (!quiet)
-                report_errno(nullptr, nullptr);
-            return nullptr;
-        }
-        if (!(s.node->parse_state & PARSE_HEREDOC))
-            s.node->node_flags &= static_cast<std::uint8_t>(~NODE_HEREDOC_TEXT);
-    }
+    if (collecting_body(s.node) && state.length != 0 && !end_body_line(s))
+        return nullptr;
     token_terminate(state);
     return s.node;
 }

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "core/loop.h"
 #include "core/options.h"
 #include "core/report.h"
 #include "core/state.h"
@@ -10,7 +9,8 @@
 #include "parser/lexer.h"
 #include "parser/steps.h"
 #include "support/strings.h"
-#include "traps/trap.h"
+
+parser_hook_set parser_hooks = {};
 
 namespace {
 
@@ -40,6 +40,20 @@ command_node* move_up_to(command_node* next, const command_node* current) {
     return next;
 }
 
+// `flags`: the enclosing clause's row. A construct may open where a command
+// list stands, and as the body of a function definition.
+bool construct_may_open(int flags) {
+    return (flags & KEYWORD_LIST) || (flags & CLAUSE_MASK) == CLAUSE_FUNCTION_BODY;
+}
+
+// `in` ends no list, and a case branch may be empty (`a) ;;`); every other
+// word that continues a construct needs a command before it.
+bool may_follow_empty_list(const keyword_entry& entry) {
+    const int word_class = entry.flags & CLAUSE_MASK;
+    return word_class == CLAUSE_FOR_IN || word_class == CLAUSE_CASE_IN ||
+           word_class == CLAUSE_BRANCH_END;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- words
@@ -48,14 +62,14 @@ int flush_word(command_node*& node, lex_state& state, const std::string* word, i
     const std::uint16_t kind = state.pending;
     state.pending = 0;
     if (is_group(node)) {
-        syntax_error_code = 1;
+        syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
         return -1;
     }
     const bool own_token = word == nullptr;
     const std::size_t length = own_token ? state.length : word->size();
     if (length == 0) {
         if (kind != 0 && end) {
-            syntax_error_code = 1;
+            syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
             return -1;
         }
         state.pending = kind;
@@ -84,13 +98,13 @@ int flush_word(command_node*& node, lex_state& state, const std::string* word, i
             if (result == 1)
                 return 0;
             if (result < 0) {
-                syntax_error_code = 1;
+                syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
                 return -1;
             }
         }
     }
     if (is_compound(node)) {
-        syntax_error_code = 1;
+        syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
         return -1;
     }
     node = add_word(node, word);
@@ -103,7 +117,7 @@ int reserved_word(command_node*& node, int row, int keyword, int flags) {
     if (entry.predecessors[0] == 0) {
         if (node->body)
             return -1;
-        if (keyword > 0 && !(flags & (0x08 | KEYWORD_LIST)))
+        if (keyword > 0 && !construct_may_open(flags))
             return -1;
         node = open_clause(node, KEYWORD_HOLDER);
         node = open_clause(node, row);
@@ -130,7 +144,7 @@ int reserved_word(command_node*& node, int row, int keyword, int flags) {
         return -1;
 
     // An empty list, as in `if then`, `while do` or `{ }`.
-    if (!(entry.flags & (0x01 | 0x04)) && (flags & KEYWORD_LIST) &&
+    if ((flags & KEYWORD_LIST) && !may_follow_empty_list(entry) &&
         !clause->body.record->body->body)
         return -1;
 
@@ -172,7 +186,7 @@ command_node* add_word(command_node* node, const std::string* word) {
                 const keyword_entry* row = keyword_row(enclosing_construct(node));
                 // A second command where only one operand command may stand.
                 if (row && !(row->flags & KEYWORD_LIST)) {
-                    syntax_error_code = 1;
+                    syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
                     return node;
                 }
             }
@@ -191,7 +205,7 @@ command_node* add_word(command_node* node, const std::string* word) {
             command_node* body_clause = enclosing_construct(node);
             command_node* holder = body_clause ? enclosing_construct(body_clause) : nullptr;
             if (!holder) {
-                syntax_error_code = 2;
+                syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
                 return node;
             }
             return move_up_to(holder, node);
@@ -199,13 +213,13 @@ command_node* add_word(command_node* node, const std::string* word) {
         break;
     case CLAUSE_FOR_IN:
         if (!node->body)
-            syntax_error_code = 2;
+            syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
         break;
     case CLAUSE_FOR:
     case CLAUSE_CASE: {
         command_record* operand = node_record(node);
         if (!operand || operand->word_count != 0) {
-            syntax_error_code = 2;
+            syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
             break;
         }
         operand->word_count = 1;
@@ -264,7 +278,7 @@ void newline_step(scanner& s) {
     } else if (!is_successor(s.node)) {
         const int keyword = enclosing_keyword(s.node);
         if (keyword == KEYWORD_FOR || keyword == KEYWORD_CASE || keyword == KEYWORD_FOR_IN) {
-            syntax_error_code = 2;
+            syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
             return;
         }
     }
@@ -275,7 +289,7 @@ void newline_step(scanner& s) {
 void semicolon_step(scanner& s) {
     if (s.text[s.i + 1] == ';') {
         if (enclosing_keyword(s.node) != KEYWORD_BRANCH) {
-            syntax_error_code = 1;
+            syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
             return;
         }
         if (s.node->body)
@@ -291,7 +305,7 @@ void semicolon_step(scanner& s) {
         return;
     }
     if (!s.node->body && !is_successor(s.node) && enclosing_construct(s.node)) {
-        syntax_error_code = 2;
+        syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
         return;
     }
     close_and_connect(s, CONNECTOR_SEMICOLON);
@@ -325,7 +339,7 @@ void open_paren_step(scanner& s) {
     if (clause_keyword(s.node->up) == KEYWORD_FUNCTION_BODY &&
         ((record && record->kind == RECORD_SIMPLE && record->word_count >= 0) ||
          (!record && state.length != 0))) {
-        syntax_error_code = 1;
+        syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
         return;
     }
     if (record && record->kind == RECORD_SIMPLE && record->word_count >= 0) {
@@ -335,7 +349,7 @@ void open_paren_step(scanner& s) {
                 flush_step(s, &open_paren, 0);
             return;
         }
-        syntax_error_code = 1;
+        syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
         return;
     }
     const bool no_command = !record || (record->kind == RECORD_SIMPLE && record->word_count < 0);
@@ -346,7 +360,7 @@ void open_paren_step(scanner& s) {
         if (state.pending != 0 || flush_step(s, nullptr, 0) < 0 || !node_record(s.node) ||
             node_record(s.node)->kind != RECORD_SIMPLE || node_record(s.node)->word_count != 0) {
             if (!s.failed)
-                syntax_error_code = 1;
+                syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
             return;
         }
         close_and_connect(s, CONNECTOR_NONE);
@@ -355,7 +369,7 @@ void open_paren_step(scanner& s) {
         return;
     }
     if (state.pending != 0 || !no_command || is_group(s.node)) {
-        syntax_error_code = 1;
+        syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
         return;
     }
     s.node = open_clause(s.node, KEYWORD_SUBSHELL);
@@ -365,7 +379,7 @@ void close_paren_step(scanner& s) {
     lex_state& state = *s.state;
     if (clause_class(s.node) == CLAUSE_FUNCTION_OPEN) {
         if (state.length != 0 || s.node->body) {
-            syntax_error_code = 1;
+            syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
             return;
         }
         static const std::string close_paren = ")";
@@ -389,50 +403,93 @@ void close_paren_step(scanner& s) {
         s.node = outer;
         return;
     }
-    syntax_error_code = 1;
+    syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
 }
 
 // ---------------------------------------------------------------- lines
+
+namespace {
+
+// A word or quote left open by the last line goes on: its state comes
+// back, and the line end joins the token unless an escape took it.
+void resume_lexical_state(command_node* node, lex_state& state, const char* line) {
+    if (node->saved_state) {
+        state = std::move(*node->saved_state);
+        node->saved_state.reset();
+    }
+    state.length = state.token.size();
+    if (node->parse_state & PARSE_ESCAPE) {
+        if (state.length != 0)
+            --state.length;
+    } else if (line) {
+        token_put(state, '\n');
+    }
+    if (!line && state.quote != 0) {
+        token_put(state, static_cast<char>(state.quote));
+        state.quote = 0;
+    }
+}
+
+// The line is a here-document body line: the node while the body goes on,
+// null once it has ended or a write failed.
+command_node* take_body_line(const char* line, command_node* node, int quiet) {
+    const int result = heredoc_line(line, node);
+    if (result < 0) {
+        if (!quiet)
+            report_errno(nullptr, nullptr);
+        return nullptr;
+    }
+    if (result == 0) {
+        node->parse_state &= static_cast<std::uint8_t>(~PARSE_HEREDOC);
+        return nullptr;
+    }
+    return node;
+}
+
+// The line end outside quotes: the last word is flushed and the command
+// ends as at a `;`, or the open pipeline or construct waits for more.
+// false after an error (a syntax error is reported unless quiet).
+bool end_line(command_node*& node, lex_state& state, int quiet) {
+    if (clause_class(node) == CLAUSE_CASE_IN && (node->body || state.length != 0)) {
+        syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
+    } else if (flush_word(node, state, nullptr, 1) == 0) {
+        node = add_word(node, nullptr);
+        if (syntax_error_code == 0) {
+            if (holds_record(node))
+                node = append_connector(node, CONNECTOR_SEMICOLON);
+            else if (node->up && node->up->connector != CONNECTOR_SEMICOLON &&
+                     node->up->connector != CONNECTOR_AMPERSAND)
+                node->parse_state |= PARSE_OPEN;
+        }
+    } else if (syntax_error_code == 0) {
+        // A here-document file could not be made; already reported.
+        return false;
+    }
+    if (syntax_error_code != 0) {
+        if (!quiet)
+            report_syntax_error(state.token.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 command_node* parse_line(const char* line, command_node* node, int quiet) {
     syntax_error_code = 0;
     lex_state state;
 
     if (node->parse_state & PARSE_LEXICAL) {
-        if (node->saved_state) {
-            state = std::move(*node->saved_state);
-            node->saved_state.reset();
-        }
-        state.length = state.token.size();
-        if (node->parse_state & PARSE_ESCAPE) {
-            if (state.length != 0)
-                --state.length;
-        } else if (line) {
-            token_put(state, '\n');
-        }
-        if (!line && state.quote != 0) {
-            token_put(state, static_cast<char>(state.quote));
-            state.quote = 0;
-        }
+        resume_lexical_state(node, state, line);
     } else if (node->parse_state & PARSE_HEREDOC) {
-        const int result = heredoc_line(line, node);
-        if (result < 0) {
-            if (!quiet)
-                report_errno(nullptr, nullptr);
-            return nullptr;
-        }
-        if (result == 0) {
-            node->parse_state &= static_cast<std::uint8_t>(~PARSE_HEREDOC);
-            return nullptr;
-        }
-        return node;
+        return take_body_line(line, node, quiet);
     } else if (!line) {
         return nullptr;
     }
 
     node->saved_state.reset();
     node->parse_state &= static_cast<std::uint8_t>(~(PARSE_LEXICAL | PARSE_OPEN));
-    run_pending_traps();
+    if (parser_hooks.line_start) parser_hooks.line_start();
 
     if (line) {
         node = scan_line(node, state, line, quiet);
@@ -445,27 +502,8 @@ command_node* parse_line(const char* line, command_node* node, int quiet) {
     if (node->parse_state & PARSE_LEXICAL) {
         token_terminate(state);
         node->saved_state.reset(new lex_state(std::move(state)));
-    } else {
-        if (clause_class(node) == CLAUSE_CASE_IN && (node->body || state.length != 0)) {
-            syntax_error_code = 2;
-        } else if (flush_word(node, state, nullptr, 1) == 0) {
-            node = add_word(node, nullptr);
-            if (syntax_error_code == 0) {
-                if (holds_record(node))
-                    node = append_connector(node, CONNECTOR_SEMICOLON);
-                else if (node->up && node->up->connector != CONNECTOR_SEMICOLON &&
-                         node->up->connector != CONNECTOR_AMPERSAND)
-                    node->parse_state |= PARSE_OPEN;
-            }
-        } else if (syntax_error_code == 0) {
-            // A here-document file could not be made; already reported.
-            return nullptr;
-        }
-        if (syntax_error_code != 0) {
-            if (!quiet)
-                report_syntax_error(state.token.c_str());
-            return nullptr;
-        }
+    } else if (!end_line(node, state, quiet)) {
+        return nullptr;
     }
 
     if (enclosing_construct(node))
@@ -484,7 +522,7 @@ command_node* finish_input(command_node* node) {
         if (is_successor(node) && node->up->connector == CONNECTOR_PIPE &&
             (node->parse_state & ~PARSE_OPEN) == 0 && !enclosing_construct(node))
             return node;
-        syntax_error_code = 3;
+        syntax_error_code = SYNTAX_UNEXPECTED_EOF;
         report_syntax_error("");
         return nullptr;
     }
@@ -494,7 +532,7 @@ command_node* finish_input(command_node* node) {
 std::unique_ptr<command_node> parse_string(const char* text) {
     std::unique_ptr<command_node> root = new_node(nullptr);
     command_node* node = finish_input(parse_line(text, root.get(), 0));
-    if (node && option_hashahead && hashahead_check(root.get()) != 0)
+    if (node && option_hashahead && parser_hooks.check_text && parser_hooks.check_text(root.get()) != 0)
         node = nullptr;
     if (!node)
         return nullptr;

@@ -9,8 +9,6 @@
 
 #include "parser/tree.h"
 
-using construct_handler = std::int16_t (*)(command_node*);
-
 // Clause classes: the low four bits of a keyword row's flags.
 constexpr std::uint8_t CLAUSE_PLAIN = 0;
 constexpr std::uint8_t CLAUSE_FOR = 1;
@@ -26,12 +24,12 @@ constexpr std::uint8_t CLAUSE_MASK = 0x0f;
 constexpr std::uint8_t KEYWORD_LIST = 0x10;     // the clause holds a command list
 constexpr std::uint8_t KEYWORD_OPERAND = 0x20;  // its first body word is an operand
 constexpr std::uint8_t KEYWORD_CLOSES = 0x40;   // the word closes the construct
+constexpr std::uint8_t KEYWORD_OPENS = 0x80;    // the word opens a construct
 
 // A predecessor byte: anywhere else the word is an ordinary word.
 constexpr std::uint8_t KEYWORD_ORDINARY_ELSEWHERE = 61;
 
 struct keyword_entry {
-    construct_handler handler;       // runs the construct the word opens
     const char* name;
     std::uint8_t flags;
     std::uint8_t predecessors[4];    // rows; 0 is an empty slot
@@ -40,6 +38,19 @@ struct keyword_entry {
 // Row 0 is empty and never matches; rows 1 to 20 are the reserved words.
 constexpr int KEYWORD_ROWS = 21;
 extern const keyword_entry keyword_table[KEYWORD_ROWS];
+
+// The parser's calls upward, all empty at load; start-up installs them.
+//   line_start            pending trap actions run before a new line is scanned
+//   check_text            under option h, parse_string checks the whole text
+//                         in advance: 0, or non-zero after a message
+//   release_redirections  a record freed while its redirections are still
+//                         applied undoes them first
+struct parser_hook_set {
+    void (*line_start)();
+    int (*check_text)(command_node* root);
+    void (*release_redirections)(redirection_entry* list);
+};
+extern parser_hook_set parser_hooks;
 
 // Between lines: the node at which input continues (its parse_state says
 // whether the tree is complete), or null after a syntax error or a failed

@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "core/report.h"
 #include "core/state.h"
-#include "exec/redirect.h"
-#include "exec/tempfile.h"
+#include "fs/tempfile.h"
 #include "parser/parser.h"
 #include "platform/dos.h"
 
@@ -64,7 +64,7 @@ redirection_entry::~redirection_entry() {
 command_record::~command_record() {
     for (const redirection_entry* entry = redirections.get(); entry; entry = entry->next.get()) {
         if (!(entry->flags & REDIR_COPY) && (entry->opened >= 0 || entry->saved >= 0)) {
-            undo_redirections(redirections.get());
+            if (parser_hooks.release_redirections) parser_hooks.release_redirections(redirections.get());
             break;
         }
     }
@@ -182,89 +182,113 @@ void move_next(command_node* from, command_node* to) {
         to->next->up = to;
 }
 
+// An operator other than `;` needs a command before it, except after the
+// empty last stage of a pipeline that a looser operator ends.
+bool lacks_command(const command_node* node, const command_node* predecessor, int connector,
+                   int tight, int before) {
+    const command_record* record = node_record(node);
+    return tight != 0 && !is_group(node) && (!record || record->word_count < 0) &&
+           connector != CONNECTOR_SEMICOLON &&
+           !(predecessor && predecessor->connector == CONNECTOR_PIPE && before < tight);
+}
+
+// A new node below `node` takes over its body, its successor, its
+// connector and its parse state.
+std::unique_ptr<command_node> take_over(command_node* node) {
+    std::unique_ptr<command_node> below = new_node(node);
+    move_body(node, below.get());
+    move_next(node, below.get());
+    below->connector = node->connector;
+    below->parse_state = node->parse_state;
+    return below;
+}
+
+// The node's contents move into a group below it, which the tighter
+// connector goes on extending.
+command_node* push_down(command_node* node) {
+    // A successor that moves along joins another chain.
+    if (node->next)
+        forget_chain_walks_of(nullptr);
+    std::unique_ptr<command_node> pushed = take_over(node);
+    command_node* below = pushed.get();
+    // The group bit moves down with the chain; a successor stays one.
+    if (is_group(node)) {
+        below->node_flags = node->node_flags & static_cast<std::uint8_t>(~NODE_SUCCESSOR);
+        node->node_flags &= NODE_SUCCESSOR;
+    }
+    node->body.chain = std::move(pushed);
+    node->connector = CONNECTOR_NONE;
+    node->node_flags |= NODE_GROUP;
+    return below;
+}
+
+// The whole tree so far becomes a group in the root, which the looser
+// connector follows.
+command_node* group_under_root(command_node* predecessor, int connector) {
+    command_node* root = predecessor;
+    while (root->up)
+        root = root->up;
+    // The root's successors move to the chain of a new first node.
+    forget_chain_walks_of(root);
+    std::unique_ptr<command_node> moved = take_over(root);
+    moved->node_flags = root->node_flags;
+    root->body.chain = std::move(moved);
+    root->connector = static_cast<std::uint8_t>(connector);
+    root->parse_state = 0;
+    root->node_flags = NODE_GROUP;
+    return root;
+}
+
+// The body of the clause so far becomes a group, which the looser
+// connector follows inside the clause.
+command_node* group_clause_body(command_node* holder, command_node* node, int connector) {
+    if (node->next)
+        forget_chain_walks_of(nullptr);
+    command_record* clause = holder->body.record.get();
+    std::unique_ptr<command_node> group = new_node(holder);
+    command_node* wrapper = group.get();
+    wrapper->body.chain = std::move(clause->body);
+    if (wrapper->body.chain)
+        wrapper->body.chain->up = wrapper;
+    move_next(node, wrapper);
+    wrapper->connector = static_cast<std::uint8_t>(connector);
+    wrapper->parse_state = 0;
+    wrapper->node_flags = NODE_GROUP;
+    clause->body = std::move(group);
+    return wrapper;
+}
+
 }  // namespace
 
 command_node* regroup(command_node* node, command_node* predecessor, int connector) {
     const int tight = connector_precedence(connector);
     int before = predecessor ? connector_precedence(predecessor->connector) : 0;
 
-    const command_record* record = node_record(node);
-    if (tight != 0 && !is_group(node) && (!record || record->word_count < 0) &&
-        connector != CONNECTOR_SEMICOLON &&
-        !(predecessor && predecessor->connector == CONNECTOR_PIPE && before < tight)) {
-        syntax_error_code = 1;
+    if (lacks_command(node, predecessor, connector, tight, before)) {
+        syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
         return node;
     }
     // && and || group from the left.
-    if (tight == 3 && before == 3)
-        before = 2;
+    if (tight == PRECEDENCE_AND_OR && before == PRECEDENCE_AND_OR)
+        before = PRECEDENCE_PIPE;
     if (tight == 0 || before == 0)
         return node;
 
-    if (tight < before) {
-        // A successor that moves along joins another chain.
-        if (node->next)
-            forget_chain_walks_of(nullptr);
-        std::unique_ptr<command_node> pushed = new_node(node);
-        command_node* below = pushed.get();
-        move_body(node, below);
-        move_next(node, below);
-        below->connector = node->connector;
-        below->parse_state = node->parse_state;
-        // The group bit moves down with the chain; a successor stays one.
-        if (is_group(node)) {
-            below->node_flags = node->node_flags & static_cast<std::uint8_t>(~NODE_SUCCESSOR);
-            node->node_flags &= NODE_SUCCESSOR;
-        }
-        node->body.chain = std::move(pushed);
-        node->connector = CONNECTOR_NONE;
-        node->node_flags |= NODE_GROUP;
-        return below;
-    }
+    if (tight < before)
+        return push_down(node);
     if (tight == before)
         return node;
 
     command_node* holder = logical_parent(predecessor);
-    if (!holder) {
-        command_node* root = predecessor;
-        while (root->up)
-            root = root->up;
-        // The root's successors move to the chain of a new first node.
-        forget_chain_walks_of(root);
-        std::unique_ptr<command_node> moved = new_node(root);
-        command_node* first = moved.get();
-        move_body(root, first);
-        move_next(root, first);
-        first->connector = root->connector;
-        first->parse_state = root->parse_state;
-        first->node_flags = root->node_flags;
-        root->body.chain = std::move(moved);
-        root->connector = static_cast<std::uint8_t>(connector);
-        root->parse_state = 0;
-        root->node_flags = NODE_GROUP;
-        return root;
-    }
+    if (!holder)
+        return group_under_root(predecessor, connector);
     // The group is weighed against the connector before it in its own chain:
     // weighed against nothing, `a | b && c | d || e` would leave the `||`
     // in the same chain as the `&&`, and a failing `a | b` would skip `e`.
     if (is_group(holder))
         return regroup(holder, is_successor(holder) ? holder->up : nullptr, connector);
-    if (is_compound(holder)) {
-        if (node->next)
-            forget_chain_walks_of(nullptr);
-        command_record* clause = holder->body.record.get();
-        std::unique_ptr<command_node> group = new_node(holder);
-        command_node* wrapper = group.get();
-        wrapper->body.chain = std::move(clause->body);
-        if (wrapper->body.chain)
-            wrapper->body.chain->up = wrapper;
-        move_next(node, wrapper);
-        wrapper->connector = static_cast<std::uint8_t>(connector);
-        wrapper->parse_state = 0;
-        wrapper->node_flags = NODE_GROUP;
-        clause->body = std::move(group);
-        return wrapper;
-    }
+    if (is_compound(holder))
+        return group_clause_body(holder, node, connector);
     return regroup(node, holder, connector);
 }
 

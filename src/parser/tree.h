@@ -25,6 +25,10 @@ constexpr std::uint8_t CONNECTOR_OR = 4;
 constexpr std::uint8_t CONNECTOR_PIPE = 5;
 
 // A lower precedence number binds tighter.
+constexpr std::uint8_t PRECEDENCE_PIPE = 2;
+constexpr std::uint8_t PRECEDENCE_AND_OR = 3;
+constexpr std::uint8_t PRECEDENCE_LIST = 4;
+
 struct connector_entry {
     std::uint8_t code;
     std::uint8_t precedence;
@@ -32,11 +36,11 @@ struct connector_entry {
 };
 
 constexpr connector_entry connector_table[] = {
-    {CONNECTOR_SEMICOLON, 4, ";"},
-    {CONNECTOR_AMPERSAND, 4, "&"},
-    {CONNECTOR_AND, 3, "&&"},
-    {CONNECTOR_OR, 3, "||"},
-    {CONNECTOR_PIPE, 2, "|"},
+    {CONNECTOR_SEMICOLON, PRECEDENCE_LIST, ";"},
+    {CONNECTOR_AMPERSAND, PRECEDENCE_LIST, "&"},
+    {CONNECTOR_AND, PRECEDENCE_AND_OR, "&&"},
+    {CONNECTOR_OR, PRECEDENCE_AND_OR, "||"},
+    {CONNECTOR_PIPE, PRECEDENCE_PIPE, "|"},
 };
 
 // The row of a connector code, or null for a code not in the table.

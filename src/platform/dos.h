@@ -15,8 +15,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 // ---------------------------------------------------------------- errors
 
@@ -78,6 +76,10 @@ int dos_dup2(int fd, int target);
 int dos_device_info(int fd, unsigned* info = nullptr);
 constexpr unsigned DOS_DEVICE_CHAR = 0x0080;  // info bit: a character device
 constexpr unsigned DOS_DEVICE_NUL = 0x0004;   // info bit: the null device
+// Info bits of the console device (a terminal on the host): its input and
+// its output.
+constexpr unsigned DOS_DEVICE_CONSOLE_IN = 0x0001;
+constexpr unsigned DOS_DEVICE_CONSOLE_OUT = 0x0002;
 // The terminal test: 1 when the handle is a character device.
 int dos_is_char_device(int fd);
 // A private handle (the console, saved copies, here-document files) is not
@@ -120,6 +122,23 @@ void stream_flush_all();
 // extended key (arrow, function key) reads as 0, then its scan code. End of
 // input reads as 3, so a question never hangs.
 int dos_read_key();
+
+// The console for a line editor. Raw mode reads key by key without echo;
+// Ctrl-C and the other signal keys arrive as keys (Ctrl-C as 3). It lasts
+// until switched off or the program ends. 0, or -1 when the handle is no
+// terminal.
+int dos_console_raw(int fd, bool raw);
+// One key from a console handle, read as dos_read_key reads it: an extended
+// key as 0 and then its scan code on the next call, Backspace as 8, Enter as
+// 13. 256 at end of input; -1 when the read fails (dos_errno 0: interrupted,
+// by a signal or a change of the window size).
+int dos_console_key(int fd);
+// The width of the console in columns; 80 when it cannot be told.
+int dos_console_columns(int fd);
+// 1 once after the console window has changed its size while in raw mode.
+int dos_console_resized();
+// Waits about this long (a timer tick is the finest DOS offers).
+void dos_delay(unsigned milliseconds);
 
 // ---------------------------------------------------------------- drives and paths
 
@@ -208,28 +227,21 @@ int dos_volume_flags(const char* root, unsigned* flags, char* fs_name = nullptr,
 
 // ---------------------------------------------------------------- programs
 
-// The DOS command tail of words[1] .. words[count - 1]: each word preceded by
-// one blank, quote characters kept. Word 0, the program's name, is not part
-// of it.
-std::string dos_command_tail(const std::string* words, std::size_t count);
-
 // Function 4B00h in wait mode: start `path` with the DOS command tail (at most
 // 126 characters, else error 7; trailing line feeds are dropped and a carriage
-// return ends it) and the environment (NAME=value strings, passed unchanged).
+// return ends it) and the environment (a null-terminated vector of
+// NAME=value strings, passed unchanged; null for none).
 // A path whose last component has no extension is tried with ".com", then
 // ".exe". Returns the status word (function 4Dh): exit code in the low byte,
 // termination type in the high byte (0 normal, 1 console break, 2 any other
 // ending signal, whose number is then the low byte). Start failures: 2 not
 // found, 7 tail too long, 8 not a program, 12 no memory, 13 permission denied.
 // While the program runs the console break goes to it, not to the shell.
-long dos_spawn(const char* path, const char* tail, const std::vector<std::string>& environment);
 long dos_spawn(const char* path, const char* tail, char* const* environment);
 // Overlay mode (exec): replaces the shell after flushing its streams;
 // returns -1 only on failure, with the errors of dos_spawn. `before_start`,
 // when given, runs once the program is known to be startable, right before
 // the shell is replaced: nothing of the shell runs after that.
-int dos_exec(const char* path, const char* tail, const std::vector<std::string>& environment,
-             void (*before_start)() = nullptr);
 int dos_exec(const char* path, const char* tail, char* const* environment,
              void (*before_start)() = nullptr);
 constexpr long DOS_EXIT_BREAK = 0x100;   // termination type 1

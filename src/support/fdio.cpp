@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "core/state.h"
 #include "platform/dos.h"
 
 int newline_flush(dos_stream* stream) {
@@ -75,6 +74,7 @@ int move_descriptor_high(int fd) {
 }
 
 void (*interrupted_read_hook)() = nullptr;
+volatile std::int16_t interrupt_pending = 0;
 
 long read_interruptible(int fd, void* buffer, unsigned long n) {
     for (;;) {

@@ -31,6 +31,10 @@ long read_interruptible(int fd, void* buffer, unsigned long n);
 // the one place where the shell, blocked for input and holding no half-made
 // state, may run what the signal asked for.
 extern void (*interrupted_read_hook)();
+
+// Set by the console-break handler, cleared on leaving a trap section; reads
+// and writes fail while it is set, so a Ctrl-C ends the running list.
+extern volatile std::int16_t interrupt_pending;
 int write_all(int fd, const void* buffer, unsigned long n);
 void close_unless_standard(int fd);         // keeps dos_errno
 void close_stream_unless_standard(dos_stream* stream);

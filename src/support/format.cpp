@@ -163,6 +163,38 @@ int read_decimal(const char*& p) {
     return value > 32767 ? 32767 : value;
 }
 
+// The flag characters of a conversion, in any order and number.
+std::uint16_t read_flags(const char*& p) {
+    std::uint16_t bits = 0;
+    for (bool more = true; more;) {
+        more = false;
+        for (const flag_entry& flag : format_flags) {
+            if (*p == flag.character) {
+                bits |= flag.bit;
+                ++p;
+                more = true;
+            }
+        }
+    }
+    return bits;
+}
+
+// The argument's size in bytes from its size letters; the last one counts.
+int read_size(const char*& p) {
+    int size = 2;
+    for (bool more = true; more;) {
+        more = false;
+        for (const size_entry& entry : format_sizes) {
+            if (*p == entry.letter) {
+                size = entry.bytes;
+                ++p;
+                more = true;
+            }
+        }
+    }
+    return size;
+}
+
 void format_into(format_sink& sink, const char* format, va_list args) {
     const char* p = format;
     while (*p != '\0' && !sink.failed) {
@@ -173,16 +205,7 @@ void format_into(format_sink& sink, const char* format, va_list args) {
         p = percent + 1;
 
         sink.flags &= SINK_KEEP;
-        for (bool more = true; more;) {
-            more = false;
-            for (const flag_entry& flag : format_flags) {
-                if (*p == flag.character) {
-                    sink.flags |= flag.bit;
-                    ++p;
-                    more = true;
-                }
-            }
-        }
+        sink.flags |= read_flags(p);
         int width = 0;
         if (*p == '*') {
             width = va_arg(args, int);
@@ -202,17 +225,7 @@ void format_into(format_sink& sink, const char* format, va_list args) {
             }
             if (precision < 0) precision = 0;
         }
-        int size = 2;
-        for (bool more = true; more;) {
-            more = false;
-            for (const size_entry& entry : format_sizes) {
-                if (*p == entry.letter) {
-                    size = entry.bytes;
-                    ++p;
-                    more = true;
-                }
-            }
-        }
+        const int size = read_size(p);
 
         char conversion = *p;
         if (conversion == '\0') break;

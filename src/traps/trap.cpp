@@ -1,10 +1,8 @@
 #include "traps/trap.h"
 
+#include "core/exit.h"
 #include "core/report.h"
-#include "exec/capture.h"
-#include "core/loop.h"
 #include "core/state.h"
-#include "exec/function.h"
 #include "support/fdio.h"
 #include "support/format.h"
 
@@ -13,6 +11,7 @@ std::array<std::unique_ptr<std::string>, TRAP_SIGNALS> trap_action;
 dos_signal_handler inherited_handler[TRAP_SIGNALS];
 std::int16_t trap_section_depth = 0;
 volatile std::int16_t traps_pending = 0;
+int (*trap_action_runner)(const char* text) = nullptr;
 
 namespace {
 // A fatal signal that arrived untrapped, ending the shell at the next safe
@@ -128,7 +127,7 @@ void run_pending_traps() {
         const trap_entry* row = find_trap_row(signal);
         if (row && row->message[0]) shell_fprintf(dos_stderr, "%s", row->message);
         newline_flush(dos_stderr);
-        fatal_signal(signal);
+        exit_on_signal(signal);
     }
     for (int s = 0; s < TRAP_SIGNALS; ++s) {
         if (!(trap_state[s] & TRAP_PENDING)) continue;
@@ -145,7 +144,7 @@ void run_pending_traps() {
         std::int16_t saved_continue = continue_count;
         break_count = 0;
         continue_count = 0;
-        run_string(action.c_str());
+        if (trap_action_runner) trap_action_runner(action.c_str());
         break_count = saved_break;
         continue_count = saved_continue;
         interrupt_pending = saved_interrupt;
@@ -156,35 +155,6 @@ void run_pending_traps() {
             if (during != DOS_SIG_IGN && during != DOS_SIG_ERR) dos_signal(s, during);
         }
     }
-}
-
-void fatal_signal(int signal) {
-    final_traps(0);
-    dos_signal(signal, DOS_SIG_DFL);
-    dos_raise(signal);
-    exit_shell(128 + signal);
-}
-
-void final_traps(int mode) {
-    if (mode > 0) {
-        leave_trap_section(true);
-        return;
-    }
-    int saved_errno = dos_errno;
-    // The shell may be leaving from inside a pipeline stage, a command
-    // substitution or a here-document: their temporary files go first, and
-    // the exit trap writes where the shell's own output went.
-    capture_end_all();
-    run_pending_traps();
-    if (is_trapped(0)) {
-        // Cleared before it runs, so an exit inside the action ends at once.
-        trap_state[0] = 0;
-        std::unique_ptr<std::string> action = std::move(trap_action[0]);
-        if (action && !action->empty()) run_string(action->c_str());
-    }
-    leave_trap_section(true);
-    release_functions();
-    dos_errno = saved_errno;
 }
 
 std::int16_t set_traps(std::int16_t count, const std::string* operands) {
@@ -244,4 +214,10 @@ void list_traps() {
         if (!is_trapped(s)) continue;
         shell_printf("%d: %k\n", s, trap_action[s] ? trap_action[s]->c_str() : "");
     }
+}
+
+std::unique_ptr<std::string> take_exit_trap() {
+    if (!is_trapped(0)) return nullptr;
+    trap_state[0] = 0;
+    return std::move(trap_action[0]);
 }

@@ -52,10 +52,12 @@ void run_pending_traps();
 // A read interrupted by a signal: a fatal signal ends the shell here, and
 // while the shell waits for input (safe_point 1) trap actions run at once.
 void run_traps_at_interrupted_read();
-[[noreturn]] void fatal_signal(int signal);
-// mode 0: pending traps and the exit trap, then everything is released;
-// positive: only the inherited handlers come back.
-void final_traps(int mode);
+// Runs an action's text; installed at start-up (the trap layer is below the
+// executor). Empty at load: an action then does nothing.
+extern int (*trap_action_runner)(const char* text);
+// The exit trap's action, taken out of the table so that an exit inside it
+// ends at once; null when none is set.
+std::unique_ptr<std::string> take_exit_trap();
 // `operands` are the words after `trap`.
 std::int16_t set_traps(std::int16_t count, const std::string* operands);
 void list_traps();

@@ -5,7 +5,6 @@
 #include "core/state.h"
 #include "vars/vars.h"
 
-string_vector positional_params;
 std::int16_t background_pid = -1;
 
 void load_environment(char** environment) {

@@ -4,12 +4,8 @@
 
 #include <cstdint>
 
+#include "core/state.h"
 #include "support/string_vector.h"
-
-// $0, $1, ...: element 0 is $0; $# counts the elements after it. Replaced as
-// a whole (a function call, a script or a profile swaps in its own vector and
-// puts the previous one back afterwards).
-extern string_vector positional_params;
 
 // $!: no background process is ever started, so it stays -1 and $! is never
 // substituted.

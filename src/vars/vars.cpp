@@ -4,8 +4,6 @@
 
 #include "core/options.h"
 #include "core/report.h"
-#include "exec/function.h"
-#include "exec/hash.h"
 #include "platform/dos.h"
 #include "support/strings.h"
 
@@ -15,6 +13,8 @@ var_vector export_names('\0');
 var_vector readonly_names('\0');
 
 const char* unsettable_names[UNSETTABLE_COUNT] = {"PATH", "PS1", "PS2", "IFS"};
+
+variable_change_actions variable_changes = {};
 
 namespace {
 
@@ -213,8 +213,8 @@ int identifier_length(const char* text, char terminator) {
 
 int set_var(std::string&& s, int name_length) {
     if (check_writable(s.data(), name_length) < 0) return -1;
-    remove_function(s.data(), name_length);
-    if (is_path_name(s.data(), name_length)) hash_discard();
+    if (variable_changes.any_name) variable_changes.any_name(s.data(), name_length);
+    if (variable_changes.path && is_path_name(s.data(), name_length)) variable_changes.path();
     store_entry(var_table, std::move(s), name_length);
     return 0;
 }

@@ -47,6 +47,15 @@ void add_name(var_vector& list, const char* name, int length);
 // anything else.
 int identifier_length(const char* text, char terminator);
 
+// Change actions the executor installs at start-up, as a variable table
+// carries them: every set passes its name to `any_name` (a function of that
+// name goes), and a set of PATH calls `path` (the command hash goes stale).
+struct variable_change_actions {
+    void (*any_name)(const char* name, int length);
+    void (*path)();
+};
+extern variable_change_actions variable_changes;
+
 // The assignments: 0, or -1 after a reported error. On success the string has
 // been taken; on failure it is left to the caller unchanged. For export_var
 // and assign_var a negative length means "up to the first `=`" (a string

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/fdio.h"
 #include "core/input.h"
 #include "core/state.h"
 #include "platform/dos.h"

@@ -5,7 +5,7 @@
 
 #include "core/options.h"
 #include "core/state.h"
-#include "stderr_capture.h"
+#include "harness/stderr_capture.h"
 
 namespace {
 

@@ -2,11 +2,12 @@
 
 #include <string>
 
+#include "harness/connected_shell.h"
 #include "core/options.h"
 #include "core/report.h"
 #include "core/state.h"
 #include "platform/dos.h"
-#include "stderr_capture.h"
+#include "harness/stderr_capture.h"
 #include "vars/special.h"
 
 namespace {

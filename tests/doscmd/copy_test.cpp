@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fdio.h"
 #include "command_fixture.h"
 #include "core/state.h"
 #include "doscmd/doscmd.h"

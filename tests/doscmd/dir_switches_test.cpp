@@ -7,7 +7,7 @@
 
 #include "command_fixture.h"
 #include "doscmd/dir.h"
-#include "doscmd/fs.h"
+#include "fs/fs.h"
 
 namespace {
 

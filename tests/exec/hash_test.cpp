@@ -3,7 +3,7 @@
 
 #include "exec/hash.h"
 #include "exec_test_util.h"
-#include "expand/search.h"
+#include "exec/search.h"
 
 namespace {
 

@@ -20,8 +20,9 @@ TEST(Interrupt, EndsEveryLoopAndTheListWithStatus130) {
     ASSERT_TRUE(shell.wait_for("$ "));
     shell.send("echo status $?\n");
     ASSERT_TRUE(shell.wait_for("status 130\r\n"));
-    EXPECT_EQ(shell.output().find("inner"), std::string::npos);
-    EXPECT_EQ(shell.output().find("rest"), std::string::npos);
+    // The typed line shows on the terminal; its output would start a line.
+    EXPECT_EQ(shell.output().find("\ninner"), std::string::npos);
+    EXPECT_EQ(shell.output().find("\nrest"), std::string::npos);
     shell.send("exit\n");
     EXPECT_EQ(shell.finish(), 0);
 }

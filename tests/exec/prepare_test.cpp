@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "harness/connected_shell.h"
 #include "core/options.h"
 #include "exec/execute.h"
 #include "harness/harness.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "exec/program.h"
 #include "harness/harness.h"
 
 namespace {
@@ -107,3 +108,9 @@ TEST(HostPrograms, CtrlCInAPipelineLeavesNoTemporaryFile) {
 }
 
 }  // namespace
+
+TEST(CommandTail, BuiltFromTheWordsAfterTheName) {
+    const std::string words[] = {"prog", "a", "\"b c\"", ""};
+    EXPECT_EQ(command_tail(words, 4), " a \"b c\" ");
+    EXPECT_EQ(command_tail(words, 1), "");
+}

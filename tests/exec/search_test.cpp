@@ -7,7 +7,7 @@
 #include <string>
 
 #include "exec/hash.h"
-#include "expand/search.h"
+#include "exec/search.h"
 #include "harness/harness.h"
 #include "platform/dos.h"
 #include "support/strings.h"

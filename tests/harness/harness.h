@@ -98,6 +98,8 @@ public:
     std::string unread() const { return output_.substr(consumed_); }
     // Waits for the shell to end; the exit status, or -1 on timeout.
     int finish(int timeout_ms = 5000);
+    // The terminal gets a new size and tells the shell, as a window does.
+    void resize(int rows, int columns);
 
 private:
     bool read_some(int timeout_ms);

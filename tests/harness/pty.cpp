@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -128,6 +129,11 @@ int pty_session::finish(int timeout_ms) {
         // Drain output so the shell never blocks on a full terminal buffer.
         if (!read_some(left < 50 ? static_cast<int>(left) : 50)) usleep(10000);
     }
+}
+
+void pty_session::resize(int rows, int columns) {
+    winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
+    ioctl(master_, TIOCSWINSZ, &size);
 }
 
 }  // namespace harness

@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "exec/tempfile.h"
+#include "fs/tempfile.h"
 #include "harness/harness.h"
 #include "parse_helper.h"
 #include "parser/heredoc.h"

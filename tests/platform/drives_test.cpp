@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/host.h"
+#include "platform/host/host.h"
 #include "platform_fixture.h"
 
 using drives = platform_fixture;

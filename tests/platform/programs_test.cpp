@@ -100,7 +100,10 @@ protected:
         int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, 1);
         close(fd);
-        long status = dos_spawn(path, tail, environment);
+        std::vector<char*> block;
+        for (const std::string& entry : environment) block.push_back(const_cast<char*>(entry.c_str()));
+        block.push_back(nullptr);
+        long status = dos_spawn(path, tail, block.data());
         dup2(saved, 1);
         close(saved);
         if (output != nullptr) *output = read_file("output");
@@ -135,12 +138,6 @@ TEST_F(programs, command_tail_splits_like_the_c_runtime) {
         EXPECT_EQ(run("PROG.EXE", r.tail, {"DOSSH_FIXTURE=args"}, &output), 0) << r.tail;
         EXPECT_EQ(output, r.arguments) << r.tail;
     }
-}
-
-TEST_F(programs, command_tail_builds_from_words) {
-    const std::string words[] = {"prog", "a", "\"b c\"", ""};
-    EXPECT_EQ(dos_command_tail(words, 4), " a \"b c\" ");
-    EXPECT_EQ(dos_command_tail(words, 1), "");
 }
 
 TEST_F(programs, the_tail_holds_126_characters) {
@@ -227,13 +224,15 @@ TEST_F(programs, the_console_break_goes_to_the_program) {
 }
 
 TEST_F(programs, overlay_replaces_the_process) {
-    EXPECT_EQ(dos_exec("MISSING.EXE", "", std::vector<std::string>{}), -1);
+    EXPECT_EQ(dos_exec("MISSING.EXE", "", nullptr), -1);
     EXPECT_EQ(dos_errno, DOS_ENOENT);
 
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        dos_exec("PROG.EXE", " a", std::vector<std::string>{"DOSSH_FIXTURE=exit:7"});
+        char fixture[] = "DOSSH_FIXTURE=exit:7";
+        char* environment[] = {fixture, nullptr};
+        dos_exec("PROG.EXE", " a", environment);
         _exit(100 + dos_errno);
     }
     int status = 0;

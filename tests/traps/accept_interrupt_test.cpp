@@ -24,7 +24,8 @@ TEST_F(AcceptInterrupt, CtrlCDuringReadStopsTheList) {
     run("echo \"[${v-unset}]\"", "[unset]\r\n");
     session.send("exit 0\n");
     EXPECT_EQ(session.finish(), 0);
-    EXPECT_EQ(session.output().find("not reached"), std::string::npos);
+    // The typed line shows on the terminal; its output would start a line.
+    EXPECT_EQ(session.output().find("\nnot reached"), std::string::npos);
 }
 
 TEST_F(AcceptInterrupt, ExitTrapRunsAtEndOfInput) {

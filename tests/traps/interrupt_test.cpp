@@ -14,13 +14,16 @@ protected:
     void SetUp() override { ASSERT_TRUE(shell.start(drive, {})); ASSERT_TRUE(prompt()); }
 
     bool prompt() { return shell.wait_for("$ "); }
-    // The text between the previous wait and the prompt that follows `line`.
+    // The text between the line as the terminal shows it and the prompt
+    // that follows.
     std::string output_of(const std::string& line) {
         std::size_t start = shell.output().size() - shell.unread().size();
         shell.send(line + "\n");
         if (!prompt()) return "(no prompt after: " + line + ")";
         std::string text = shell.output().substr(start);
-        return harness::from_crlf(text.substr(0, text.size() - 2));
+        text = harness::from_crlf(text.substr(0, text.size() - 2));
+        if (text.rfind(line + "\n", 0) != 0) return "(not shown: " + line + ") " + text;
+        return text.substr(line.size() + 1);
     }
 
     // The loop below leaves a mark on every round; a break sent before it
@@ -41,7 +44,7 @@ TEST_F(Interactive, CtrlCAtThePromptAbandonsTheLine) {
     EXPECT_EQ(output_of("echo still here"), "still here\n");
     shell.send("exit 0\n");
     EXPECT_EQ(shell.finish(), 0);
-    EXPECT_EQ(harness::from_crlf(shell.output()).find("never"), std::string::npos);
+    EXPECT_EQ(harness::from_crlf(shell.output()).find("\nnever"), std::string::npos);
 }
 
 TEST_F(Interactive, TrappedCtrlCAtThePromptRunsTheActionAtOnce) {
@@ -75,9 +78,9 @@ TEST_F(Interactive, ExitTrapRunsOnceWhenItsActionExits) {
     shell.send("exit 1\n");
     EXPECT_EQ(shell.finish(), 5);
     std::string all = harness::from_crlf(shell.output());
-    std::size_t first = all.find("bye");
+    std::size_t first = all.find("\nbye");
     ASSERT_NE(first, std::string::npos);
-    EXPECT_EQ(all.find("bye", first + 1), std::string::npos);
+    EXPECT_EQ(all.find("\nbye", first + 1), std::string::npos);
 }
 
 TEST_F(Interactive, UntrappedAlarmEndsTheShell) {

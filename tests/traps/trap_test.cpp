@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fdio.h"
 #include "core/state.h"
 #include "harness/harness.h"
 #include "platform/dos.h"

@@ -382,6 +382,9 @@ def find_case_insensitive(p, name):
 
 def expected_text(case, text):
     text = text.replace("Z:\\script", f"{SCRIPT_DRIVE}:\\script")
+    # --help and --version name the shell "dossh" whatever argv[0] says.
+    if case.job is not None and re.search(r"(^| )--(help|version)\b", case.job.tail):
+        return text
     text = re.sub(r"(?<![\w.\\])rdossh(?![\w.])", lambda m: "Y:\\RDOSSH.EXE", text)
     return re.sub(r"(?<![\w.\\])dossh(?![\w.])", lambda m: SHELL, text)
 

@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "platform/dos.h"
 #include "platform/dos/backend.h"
@@ -91,7 +89,8 @@ int program_file(const char* path, char* file) {
         if (dos_get_attributes(file, &attributes) == 0) return fail_with(DOS_EACCES);
         return fail_with(DOS_ENOENT);
     }
-    for (const char* extension : {".COM", ".EXE"}) {
+    static const char* const extensions[] = {".COM", ".EXE"};
+    for (const char* extension : extensions) {
         std::memcpy(file + n, extension, 5);
         if (exists_as_file(file)) return 0;
     }
@@ -138,35 +137,12 @@ std::size_t count_of(char* const* environment) {
     return n;
 }
 
-// A vector of strings as the pointer array the block is built from.
-struct pointer_list {
-    std::vector<const char*> pointers;
-    explicit pointer_list(const std::vector<std::string>& strings) {
-        pointers.reserve(strings.size());
-        for (const std::string& s : strings) pointers.push_back(s.c_str());
-    }
-};
-
 [[noreturn]] void end_like(long status) { dos_exit(static_cast<int>(status & 0xFF)); }
 
 }  // namespace
 
-std::string dos_command_tail(const std::string* words, std::size_t count) {
-    std::string tail;
-    for (std::size_t i = 1; i < count; ++i) {
-        tail += ' ';
-        tail += words[i];
-    }
-    return tail;
-}
-
 long dos_spawn(const char* path, const char* tail, char* const* environment) {
     return start_program(path, tail, environment, count_of(environment), nullptr);
-}
-
-long dos_spawn(const char* path, const char* tail, const std::vector<std::string>& environment) {
-    pointer_list list(environment);
-    return start_program(path, tail, list.pointers.data(), list.pointers.size(), nullptr);
 }
 
 // DOS cannot replace a running program: overlay mode runs the program and
@@ -174,14 +150,6 @@ long dos_spawn(const char* path, const char* tail, const std::vector<std::string
 // shell in between but the flush of its streams.
 int dos_exec(const char* path, const char* tail, char* const* environment, void (*before_start)()) {
     long status = start_program(path, tail, environment, count_of(environment), before_start);
-    if (status < 0) return -1;
-    end_like(status);
-}
-
-int dos_exec(const char* path, const char* tail, const std::vector<std::string>& environment,
-             void (*before_start)()) {
-    pointer_list list(environment);
-    long status = start_program(path, tail, list.pointers.data(), list.pointers.size(), before_start);
     if (status < 0) return -1;
     end_like(status);
 }

@@ -4,6 +4,7 @@
 // out at once. The choice is made again whenever handle 1 or 2 is closed or
 // replaced.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/dos.h"
@@ -152,4 +153,100 @@ int dos_read_key() {
     r.ax = 0x0700;
     int21(r);
     return r.ax & 0xFF;
+}
+
+// ---------------------------------------------------------------- the line editor's console
+//
+// Raw mode is the console device's binary mode (IOCTL 4401h, bit 5): reads
+// come key by key without echo, and DOS leaves Ctrl-C to the reader. The
+// mode belongs to the device, not to the program, so every way out puts the
+// cooked mode back.
+
+namespace {
+
+int raw_fd = -1;
+unsigned raw_saved_info;
+bool raw_exit_registered;
+int raw_columns;
+
+void set_device_info(int fd, unsigned info) {
+    dos_regs r;
+    r.ax = 0x4401;
+    r.bx = static_cast<std::uint16_t>(fd);
+    r.dx = static_cast<std::uint16_t>(info & 0xFF);
+    int21(r);
+}
+
+void restore_console_mode() {
+    if (raw_fd < 0) return;
+    set_device_info(raw_fd, raw_saved_info);
+    raw_fd = -1;
+}
+
+// The BIOS keeps the text columns at 0040:004Ah and its clock ticks
+// (18.2 a second) at 0040:006Ch.
+int bios_columns() { return far_peek16(0x40, 0x4A); }
+
+std::uint32_t bios_ticks() {
+    return static_cast<std::uint32_t>(far_peek16(0x40, 0x6E)) << 16 | far_peek16(0x40, 0x6C);
+}
+
+}  // namespace
+
+int dos_console_raw(int fd, bool raw) {
+    if (!raw) {
+        if (raw_fd == fd) restore_console_mode();
+        return 0;
+    }
+    if (raw_fd == fd) return 0;
+    restore_console_mode();
+    unsigned info = 0;
+    if (dos_device_info(fd, &info) < 0) return -1;
+    if ((info & DOS_DEVICE_CHAR) == 0 || (info & (DOS_DEVICE_CONSOLE_IN | DOS_DEVICE_CONSOLE_OUT)) == 0) {
+        return fail_with(DOS_EINVAL);
+    }
+    raw_saved_info = info & 0xFF;
+    set_device_info(fd, raw_saved_info | 0x20);
+    raw_fd = fd;
+    raw_columns = dos_console_columns(fd);
+    if (!raw_exit_registered) {
+        raw_exit_registered = true;
+        dos_at_exit(restore_console_mode);
+    }
+    return 0;
+}
+
+int dos_console_key(int fd) {
+    unsigned char c = 0;
+    dos_regs r;
+    r.ax = 0x3F00;
+    r.bx = static_cast<std::uint16_t>(fd);
+    r.cx = 1;
+    r.dx = near_offset(&c);
+    interruptible_int21(r);
+    if (io_interrupted) return fail_with(DOS_EOK);
+    if (r.carry) return fail_dos(r);
+    return r.ax == 0 ? 256 : c;
+}
+
+int dos_console_columns(int) {
+    int columns = bios_columns();
+    return columns > 0 ? columns : 80;
+}
+
+int dos_console_resized() {
+    if (raw_fd < 0) return 0;
+    int columns = dos_console_columns(raw_fd);
+    if (columns == raw_columns) return 0;
+    raw_columns = columns;
+    return 1;
+}
+
+void dos_delay(unsigned milliseconds) {
+    std::uint32_t ticks = (static_cast<std::uint32_t>(milliseconds) * 182 + 9999) / 10000;
+    std::uint32_t start = bios_ticks();
+    while (true) {
+        std::uint32_t now = bios_ticks();
+        if (now < start || now - start >= ticks) return;  // done, or past midnight
+    }
 }

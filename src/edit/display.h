@@ -1,0 +1,37 @@
+// Drawing the prompt and the edited line on a console of a given width.
+// Long lines wrap onto further rows; a double-byte character that would not
+// fit at the end of a row starts the next one. Only the console controls
+// that ANSI.SYS also knows are written: cursor up, down and forward, erase
+// to the end of the row, carriage return.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// What the last drawing left on the console, counted from the row the
+// prompt's last line starts on.
+struct display_state {
+    std::size_t cursor_row = 0;
+    std::size_t rows = 1;
+};
+
+// Columns a character takes: 2 for a double-byte pair, 0 for a control
+// character, else 1.
+int char_columns(const std::string& text, std::size_t at);
+// The prompt's last line: what follows its last newline or carriage return.
+std::string prompt_last_line(const char* prompt);
+
+// Redraws the prompt's last line and the text from the first row of the
+// drawing, with the cursor at byte `cursor`; appends the console output to
+// `out` and updates `state`.
+void draw_line(const std::string& prompt, const std::string& text, std::size_t cursor, int columns,
+               display_state& state, std::string& out);
+// After the last `added` bytes (one character) were appended to `text` with
+// the cursor at the end: writes just that character when the rest of the
+// drawing stays as it is. false when the line must be drawn anew.
+bool draw_appended(const std::string& prompt, const std::string& text, std::size_t added, int columns,
+                   display_state& state, std::string& out);
+// The cursor goes below the end of the text, so that what follows starts on
+// a fresh row; `state` starts afresh.
+void leave_line(const std::string& prompt, const std::string& text, std::size_t cursor, int columns,
+                display_state& state, std::string& out);

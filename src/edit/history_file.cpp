@@ -1,0 +1,114 @@
+#include "edit/history_file.h"
+
+#include <string>
+
+#include "platform/dos.h"
+#include "support/path.h"
+#include "support/strings.h"
+
+namespace {
+
+constexpr int LOCK_TRIES = 100;
+constexpr unsigned LOCK_WAIT_MS = 20;
+constexpr unsigned long READ_CHUNK = 512;
+
+// The history file's name with another extension: DOS names allow one.
+std::string sibling_name(const char* path, const char* extension) {
+    std::string name = path;
+    const char* base = base_name(path);
+    const char* dot = sjis_find_last_char(base, '.');
+    if (dot != nullptr) name.resize(static_cast<std::size_t>(dot - path));
+    return name + extension;
+}
+
+// Holds the lock file while alive. A lock that stays taken for two seconds
+// was left by a shell that never finished; it is broken.
+class history_lock {
+public:
+    explicit history_lock(const char* path) : name_(sibling_name(path, ".$LK")) {
+        for (int attempt = 0; attempt <= LOCK_TRIES; ++attempt) {
+            if (attempt == LOCK_TRIES) dos_unlink(name_.c_str());
+            int fd = dos_create_new(name_.c_str());
+            if (fd >= 0) {
+                dos_close(fd);
+                held_ = true;
+                return;
+            }
+            if (dos_errno != DOS_EEXIST) return;
+            dos_delay(LOCK_WAIT_MS);
+        }
+    }
+    ~history_lock() {
+        if (held_) dos_unlink(name_.c_str());
+    }
+    history_lock(const history_lock&) = delete;
+    history_lock& operator=(const history_lock&) = delete;
+
+private:
+    std::string name_;
+    bool held_ = false;
+};
+
+// 0, also for a file that does not exist; -1 when it cannot be read.
+int read_lines(const char* path, history& lines) {
+    int fd = dos_open(path, DOS_O_RDONLY);
+    if (fd < 0) {
+        if (dos_errno != DOS_ENOENT) return -1;
+        dos_errno = 0;
+        return 0;
+    }
+    std::string text;
+    char chunk[READ_CHUNK];
+    long count;
+    while ((count = dos_read(fd, chunk, READ_CHUNK)) > 0) text.append(chunk, static_cast<std::size_t>(count));
+    dos_close(fd);
+    if (count < 0) return -1;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::size_t length = end - start;
+        if (length > 0 && text[end - 1] == '\r') --length;
+        history_add(lines, text.substr(start, length), false);
+        start = end + 1;
+    }
+    return 0;
+}
+
+int write_lines(const char* path, const history& lines) {
+    std::string text;
+    for (const std::string& entry : lines.entries) text += entry + "\r\n";
+    int fd = dos_open(path, DOS_O_WRONLY | DOS_O_CREAT | DOS_O_TRUNC);
+    if (fd < 0) return -1;
+    long written = dos_write(fd, text.data(), text.size());
+    int closed = dos_close(fd);
+    if (written != static_cast<long>(text.size()) || closed < 0) {
+        if (written >= 0 && closed == 0) dos_errno = DOS_ENOSPC;
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int history_load(history& lines, const char* path) {
+    history_lock lock(path);
+    return read_lines(path, lines);
+}
+
+int history_save(const history& lines, const char* path) {
+    history_lock lock(path);
+    history merged;
+    if (read_lines(path, merged) < 0) return -1;
+    for (const std::string& line : lines.added) history_add(merged, line, false);
+    std::string fresh = sibling_name(path, ".$TM");
+    if (write_lines(fresh.c_str(), merged) < 0) {
+        int error = dos_errno;
+        dos_unlink(fresh.c_str());
+        dos_errno = error;
+        return -1;
+    }
+    // DOS renames onto no existing name.
+    if (dos_unlink(path) < 0 && dos_errno != DOS_ENOENT) return -1;
+    return dos_rename(fresh.c_str(), path);
+}

@@ -1,0 +1,26 @@
+// What the executor knows of a builtin: its row. The table itself is kept
+// with the commands, above the executor, and handed over at start-up.
+#pragma once
+
+#include <cstdint>
+
+struct command_node;
+
+using builtin_handler = std::int16_t (*)(command_node* node);
+
+// The command matches wildcards itself: its words skip file-name generation.
+constexpr std::uint8_t BUILTIN_NO_GLOB = 0x01;
+// Refused in a restricted shell.
+constexpr std::uint8_t BUILTIN_RESTRICTED = 0x02;
+
+struct builtin_entry {
+    builtin_handler handler;
+    const char* name;
+    std::uint8_t flags;
+};
+
+using builtin_lookup = const builtin_entry* (*)(const char* name);
+
+// Until a lookup is installed no word names a builtin.
+void install_builtin_lookup(builtin_lookup lookup);
+const builtin_entry* lookup_builtin(const char* name);

@@ -1,0 +1,131 @@
+// Directory and file management: make, remove and change directory live
+// here with delete, rename, the file stamp and the free space of a drive.
+// DOS forbids some of these whoever asks; the host would let its superuser
+// through, so the rules are checked before the host is asked.
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/dos.h"
+#include "platform/host/host.h"
+
+namespace {
+
+bool is_current_directory_of_a_drive(const std::string& host) {
+    for (int drive = 0; drive < DOS_DRIVE_COUNT; ++drive) {
+        const drive_entry* entry = drive_at(drive);
+        if (entry != nullptr && host_name_of(*entry, entry->current) == host) return true;
+    }
+    return false;
+}
+
+bool is_read_only(const host_path& target, const struct stat& info) {
+    const char* name = target.dos.c_str() + target.last_start;
+    return (attributes_of(target.host, name, info) & DOS_ATTR_READONLY) != 0;
+}
+
+std::uint32_t clamp_count(unsigned long long value) {
+    return value > 0x7FFFFFFFull ? 0x7FFFFFFFu : static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+int dos_mkdir(const char* path) {
+    host_path target;
+    if (resolve_path(path, target) < 0) return -1;
+    if (target.is_root || target.device != DEVICE_NONE) return fail_with(DOS_EACCES);
+    if (target.exists) return fail_with(DOS_EEXIST);
+    return mkdir(target.host.c_str(), 0777) == 0 ? 0 : fail_from_host();
+}
+
+int dos_rmdir(const char* path) {
+    host_path target;
+    if (resolve_path(path, target) < 0) return -1;
+    struct stat info;
+    if (!target.exists || target.device != DEVICE_NONE || !host_status(target.host, info) ||
+        !S_ISDIR(info.st_mode)) {
+        return fail_with(DOS_ENOENT);
+    }
+    if (target.is_root || is_current_directory_of_a_drive(target.host)) return fail_with(DOS_EACCES);
+    return rmdir(target.host.c_str()) == 0 ? 0 : fail_from_host();
+}
+
+int dos_unlink(const char* path) {
+    host_path target;
+    if (resolve_path(path, target) < 0) return -1;
+    struct stat info;
+    if (target.device != DEVICE_NONE || target.is_root) return fail_with(DOS_EACCES);
+    if (!target.exists || lstat(target.host.c_str(), &info) != 0) return fail_with(DOS_ENOENT);
+    if (S_ISDIR(info.st_mode)) return fail_with(DOS_EACCES);
+    if (!S_ISLNK(info.st_mode) && is_read_only(target, info)) return fail_with(DOS_EACCES);
+    return unlink(target.host.c_str()) == 0 ? 0 : fail_from_host();
+}
+
+int dos_rename(const char* from, const char* to) {
+    host_path source;
+    host_path target;
+    if (resolve_path(from, source) < 0) return -1;
+    if (resolve_path(to, target) < 0) return -1;
+    struct stat info;
+    if (source.device != DEVICE_NONE || target.device != DEVICE_NONE) return fail_with(DOS_EACCES);
+    if (!source.exists || source.is_root || !host_status(source.host, info)) return fail_with(DOS_ENOENT);
+    if (source.drive != target.drive) return fail_with(DOS_EXDEV);
+    if (!S_ISDIR(info.st_mode) && is_read_only(source, info)) return fail_with(DOS_EACCES);
+    if (target.is_root) return fail_with(DOS_EACCES);
+    if (target.exists) {
+        // Only a change of the letter case of the same entry is allowed.
+        struct stat existing;
+        bool same = host_status(target.host, existing) && existing.st_dev == info.st_dev &&
+                    existing.st_ino == info.st_ino;
+        if (!same) return fail_with(DOS_EACCES);
+        std::string spelling = last_written_component(to);
+        target.host = target.directory_host + (target.directory_host == "/" ? "" : "/") + spelling;
+    }
+    return rename(source.host.c_str(), target.host.c_str()) == 0 ? 0 : fail_from_host();
+}
+
+int dos_set_file_time(int fd, std::uint16_t date, std::uint16_t time) {
+    long long seconds = seconds_of_stamp(date, time);
+    if (seconds < 0) return fail_with(DOS_EINVAL);
+    struct timespec times[2];
+    times[0].tv_sec = static_cast<time_t>(seconds);
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    if (fd < 0 || fd >= DOS_MAX_FD) return fail_with(DOS_EBADF);
+    return futimens(fd, times) == 0 ? 0 : fail_from_host();
+}
+
+int dos_get_free_space(int drive, dos_free_space* space) {
+    *space = dos_free_space{};
+    const drive_entry* entry = drive_at(drive == 0 ? current_drive_index() : drive - 1);
+    if (entry == nullptr) return fail_with(DOS_ENOENT);
+    struct statvfs info;
+    if (statvfs(entry->root.c_str(), &info) != 0) return fail_from_host();
+    unsigned long long unit = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
+    // Clusters of whole 512-byte sectors when the unit allows it.
+    if (unit % 512 == 0 && unit > 0) {
+        space->bytes_per_sector = 512;
+        space->sectors_per_cluster = static_cast<std::uint32_t>(unit / 512);
+    } else {
+        space->bytes_per_sector = static_cast<std::uint32_t>(unit);
+        space->sectors_per_cluster = 1;
+    }
+    space->total_clusters = clamp_count(info.f_blocks);
+    space->free_clusters = clamp_count(info.f_bavail);
+    if (space->free_clusters > space->total_clusters) space->free_clusters = space->total_clusters;
+    return 0;
+}
+
+int dos_volume_flags(const char* root, unsigned* flags, char* fs_name, std::size_t fs_name_size) {
+    host_path target;
+    if (resolve_path(root, target, RESOLVE_LENIENT | RESOLVE_DIRECT) < 0) return -1;
+    // Case kept, long names, the 32-bit free-space call.
+    *flags = 0x0002 | 0x4000;
+    if (fs_name != nullptr && fs_name_size > 0) {
+        std::strncpy(fs_name, "FAT32", fs_name_size - 1);
+        fs_name[fs_name_size - 1] = '\0';
+    }
+    return 0;
+}

@@ -1,0 +1,106 @@
+#include "shell/exit.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "core/exit.h"
+#include "core/options.h"
+#include "core/report.h"
+#include "core/state.h"
+#include "edit/completion.h"
+#include "edit/console_line.h"
+#include "exec/capture.h"
+#include "exec/command_output.h"
+#include "exec/compound.h"
+#include "exec/function.h"
+#include "exec/hash.h"
+#include "exec/hashahead.h"
+#include "exec/redirect.h"
+#include "exec/run.h"
+#include "expand/expand.h"
+#include "parser/parser.h"
+#include "platform/dos.h"
+#include "shell/builtin_table.h"
+#include "shell/loop.h"
+#include "support/strings.h"
+#include "traps/trap.h"
+#include "vars/special.h"
+#include "vars/vars.h"
+
+namespace {
+
+// The one place that decides what a report means: a syntax error ends a
+// script (at once under errexit); an error below level 2 leaves the running
+// loops, and outside a subshell one below 0, or at 0 for a special command,
+// ends a non-interactive shell.
+void apply_report_policy(report_kind kind, int level) {
+    if (kind == report_kind::syntax) {
+        exit_status = STATUS_SYNTAX_ERROR;
+        if (errexit_latch) exit_shell(STATUS_SYNTAX_ERROR);
+        exit_if_noninteractive();
+        return;
+    }
+    if (level < 2) break_count = loop_depth;
+    if (subshell_depth == 0 && (level < 0 || (level == 0 && special_command))) exit_if_noninteractive();
+}
+
+// Pending traps and the exit trap, then everything is released.
+void final_traps() {
+    int saved_errno = dos_errno;
+    // The shell may be leaving from inside a pipeline stage, a command
+    // substitution or a here-document: their temporary files go first, and
+    // the exit trap writes where the shell's own output went.
+    capture_end_all();
+    run_pending_traps();
+    std::unique_ptr<std::string> action = take_exit_trap();
+    if (action && !action->empty()) run_string(action->c_str());
+    leave_trap_section(true);
+    release_functions();
+    dos_errno = saved_errno;
+}
+
+void leave_shell(int status, int signal) {
+    if (signal != 0) {
+        final_traps();
+        dos_signal(signal, DOS_SIG_DFL);
+        dos_raise(signal);
+    }
+    run_line(nullptr);
+    // The exit trap's $? is the status the shell ends with, also after `exit N`.
+    exit_status = static_cast<std::int16_t>(status);
+    final_traps();
+    save_console_history();
+    dos_exit(status);
+}
+
+// Setting a variable drops a function of the same name.
+void variable_set(const char* name, int length) { remove_function(name, length); }
+
+// A new PATH makes the remembered commands stale.
+void path_changed() { hash_discard(); }
+
+}  // namespace
+
+void connect_layers() {
+    report_policy = apply_report_policy;
+    exit_path = leave_shell;
+    trap_action_runner = run_string;
+    parser_hooks.line_start = run_pending_traps;
+    parser_hooks.check_text = hashahead_check;
+    parser_hooks.release_redirections = undo_redirections;
+    variable_changes.any_name = variable_set;
+    variable_changes.path = path_changed;
+    install_builtin_lookup(find_builtin);
+    builtin_name_hook = [](int index) { return index < BUILTIN_COUNT ? builtin_table[index].name : nullptr; };
+
+    var_lookup_hook = [](const char* name, int length) { return get_var(name, length); };
+    var_assign_hook = [](std::string&& entry, int name_length) { return assign_var(std::move(entry), name_length); };
+    expansion_hooks.status_hook = status_value;
+    expansion_hooks.pid_hook = pid_value;
+    expansion_hooks.background_pid_hook = background_pid_value;
+    expansion_hooks.option_letters_hook = current_option_letters;
+    expansion_hooks.unset_check_hook = check_unset_parameter;
+    expansion_hooks.abort_hook = abort_noninteractive;
+    expansion_hooks.command_subst_hook = capture_command_output;
+}

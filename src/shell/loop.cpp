@@ -1,0 +1,121 @@
+#include "shell/loop.h"
+
+#include <memory>
+#include <string>
+
+#include "core/input.h"
+#include "exec/run.h"
+#include "core/options.h"
+#include "core/report.h"
+#include "core/state.h"
+#include "edit/console_line.h"
+#include "edit/line_editor.h"
+#include "exec/execute.h"
+#include "parser/parser.h"
+#include "parser/tree.h"
+#include "platform/dos.h"
+#include "support/fdio.h"
+#include "support/format.h"
+#include "traps/trap.h"
+#include "vars/vars.h"
+
+namespace {
+
+// The tree being built from the loop's input, and the node the next line
+// continues at; both none between commands.
+std::unique_ptr<command_node> pending_root;
+command_node* pending_node = nullptr;
+
+const char* prompt(int continuing) {
+    stream_clear_error(dos_stderr);
+    const char* text = get_var(continuing ? "PS2" : "PS1");
+    if (text != nullptr) put_stderr(text, 0);
+    stream_flush(dos_stderr);
+    return text;
+}
+
+// At a terminal the console's line editor reads the line; it takes the keys
+// from before the prompt shows.
+int read_prompted_line(int continuing, std::string& line) {
+    if (!start_console_line(input_fd)) {
+        prompt(continuing);
+        return read_line(input_fd, line);
+    }
+    int result = edit_console_line(input_fd, prompt(continuing), line);
+    return result == EDIT_LINE ? READ_LINE : result == EDIT_END_OF_INPUT ? READ_EOF : READ_FAILED;
+}
+
+// Ctrl-C at the prompt of an interactive shell throws the pending input away
+// and starts afresh on a new line, instead of ending the shell.
+void discard_interrupted_input() {
+    run_line(nullptr);
+    if (prompting) {
+        stream_flush(dos_stdout);
+        put_stderr("", 1);
+    }
+    interrupt_pending = 0;
+    if (traps_pending) run_pending_traps();
+}
+
+}  // namespace
+
+int read_execute_loop() {
+    enter_trap_section();
+    int continuing = 0;
+    std::string line;
+    for (;;) {
+        if (safe_point >= 0) safe_point = 1;
+        int got = prompting ? read_prompted_line(continuing, line) : read_line(input_fd, line);
+        if (safe_point >= 0) safe_point = 0;
+        if (got == READ_FAILED) {
+            if (dos_errno == 0 && interrupt_pending && option_i) {
+                discard_interrupted_input();
+                continuing = 0;
+                continue;
+            }
+            // Input that cannot be read is a failure, as it is for a script
+            // read by source_script; an interrupt ends the shell quietly.
+            if (dos_errno != 0) {
+                report_errno(nullptr, "stdin");
+                exit_status = 1;
+            }
+            run_line(nullptr);
+            break;
+        }
+        if (got == READ_EOF) {
+            if (continuing) run_line(END_OF_INPUT);
+            break;
+        }
+        continuing = run_line(line.c_str());
+    }
+    leave_trap_section(false);
+    // The shell ends with the status of the last command it ran, so that a
+    // failing script is never reported as a success.
+    return exit_status;
+}
+
+int run_line(const char* line) {
+    if (line == nullptr) {
+        if (pending_root) free_tree(pending_root.get());
+        pending_root.reset();
+        pending_node = nullptr;
+        return 0;
+    }
+    enter_trap_section();
+    if (option_verbose && line != END_OF_INPUT) put_stderr(line, 1);
+    if (!pending_root) {
+        pending_root = new_node(nullptr);
+        pending_node = pending_root.get();
+    }
+    int result = 0;
+    command_node* next = parse_and_run(line, pending_root.get(), pending_node, 0);
+    if (next != nullptr) {
+        pending_node = next;
+        result = next->parse_state;
+    } else {
+        pending_root.reset();
+        pending_node = nullptr;
+    }
+    leave_trap_section(false);
+    return result;
+}

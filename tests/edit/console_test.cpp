@@ -1,0 +1,249 @@
+// The line editor at the shell's prompt on a pseudo-terminal: the keys as a
+// terminal sends them, history across sessions, completion, Ctrl-C, and
+// input that is no terminal staying byte by byte.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "harness/case_file.h"
+#include "harness/harness.h"
+#include "harness/terminal_test.h"
+#include "screen.h"
+
+namespace {
+
+// Keys as a VT100-like terminal sends them.
+const std::string left = "\x1b[D", right = "\x1b[C", up = "\x1b[A", down = "\x1b[B";
+const std::string home = "\x1bOH", end = "\x1b[4~", insert = "\x1b[2~", del = "\x1b[3~";
+const std::string page_up = "\x1b[5~", page_down = "\x1b[6~";
+const std::string ctrl_left = "\x1b[1;5D", ctrl_right = "\x1b[1;5C";
+const std::string f1 = "\x1bOP", f3 = "\x1bOR", f7 = "\x1b[18~", f8 = "\x1b[19~";
+const std::string enter = "\r";
+
+class Console : public harness::terminal_test {
+protected:
+    // Sends keys ending with Enter; the command's output is `expected`.
+    void keys(const std::string& input, const std::string& expected) {
+        session.send(input + enter);
+        EXPECT_TRUE(session.wait_for("\r\n" + expected + "$ ")) << harness::visible(input) << ": "
+                                                                 << harness::visible(session.unread());
+    }
+};
+
+TEST_F(Console, EditingKeys) {
+    struct key_case {
+        std::string input;
+        std::string output;
+    };
+    const key_case cases[] = {
+        {"echo abc" + left + left + "X", "aXbc\r\n"},
+        {"cho ab" + home + "e" + end + "c", "abc\r\n"},
+        {"echo abc" + home + ctrl_right + right + "X", "aXbc\r\n"},
+        {"cho ab\x01" "e\x05" "c", "abc\r\n"},
+        {"echo one two" + ctrl_left + "X", "one Xtwo\r\n"},
+        {"echo one two" + home + ctrl_right + ctrl_right + "X", "one Xtwo\r\n"},
+        {"echo abcd\x7f" + left + del, "ab\r\n"},
+        {"echo abc tail" + ctrl_left + "\x0b", "abc\r\n"},
+        {"nothing here\x15" "echo fresh", "fresh\r\n"},
+        {"echo keep drop\x17", "keep\r\n"},
+        {"echo abc" + left + left + insert + "XY", "aXY\r\n"},
+        {"echo x\x82\xA0y" + left + left + "\x7f", "\x82\xA0y\r\n"},
+    };
+    for (const key_case& c : cases) keys(c.input, c.output);
+    // Escape alone (nothing follows it at once) clears the line.
+    session.send("echo wrong\x1b");
+    usleep(100 * 1000);
+    keys("echo right", "right\r\n");
+}
+
+TEST_F(Console, HistoryKeys) {
+    keys("echo one", "one\r\n");
+    keys("echo two", "two\r\n");
+    keys("echo three", "three\r\n");
+    keys("echo t" + f8 + f8, "two\r\n");
+    keys("echo t" + f8, "two\r\n");
+    keys("\x12" "thr", "three\r\n");
+    keys(up, "three\r\n");
+    keys(up + up, "two\r\n");
+    keys(up + up + down, "two\r\n");
+    keys(page_up, "one\r\n");
+    keys(page_up + page_down, "one\r\n");
+    keys(f3, "one\r\n");
+    keys(f1 + f1 + f1 + f1 + f1 + "ONE", "ONE\r\n");
+    session.send(f7);
+    EXPECT_TRUE(session.wait_for("1: echo one\r\n2: echo two\r\n3: echo three\r\n4: echo two\r\n"))
+        << harness::visible(session.unread());
+    session.send("\x1b");
+    usleep(100 * 1000);
+    session.send("exit 0" + enter);
+    EXPECT_EQ(session.finish(), 0);
+}
+
+TEST_F(Console, CtrlCDiscardsTheLineBeingEdited) {
+    keys("trap 'echo hit' 2", "");
+    session.send("echo never" + left + left);
+    session.send("\x03");
+    EXPECT_TRUE(session.wait_for("echo never\x1b[K^Chit\r\n\r\n$ ")) << harness::visible(session.output());
+    keys("echo $?", "0\r\n");
+    session.send("for i in a" + enter);
+    EXPECT_TRUE(session.wait_for("> "));
+    session.send("\x03");
+    EXPECT_TRUE(session.wait_for("hit\r\n\r\n$ ")) << harness::visible(session.unread());
+    keys("echo after", "after\r\n");
+    EXPECT_EQ(session.output().find("\nnever"), std::string::npos);
+}
+
+TEST_F(Console, CtrlDOnAnEmptyLineEndsTheInput) {
+    keys("nosuch 2>NUL", "");
+    session.send("ab\x04" "\x01\x04");
+    usleep(100 * 1000);
+    session.send("\x02\x0b\x04");
+    EXPECT_EQ(session.finish(), 127);
+}
+
+// A question of the DOS commands and `read` read the terminal as they
+// always did: single keys, and a plain line with Tab and escape bytes kept.
+TEST_F(Console, QuestionsAndReadStayPlain) {
+    drive.write_file("A.TXT", "new\n");
+    drive.write_file("B.TXT", "old\n");
+    session.send("copy A.TXT B.TXT" + enter);
+    EXPECT_TRUE(session.wait_for("(Yes/No/All)?")) << harness::visible(session.unread());
+    session.send("y" + enter);
+    EXPECT_TRUE(session.wait_for("1 file(s) copied\r\n$ ")) << harness::visible(session.unread());
+    EXPECT_EQ(drive.read_file("B.TXT"), "new\n");
+    session.send("read v" + enter);
+    usleep(100 * 1000);
+    session.send("a\tb\x1b[D\n");
+    session.send("echo \"[$v]\"" + enter);
+    EXPECT_TRUE(session.wait_for("\r\n[a\tb\x1b[D]\r\n$ ")) << harness::visible(session.unread());
+}
+
+class ConsoleCompletion : public Console {
+protected:
+    void SetUp() override {
+        drive.write_file("README.TXT", "the readme\r\n");
+        drive.write_file("READ.ME", "");
+        drive.make_dir("SUB");
+        drive.make_dir("My Dir");
+        drive.write_file("D:\\DATA.TXT", "on drive d\r\n");
+        drive.write_program("BIN\\TOOL.EXE", "echo tool ran\n");
+        options.env["PATH"] = "C:\\BIN";
+        Console::SetUp();
+    }
+};
+
+TEST_F(ConsoleCompletion, FilesDirectoriesCommandsAndDrives) {
+    keys("dtype readm\t", "the readme\r\n");
+    keys("cd su\t", "");
+    keys("pwd", "C:\\SUB\r\n");
+    keys("cd \\", "");
+    keys("cd my\t", "");
+    keys("pwd", "C:\\My Dir\r\n");
+    keys("cd \\", "");
+    keys("ech\tdone", "done\r\n");
+    keys("dtype d:da\t", "on drive d\r\n");
+    keys("too\t", "tool ran\n");
+    session.send("dtype rea\t\t");
+    EXPECT_TRUE(session.wait_for("\r\nREAD.ME     README.TXT\r\n\r$ dtype READ")) << harness::visible(session.unread());
+    keys("M\t", "the readme\r\n");
+}
+
+class Sessions : public ::testing::Test {
+protected:
+    void SetUp() override { options.env["HISTFILE"] = "C:\\HIST.TXT"; }
+    bool start(harness::pty_session& session) { return session.start(drive, options) && session.wait_for("$ "); }
+
+    harness::temp_drive drive;
+    harness::run_options options;
+};
+
+TEST_F(Sessions, HistoryIsKeptAcrossSessionsInHISTFILE) {
+    {
+        harness::pty_session first;
+        ASSERT_TRUE(start(first));
+        first.send("echo from the first" + enter);
+        ASSERT_TRUE(first.wait_for("\r\nfrom the first\r\n$ "));
+        first.send("cd \\" + enter + "exit 0" + enter);
+        EXPECT_EQ(first.finish(), 0);
+    }
+    EXPECT_EQ(drive.read_file("HIST.TXT"), "echo from the first\r\ncd \\\r\nexit 0\r\n");
+    harness::pty_session second;
+    ASSERT_TRUE(start(second));
+    second.send(up + up + up + enter);
+    EXPECT_TRUE(second.wait_for("\r\nfrom the first\r\n$ ")) << harness::visible(second.unread());
+    second.send("exit 0" + enter);
+    EXPECT_EQ(second.finish(), 0);
+    EXPECT_EQ(drive.read_file("HIST.TXT"), "echo from the first\r\ncd \\\r\nexit 0\r\necho from the first\r\nexit 0\r\n");
+}
+
+TEST_F(Sessions, TwoShellsEndingAtOnceKeepBothLines) {
+    harness::pty_session one, two;
+    ASSERT_TRUE(start(one));
+    ASSERT_TRUE(start(two));
+    one.send("echo one" + enter);
+    two.send("echo two" + enter);
+    ASSERT_TRUE(one.wait_for("\r\none\r\n$ "));
+    ASSERT_TRUE(two.wait_for("\r\ntwo\r\n$ "));
+    one.send("\x04");
+    two.send("\x04");
+    EXPECT_EQ(one.finish(), 0);
+    EXPECT_EQ(two.finish(), 0);
+    std::string saved = drive.read_file("HIST.TXT");
+    EXPECT_TRUE(saved == "echo one\r\necho two\r\n" || saved == "echo two\r\necho one\r\n") << harness::visible(saved);
+    EXPECT_EQ(drive.listing(), (std::vector<std::string>{"HIST.TXT"}));
+}
+
+// The screen a terminal that does not rewrap would show.
+TEST_F(Console, LongLinesWrapAndFollowTheWindowSize) {
+    session.resize(24, 20);
+    session.send("x");
+    ASSERT_TRUE(session.wait_for("x"));
+    session.send("\x7f" "echo 0123456789012345678901234567890123456789" + home + ctrl_right + "X");
+    ASSERT_TRUE(session.wait_for("$ echo X0123")) << harness::visible(session.unread());
+    usleep(100 * 1000);
+    std::string shown = session.output();
+    std::size_t start = shown.find("$ ");
+    edit_test::screen view(20);
+    view.write(shown.substr(start));
+    EXPECT_EQ(view.text(), "$ echo X012345678901\n23456789012345678901\n23456789") << harness::visible(shown);
+    session.resize(24, 30);
+    ASSERT_TRUE(session.wait_for("$ echo X0123")) << harness::visible(session.unread());
+    usleep(100 * 1000);
+    view.resize(30);
+    view.write(session.output().substr(shown.size()));
+    EXPECT_EQ(view.text(), "$ echo X0123456789012345678901\n234567890123456789");
+    keys("", "X0123456789012345678901234567890123456789\r\n");
+}
+
+// With the error stream on NUL the prompt is never seen: the line is read as
+// the terminal gives it, and nothing but the output shows.
+TEST(ErrorStreamOnNul, ReadsThePlainLine) {
+    harness::temp_drive drive;
+    harness::run_options options;
+    options.binary = "/bin/sh";
+    options.args = {"-c", "exec \"$0\" 2>/dev/null", DOSSH_BINARY};
+    harness::pty_session session;
+    ASSERT_TRUE(session.start(drive, options));
+    session.send("echo a\tb\n");
+    EXPECT_TRUE(session.wait_for("a b\r\n")) << harness::visible(session.output());
+    session.send("exit 0\n");
+    EXPECT_EQ(session.finish(), 0);
+    EXPECT_EQ(session.output(), "a b\r\n");
+}
+
+// Standard input that is a pipe is read a byte at a time as before: a
+// program the script starts reads the rest of it, and Tab and escape bytes
+// are plain text.
+TEST(PipedInput, StaysByteByByte) {
+    harness::temp_drive drive;
+    drive.write_program("CAT.EXE", "cat\n");
+    harness::run_options options;
+    options.binary = "/bin/sh";
+    options.args = {"-c", "printf 'echo a\\tb\\033[D\\nCAT\\necho read by cat\\n' | \"$0\"", DOSSH_BINARY};
+    harness::run_result result = harness::run_shell(drive, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(harness::from_crlf(result.out), "a b\x1b[D\necho read by cat\n");
+    EXPECT_EQ(result.err, "");
+}
+
+}  // namespace

@@ -1,0 +1,271 @@
+// The line editor's keys, its drawing on consoles of either row-end
+// behaviour, its history keys and Tab.
+#include <gtest/gtest.h>
+
+#include "edit/completion.h"
+#include "editor_fixture.h"
+
+namespace {
+
+using edit_test::typed;
+using keys = std::vector<int>;
+using edit_test::SNAPSHOT;
+using edit_test::operator+;
+
+const std::string kanji = "\x82\xA0";  // one double-byte character
+
+class Editing : public edit_test::editor_test {};
+
+TEST_F(Editing, KeysChangeTheLineAsTheySay) {
+    struct edit_case {
+        const char* name;
+        keys input;
+        std::string expected;
+    };
+    const edit_case cases[] = {
+        {"left, then typing inserts", typed("abc") + keys{KEY_LEFT, KEY_LEFT} + typed("X"), "aXbc"},
+        {"right", typed("abc") + keys{KEY_HOME, KEY_RIGHT} + typed("X"), "aXbc"},
+        {"right at the end stays", typed("ab") + keys{KEY_RIGHT} + typed("c"), "abc"},
+        {"home and end", typed("bc") + keys{KEY_HOME} + typed("a") + keys{KEY_END} + typed("d"), "abcd"},
+        {"ctrl-a and ctrl-e", typed("bc") + keys{KEY_CTRL_A} + typed("a") + keys{KEY_CTRL_E} + typed("d"), "abcd"},
+        {"ctrl-left by words", typed("one two  three") + keys{KEY_CTRL_LEFT, KEY_CTRL_LEFT} + typed("X"),
+         "one Xtwo  three"},
+        {"ctrl-right by words", typed("one two three") + keys{KEY_HOME, KEY_CTRL_RIGHT, KEY_CTRL_RIGHT} + typed("X"),
+         "one two Xthree"},
+        {"backspace", typed("abc") + keys{KEY_LEFT, KEY_BACKSPACE}, "ac"},
+        {"backspace at the start", typed("abc") + keys{KEY_HOME, KEY_BACKSPACE}, "abc"},
+        {"delete", typed("abc") + keys{KEY_HOME, KEY_DELETE}, "bc"},
+        {"delete at the end", typed("abc") + keys{KEY_DELETE}, "abc"},
+        {"ctrl-d inside a line deletes", typed("abc") + keys{KEY_HOME, KEY_CTRL_D}, "bc"},
+        {"ctrl-k", typed("abcdef") + keys{KEY_LEFT, KEY_LEFT, KEY_CTRL_K}, "abcd"},
+        {"ctrl-u", typed("abcdef") + keys{KEY_LEFT, KEY_LEFT, KEY_CTRL_U}, "ef"},
+        {"ctrl-w", typed("copy a.txt  b.txt") + keys{KEY_CTRL_W}, "copy a.txt  "},
+        {"ctrl-w inside a word", typed("copy a.txt") + keys{KEY_LEFT, KEY_LEFT, KEY_CTRL_W}, "copy xt"},
+        {"insert toggles overwrite",
+         typed("abcd") + keys{KEY_HOME, KEY_INSERT} + typed("XY") + keys{KEY_INSERT} + typed("Z"), "XYZcd"},
+        {"overwrite past the end appends", typed("ab") + keys{KEY_LEFT, KEY_INSERT} + typed("XYZ"), "aXYZ"},
+        {"escape clears the line", typed("abc") + keys{KEY_ESCAPE} + typed("d"), "d"},
+        {"unbound keys do nothing", typed("a") + keys{KEY_CTRL_G, KEY_EXTENDED + 0x3F, 0x1F} + typed("b"), "ab"},
+        {"double-byte: left steps over both bytes", typed("a" + kanji + "b") + keys{KEY_LEFT, KEY_LEFT} + typed("X"),
+         "aX" + kanji + "b"},
+        {"double-byte: backspace takes both", typed("a" + kanji + "b") + keys{KEY_LEFT, KEY_BACKSPACE}, "ab"},
+        {"double-byte: delete takes both", typed("a" + kanji + "b") + keys{KEY_HOME, KEY_RIGHT, KEY_DELETE}, "ab"},
+        {"double-byte: overwritten by one byte", typed(kanji + "b") + keys{KEY_HOME, KEY_INSERT} + typed("X"), "Xb"},
+        // 0x95 0x5C is one character whose trail byte is a backslash.
+        {"double-byte: a trail byte is no character", typed("\x95\x5C" "x") + keys{KEY_LEFT, KEY_LEFT, KEY_DELETE},
+         "x"},
+        {"a lead byte without its trail byte is dropped", keys{0x82, KEY_LEFT} + typed("z"), "z"},
+    };
+    for (const edit_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(entered(c.input), c.expected);
+    }
+}
+
+TEST_F(Editing, HowALineEnds) {
+    EXPECT_EQ(edit(keys{KEY_CTRL_D}), EDIT_END_OF_INPUT);
+    EXPECT_EQ(edit(typed("ab") + keys{KEY_LEFT, KEY_CTRL_C}), EDIT_BREAK);
+    // The cursor went to the end before the mark.
+    EXPECT_EQ(view.text(view.row()), "$ ab^C");
+    EXPECT_EQ(edit(keys{KEY_FAILED}), EDIT_FAILED);
+    // End of input after some text gives the text as a line.
+    EXPECT_EQ(edit(typed("last")), EDIT_LINE);
+    EXPECT_EQ(line, "last");
+    EXPECT_EQ(edit(keys{KEY_LINE_FEED}), EDIT_LINE);
+    EXPECT_EQ(line, "");
+}
+
+// Console width 10 with the prompt "$ ": eight characters fill the first row.
+class Display : public edit_test::editor_test, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override { view = edit_test::screen(10, GetParam()); }
+};
+
+TEST_P(Display, LongLinesWrapAndEditInPlace) {
+    edit(typed("abcdefghijklmnopqrstuvwxyz") + keys{SNAPSHOT, KEY_HOME, SNAPSHOT} + typed("X") +
+         keys{SNAPSHOT, KEY_CTRL_K, SNAPSHOT});
+    ASSERT_EQ(shots.size(), 4u);
+    EXPECT_EQ(shots[0].text, "$ abcdefgh\nijklmnopqr\nstuvwxyz");
+    EXPECT_EQ(shots[0].row, 2u);
+    EXPECT_EQ(shots[0].column, 8);
+    EXPECT_EQ(shots[1].row, 0u);
+    EXPECT_EQ(shots[1].column, 2);
+    EXPECT_EQ(shots[2].text, "$ Xabcdefg\nhijklmnopq\nrstuvwxyz");
+    EXPECT_EQ(shots[2].row, 0u);
+    EXPECT_EQ(shots[2].column, 3);
+    // The rows the line no longer needs are cleared.
+    EXPECT_EQ(shots[3].text, "$ X");
+}
+
+TEST_P(Display, AFullRowPutsTheCursorOnTheNext) {
+    edit(typed("abcdefgh") + keys{SNAPSHOT, KEY_BACKSPACE, SNAPSHOT} + typed("hi") + keys{SNAPSHOT});
+    EXPECT_EQ(shots[0].text, "$ abcdefgh");
+    EXPECT_EQ(shots[0].row, 1u);
+    EXPECT_EQ(shots[0].column, 0);
+    EXPECT_EQ(shots[1].row, 0u);
+    EXPECT_EQ(shots[1].column, 9);
+    EXPECT_EQ(shots[2].text, "$ abcdefgh\ni");
+    EXPECT_EQ(shots[2].row, 1u);
+    EXPECT_EQ(shots[2].column, 1);
+}
+
+TEST_P(Display, ADoubleByteCharacterNeverSplitsAcrossRows) {
+    edit(typed("abcdefg" + kanji) + keys{SNAPSHOT, KEY_LEFT, SNAPSHOT, KEY_LEFT, SNAPSHOT});
+    EXPECT_EQ(shots[0].text, "$ abcdefg\n" + kanji);
+    EXPECT_EQ(shots[0].row, 1u);
+    EXPECT_EQ(shots[0].column, 2);
+    EXPECT_EQ(shots[1].row, 1u);
+    EXPECT_EQ(shots[1].column, 0);
+    EXPECT_EQ(shots[2].row, 0u);
+    EXPECT_EQ(shots[2].column, 8);
+}
+
+TEST_P(Display, AWindowSizeChangeRedrawsTheLine) {
+    view = edit_test::screen(20, GetParam());
+    int narrower = resize_to(10);
+    int wider = resize_to(20);
+    edit(typed("0123456789abcdefghijklmnopqrst") + keys{narrower, SNAPSHOT, wider, SNAPSHOT});
+    EXPECT_EQ(shots[0].text, "$ 01234567\n89abcdefgh\nijklmnopqr\nst");
+    EXPECT_EQ(shots[0].row, 3u);
+    EXPECT_EQ(shots[0].column, 2);
+    EXPECT_EQ(shots[1].text, "$ 0123456789abcdefgh\nijklmnopqrst");
+    EXPECT_EQ(shots[1].row, 1u);
+    EXPECT_EQ(shots[1].column, 12);
+}
+
+TEST_P(Display, OnlyThePromptsLastLineIsDrawnAgain) {
+    edit(typed("ab") + keys{KEY_HOME} + typed("X") + keys{SNAPSHOT}, "top line\n$ ");
+    EXPECT_EQ(shots[0].text, "top line\n$ Xab");
+    // A prompt wider than the console wraps like the text.
+    view = edit_test::screen(10, GetParam());
+    edit(typed("ab") + keys{KEY_HOME, SNAPSHOT}, "C:\\LONGER\\DIR> ");
+    EXPECT_EQ(shots[1].text, "C:\\LONGER\\\nDIR> ab");
+    EXPECT_EQ(shots[1].row, 1u);
+    EXPECT_EQ(shots[1].column, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(RowEnds, Display, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("WaitingAtRowEnd") : std::string("WrappingAtOnce");
+                         });
+
+class History : public edit_test::editor_test {
+protected:
+    // The line entered with these keys, the history as it was at the start.
+    std::string recalled(const keys& input) {
+        editor.lines.entries = {"dir a", "copy x.txt y.txt", "dir b"};
+        return entered(input);
+    }
+};
+
+TEST_F(History, UpDownAndPageKeysWalkIt) {
+    struct walk_case {
+        const char* name;
+        keys input;
+        std::string expected;
+    };
+    const walk_case cases[] = {
+        {"up", keys{KEY_UP}, "dir b"},
+        {"up twice", keys{KEY_UP, KEY_UP}, "copy x.txt y.txt"},
+        {"up stops at the oldest", keys{KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP}, "dir a"},
+        {"down", keys{KEY_UP, KEY_UP, KEY_UP, KEY_DOWN}, "copy x.txt y.txt"},
+        {"down past the newest gives back the typed line", typed("new") + keys{KEY_UP, KEY_DOWN}, "new"},
+        {"page up", keys{KEY_PAGE_UP}, "dir a"},
+        {"page down", keys{KEY_PAGE_UP, KEY_PAGE_DOWN}, "dir b"},
+        {"a recalled line can be edited", keys{KEY_UP, KEY_BACKSPACE} + typed("c"), "dir c"},
+    };
+    for (const walk_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(recalled(c.input), c.expected);
+    }
+}
+
+TEST_F(History, EnteredLinesJoinItOnceInARow) {
+    recalled(typed("dir b"));
+    entered(typed("   "));
+    entered(typed("cls"));
+    EXPECT_EQ(editor.lines.entries, (std::vector<std::string>{"dir a", "copy x.txt y.txt", "dir b", "cls"}));
+    EXPECT_EQ(editor.lines.added, (std::vector<std::string>{"cls"}));
+}
+
+TEST_F(History, F8FindsLinesBeginningWithWhatIsTyped) {
+    // The cursor stays after the typed part; at the oldest match it goes round.
+    EXPECT_EQ(recalled(typed("DI") + keys{KEY_F8}), "dir b");
+    EXPECT_EQ(recalled(typed("di") + keys{KEY_F8, KEY_F8}), "dir a");
+    EXPECT_EQ(recalled(typed("di") + keys{KEY_F8, KEY_F8, KEY_F8}), "dir b");
+    EXPECT_EQ(recalled(typed("di") + keys{KEY_F8} + typed("X")), "diXr b");
+    EXPECT_EQ(recalled(typed("zz") + keys{KEY_F8}), "zz");
+}
+
+TEST_F(History, CtrlRSearchesWhatTheLinesContain) {
+    EXPECT_EQ(recalled(typed("dir") + keys{KEY_CTRL_R}), "dir b");
+    EXPECT_EQ(recalled(typed("dir") + keys{KEY_CTRL_R, KEY_CTRL_R}), "dir a");
+    // Typed in the search, the text narrows it; another key takes the line.
+    EXPECT_EQ(recalled(keys{KEY_CTRL_R} + typed("x.t") + keys{KEY_END} + typed("!")), "copy x.txt y.txt!");
+    EXPECT_EQ(recalled(keys{KEY_CTRL_R} + typed("x.tq") + keys{KEY_BACKSPACE}), "copy x.txt y.txt");
+    // Escape goes back to the typed line.
+    EXPECT_EQ(recalled(typed("abc") + keys{KEY_CTRL_R} + typed("zz") + keys{KEY_ESCAPE}), "abc");
+    edit(keys{KEY_CTRL_R} + typed("zz") + keys{SNAPSHOT});
+    EXPECT_EQ(shots.back().text.substr(shots.back().text.rfind('\n') + 1), "(failed search)'zz':");
+}
+
+TEST_F(History, F3AndF1CopyFromThePreviousLine) {
+    history_add(editor.lines, "copy a.txt b.txt");
+    EXPECT_EQ(entered(keys{KEY_F3}), "copy a.txt b.txt");
+    EXPECT_EQ(entered(typed("type") + keys{KEY_F3}), "type a.txt b.txt");
+    EXPECT_EQ(entered(keys{KEY_F1, KEY_F1}), "ty");
+    EXPECT_EQ(entered(typed("xyz") + keys{KEY_HOME, KEY_F1}), "tyz");
+    EXPECT_EQ(entered(typed("tyz") + keys{KEY_F1, KEY_F3}), "tyz");
+    // The copied character takes the place of the whole double-byte one.
+    EXPECT_EQ(entered(typed(kanji + "x") + keys{KEY_HOME, KEY_F1}), "tx");
+}
+
+TEST_F(History, F7ListsItNumbered) {
+    editor.lines.entries = {"dir a", "copy x.txt y.txt", "dir b"};
+    edit(typed("cl") + keys{KEY_F7, SNAPSHOT});
+    EXPECT_EQ(shots[0].text, "$ cl\n1: dir a\n2: copy x.txt y.txt\n3: dir b\n$ cl");
+    EXPECT_EQ(shots[0].column, 4);
+}
+
+// Tab with a fixed set of names in place of the shell's.
+void fixed_names(const std::string& line, std::size_t cursor, completion_set& set) {
+    std::size_t start = line.rfind(' ', cursor == 0 ? 0 : cursor - 1);
+    set.start = start == std::string::npos ? 0 : start + 1;
+    std::string part = line.substr(set.start, cursor - set.start);
+    const completion_candidate names[] = {
+        {"README.TXT", "README.TXT", false}, {"READ.ME", "READ.ME", false}, {"SUB\\", "SUB\\", true}};
+    for (const completion_candidate& name : names) {
+        if (name.word.compare(0, part.size(), part) == 0) set.candidates.push_back(name);
+    }
+    std::sort(set.candidates.begin(), set.candidates.end(),
+              [](const completion_candidate& a, const completion_candidate& b) { return a.word < b.word; });
+}
+
+class Tab : public edit_test::editor_test {
+protected:
+    void SetUp() override { editor.complete = fixed_names; }
+};
+
+TEST_F(Tab, CompletesAsFarAsTheNamesAgree) {
+    EXPECT_EQ(entered(typed("type RE") + keys{KEY_TAB}), "type READ");
+    EXPECT_EQ(entered(typed("type READ.") + keys{KEY_TAB}), "type READ.ME ");
+    EXPECT_EQ(entered(typed("cd S") + keys{KEY_TAB}), "cd SUB\\");
+    EXPECT_EQ(entered(typed("cd S tail") + keys{KEY_CTRL_LEFT, KEY_LEFT, KEY_TAB}), "cd SUB\\ tail");
+    EXPECT_EQ(entered(typed("type X") + keys{KEY_TAB}), "type X");
+}
+
+TEST_F(Tab, ASecondTabListsTheNames) {
+    edit(typed("type RE") + keys{KEY_TAB, SNAPSHOT, KEY_TAB, SNAPSHOT});
+    EXPECT_EQ(shots[0].text, "$ type READ");
+    EXPECT_EQ(shots[1].text, "$ type READ\nREAD.ME     README.TXT\n$ type READ");
+    EXPECT_EQ(shots[1].row, 2u);
+    EXPECT_EQ(shots[1].column, 11);
+}
+
+TEST_F(Tab, ListingsGoDownTheColumns) {
+    view = edit_test::screen(30);
+    edit(typed("") + keys{KEY_TAB, KEY_TAB, SNAPSHOT});
+    EXPECT_EQ(shots[0].text, "$\nREAD.ME     SUB\\\nREADME.TXT\n$");
+}
+
+}  // namespace
