@@ -78,3 +78,4 @@ file(GLOB_RECURSE DOS_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.
 list(FILTER DOS_SHELL_SOURCES EXCLUDE REGEX "/src/platform/[^/]+\\.cpp$")
 list(FILTER DOS_SHELL_SOURCES EXCLUDE REGEX "/src/platform/host/")
 dos_program(dossh_exe OUTPUT DOSSH.EXE SOURCES ${DOS_SHELL_SOURCES})
+target_compile_options(dossh_exe_objects PRIVATE -include ${CMAKE_SOURCE_DIR}/src/platform/dos/string_extern.h)
