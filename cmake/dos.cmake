@@ -70,6 +70,8 @@ dos_program(dos_stub OUTPUT STUB.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOUR
 dos_program(dos_farcall OUTPUT FARCALL.EXE LIMIT 0x200 SOURCES ${DOS_RUNTIME_SOURCES}
             ${CMAKE_SOURCE_DIR}/tools/dos/farcall/a.cpp ${CMAKE_SOURCE_DIR}/tools/dos/farcall/b.cpp
             ${CMAKE_SOURCE_DIR}/tools/dos/farcall/c.cpp)
+# Typed-ahead keys for an interactive program.
+dos_program(dos_keys OUTPUT KEYS.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/keys.cpp)
 # The memory a program started from the shell gets.
 dos_program(dos_memfree OUTPUT MEMFREE.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/memfree.cpp)
 

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """The DOS build's own programs inside DOSBox: start-up, the command tail,
-static constructors and the status word, for an .EXE and a .COM file; and
-the far-call scheme on its own (FARCALL.EXE, code in several segments).
+static constructors and the status word, for an .EXE and a .COM file; the
+far-call scheme on its own (FARCALL.EXE, code in several segments); and the
+interactive shell on the console, fed with typed-ahead keys (KEYS.EXE).
 
 usage: selftest.py BUILD_DIR   (exit 0 when every check passes)
 """
 import os
+import subprocess
 import sys
 import tempfile
 
@@ -20,6 +22,40 @@ CHECKS = [
     ("Y:\\HELLO.COM", ' 0 x\\"y', b'[0]\r\n[x"y]\r\n', 0),
     ("Y:\\HELLO.EXE", "", b"", 0),
 ]
+
+
+# Keys for the interactive shell (~ is Enter, ^ is Ctrl-C), and what the file
+# O holds afterwards. The shell must end by itself (exit) for the boot to end.
+INTERACTIVE = [
+    ("echo hi>O~exit~", b"hi\r\n", "a command line typed at the prompt"),
+    ("x^echo>O~exit~", b"\r\n", "Ctrl-C drops the line being typed"),
+]
+
+
+def interactive(build):
+    """Runs DOSSH.EXE on DOSBox's console; True when every check passed."""
+    ok_all = True
+    for keys, expected, what in INTERACTIVE:
+        with tempfile.TemporaryDirectory() as drive:
+            with open(os.path.join(drive, "K.BAT"), "wb") as f:
+                f.write(f'Y:\\KEYS.EXE "{keys}" Y:\\DOSSH.EXE\r\n'.encode())
+            env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+            try:
+                subprocess.run(["dosbox", "-conf", dosrun.CONF, "-c", f"mount y {os.path.abspath(build)}",
+                                "-c", f"mount c {drive}", "-c", "c:", "-c", "call K.BAT", "-c", "exit"],
+                               env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               stdin=subprocess.DEVNULL, timeout=30)
+                finished = True
+            except subprocess.TimeoutExpired:
+                finished = False
+            path = os.path.join(drive, "O")
+            got = open(path, "rb").read() if os.path.exists(path) else None
+        ok = finished and got == expected
+        ok_all = ok_all and ok
+        print(f"{'ok  ' if ok else 'FAIL'} interactive: {what}")
+        if not ok:
+            print(f"     finished={finished} O={got!r}")
+    return ok_all
 
 
 def main():
@@ -43,7 +79,9 @@ def main():
         if not ok:
             failures += 1
             print(job.out.decode("latin-1"))
-    total = len(CHECKS) + 1
+    if not interactive(build):
+        failures += 1
+    total = len(CHECKS) + 2
     print(f"selftest: {total - failures} passed, {failures} failed")
     sys.exit(1 if failures else 0)
 
