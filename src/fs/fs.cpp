@@ -201,25 +201,14 @@ int make_dir(const char* path) {
 // ---------------------------------------------------------------- times
 
 std::int32_t unpack_dos_time(std::uint16_t date, std::uint16_t time) {
-    dos_local_time local;
-    local.year = 1980 + (date >> 9);
-    local.month = (date >> 5) & 0x0F;
-    local.day = date & 0x1F;
-    local.hour = time >> 11;
-    local.minute = (time >> 5) & 0x3F;
-    local.second = (time & 0x1F) * 2;
+    dos_local_time local = dos_unpack_stamp(date, time);
     return dos_mktime(&local);
 }
 
 void pack_dos_time(std::int32_t seconds, std::uint16_t* date, std::uint16_t* time) {
     dos_local_time local;
-    if (dos_localtime(seconds, &local) < 0 || local.year < 1980) {
-        local = dos_local_time{1980, 1, 1, 0, 0, 0};
-    } else if (local.year > 2107) {
-        local = dos_local_time{2107, 12, 31, 23, 59, 58};
-    }
-    *date = static_cast<std::uint16_t>(((local.year - 1980) << 9) | (local.month << 5) | local.day);
-    *time = static_cast<std::uint16_t>((local.hour << 11) | (local.minute << 5) | (local.second / 2));
+    if (dos_localtime(seconds, &local) < 0) local = dos_local_time{};
+    dos_pack_stamp(local, date, time);
 }
 
 int set_file_time(const char* path, const file_times& times) {
