@@ -12,6 +12,7 @@
 #include "support/format.h"
 #include "support/strings.h"
 #include "vars/special.h"
+#include "vars/vars.h"
 
 expansion_hook_set expansion_hooks = {};
 
@@ -48,23 +49,6 @@ byte_table make_scan_table() {
 const byte_table scan_table = make_scan_table();
 
 inline bool needs_scan(unsigned char c) { return scan_table.set[c]; }
-
-// The identifier rule of is_name_start and is_name_char, as a table for the
-// scan of every reference.
-struct name_table {
-    std::uint8_t of[256] = {};
-    constexpr name_table() {
-        for (unsigned c = 0; c < 256; ++c) {
-            if (c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) of[c] = 3;
-            if (c >= '0' && c <= '9') of[c] = 2;
-        }
-    }
-};
-
-constexpr name_table name_bytes;
-
-inline bool name_start(unsigned char c) { return name_bytes.of[c] & 1; }
-inline bool name_char(unsigned char c) { return name_bytes.of[c] & 2; }
 
 bool is_modifier(char c) { return c == '-' || c == '=' || c == '?' || c == '+'; }
 
@@ -180,7 +164,7 @@ enum class lookup_result { found, not_a_parameter, failed };
 // The value of a variable, a positional parameter or a special parameter.
 lookup_result look_up(const parameter_reference& ref, expand_flags flags, reference_value& v) {
     const unsigned char first = static_cast<unsigned char>(ref.name[0]);
-    v.identifier = name_start(first);
+    v.identifier = is_name_start(first);
     if (v.identifier) {
         v.value = lookup_var_hook(ref.name, ref.name_length);
     } else if (is_ascii_digit(first)) {
@@ -391,9 +375,9 @@ bool parse_parameter(const char* text, const char* limit, expand_flags flags, pa
     ref = parameter_reference{};
     const char* p = text;
     if (p >= limit) return false;
-    if (name_start(static_cast<unsigned char>(*p))) {
+    if (is_name_start(static_cast<unsigned char>(*p))) {
         const char* q = p + 1;
-        while (q < limit && name_char(static_cast<unsigned char>(*q))) ++q;
+        while (q < limit && is_name_char(static_cast<unsigned char>(*q))) ++q;
         ref.name = p;
         ref.name_length = static_cast<int>(q - p);
         ref.end = q;
@@ -411,8 +395,8 @@ bool parse_parameter(const char* text, const char* limit, expand_flags flags, pa
     if (p >= limit) return false;
     const char* q = p;
     unsigned char c = static_cast<unsigned char>(*p);
-    if (name_start(c)) {
-        for (++q; q < limit && name_char(static_cast<unsigned char>(*q));) ++q;
+    if (is_name_start(c)) {
+        for (++q; q < limit && is_name_char(static_cast<unsigned char>(*q));) ++q;
     } else if (is_ascii_digit(c)) {
         // All the digits, so that ${10} is refused instead of read as ${1}.
         while (q < limit && is_ascii_digit(static_cast<unsigned char>(*q))) ++q;

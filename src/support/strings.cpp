@@ -98,10 +98,6 @@ const char* sjis_find_last_char(const char* s, int c) {
     }
 }
 
-int is_name_start(int c) { return c == '_' || is_ascii_letter(c); }
-
-int is_name_char(int c) { return c == '_' || is_ascii_letter(c) || is_ascii_digit(c); }
-
 const char* parse_invocation_prefix(const char* name, int* login, int* restricted) {
     if (login != nullptr) *login = 0;
     if (restricted != nullptr) *restricted = 0;

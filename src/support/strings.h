@@ -52,8 +52,6 @@ inline int ascii_upper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : 
 inline int ascii_lower(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 inline bool is_ascii_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
-int is_name_start(int c);
-int is_name_char(int c);
 
 // Skips a leading `-` (login) and then an `r` or `R` (restricted).
 const char* parse_invocation_prefix(const char* name, int* login, int* restricted);

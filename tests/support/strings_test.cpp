@@ -72,10 +72,6 @@ TEST(Strings, CopiesAndNames) {
     end = copy_n_to_end(end, "defgh", 2);
     EXPECT_STREQ(buffer, "abcde");
     EXPECT_EQ(*end, '\0');
-    EXPECT_TRUE(is_name_start('_'));
-    EXPECT_FALSE(is_name_start('1'));
-    EXPECT_TRUE(is_name_char('1'));
-    EXPECT_FALSE(is_name_char('\xC1'));
 }
 
 TEST(Strings, InvocationPrefix) {

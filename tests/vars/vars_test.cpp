@@ -40,6 +40,10 @@ TEST_F(variables, identifier_length_cases) {
         {"9ab=", '=', 0},  {"a-b=", '=', 0}, {"", '=', 0},     {"\x81\x40=", '=', 0},
     };
     for (const row& r : rows) EXPECT_EQ(identifier_length(r.text, r.terminator), r.expected) << r.text;
+    EXPECT_TRUE(is_name_start('_'));
+    EXPECT_FALSE(is_name_start('1'));
+    EXPECT_TRUE(is_name_char('1'));
+    EXPECT_FALSE(is_name_char('\xC1'));
 }
 
 TEST_F(variables, imported_names_keep_case_until_stored) {
