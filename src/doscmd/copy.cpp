@@ -45,9 +45,7 @@ struct copy_target {
 
 int effective_mode(int mode) { return mode ? mode : (copy_settings & MODE_MASK); }
 
-bool has_wildcards(const std::string& name) {
-    return name.find_first_of("*?") != std::string::npos;
-}
+bool has_wildcard(const char* text) { return std::strpbrk(text, "*?") != nullptr; }
 
 bool exists(const char* path, file_status* status) { return stat_path(path, status) == 0; }
 
@@ -435,8 +433,6 @@ int copy_parse_switches(int word_count, const string_vector& words) {
 
 namespace {
 
-bool has_wildcard(const char* text) { return std::strpbrk(text, "*?") != nullptr; }
-
 // Where the part of the name that a `*` of the target pattern copies ends:
 // where the name and the source pattern share their tail, letter case
 // aside as in DOS names. A source without wildcards fixes nothing, so the
@@ -604,7 +600,7 @@ std::int16_t copy(int word_count, const string_vector& words) {
         }
     }
 
-    bool wildcards = parts.size() == 1 && has_wildcards(parts[0].name);
+    bool wildcards = parts.size() == 1 && has_wildcard(parts[0].name.c_str());
     if (parts.size() > 1 || wildcards) copy_settings |= COPY_SEVERAL;
     int count = 0;
     int result;
