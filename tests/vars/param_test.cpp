@@ -4,13 +4,13 @@
 
 #include "core/options.h"
 #include "core/state.h"
+#include "harness/output_capture.h"
 #include "expand/expand.h"
 #include "expand/param.h"
 #include "platform/dos.h"
 #include "support/strings.h"
 #include "vars/special.h"
 #include "vars/vars.h"
-#include "stderr_capture.h"
 
 namespace {
 
@@ -199,10 +199,10 @@ TEST_F(expansion, question_modifier_messages) {
         const char* word;
         const char* message;
     } rows[] = {
-        {"${U?}", "U: parameter null or not set\r\n"},
-        {"${U?gone}", "U: gone\r\n"},
-        {"${E:?'is empty'}", "E: is empty\r\n"},
-        {"${U?$HOME}", "U: \\home\\me\r\n"},
+        {"${U?}", "U: parameter null or not set\n"},
+        {"${U?gone}", "U: gone\n"},
+        {"${E:?'is empty'}", "E: is empty\n"},
+        {"${U?$HOME}", "U: \\home\\me\n"},
     };
     for (const row& r : rows) {
         stderr_capture capture;

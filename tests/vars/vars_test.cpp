@@ -4,10 +4,10 @@
 
 #include "core/options.h"
 #include "core/state.h"
+#include "harness/output_capture.h"
 #include "platform/dos.h"
 #include "vars/special.h"
 #include "vars/vars.h"
-#include "stderr_capture.h"
 
 namespace {
 
