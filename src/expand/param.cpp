@@ -185,11 +185,7 @@ lookup_result look_up(const parameter_reference& ref, expand_flags flags, refere
 int assign_default(const parameter_reference& ref, std::string& produced) {
     int rc = expand_modifier_word(ref, EXPAND_COMMANDS | EXPAND_REMOVE_QUOTES, produced);
     if (rc != EXPAND_OK) return rc;
-    std::string entry;
-    entry.reserve(static_cast<std::size_t>(ref.name_length) + produced.size() + 1);
-    entry.append(ref.name, static_cast<std::size_t>(ref.name_length)).append(1, '=').append(produced);
-    if (var_assign_hook == nullptr || var_assign_hook(std::move(entry), ref.name_length) < 0)
-        return EXPAND_FAILED;
+    if (assign_name_value(ref.name, produced, ref.name_length) < 0) return EXPAND_FAILED;
     return EXPAND_OK;
 }
 

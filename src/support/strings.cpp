@@ -119,10 +119,10 @@ const char* lookup_var_hook(const char* name, int length) {
     return var_lookup_hook != nullptr ? var_lookup_hook(name, length) : nullptr;
 }
 
-int assign_name_value(const char* name, const char* value, int name_length) {
+int assign_name_value(const char* name, std::string_view value, int name_length) {
     if (var_assign_hook == nullptr) return -1;
     std::string entry;
-    entry.reserve(static_cast<std::size_t>(name_length) + 1 + std::strlen(value));
+    entry.reserve(static_cast<std::size_t>(name_length) + 1 + value.size());
     entry.append(name, static_cast<std::size_t>(name_length));
     entry += '=';
     entry += value;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 constexpr std::uint8_t SJIS_KANA_A1 = 0x01;  // 0xA1-0xA5, single-byte katakana
 constexpr std::uint8_t SJIS_KANA_A6 = 0x02;  // 0xA6-0xDF, single-byte katakana
@@ -63,5 +64,6 @@ using var_lookup_fn = const char* (*)(const char* name, int length);
 using var_assign_fn = int (*)(std::string&& entry, int name_length);
 extern var_lookup_fn var_lookup_hook;
 extern var_assign_fn var_assign_hook;
+// Both give null or -1 while no hook is installed.
 const char* lookup_var_hook(const char* name, int length);
-int assign_name_value(const char* name, const char* value, int name_length);
+int assign_name_value(const char* name, std::string_view value, int name_length);
