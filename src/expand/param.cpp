@@ -426,12 +426,6 @@ bool parse_parameter(const char* text, const char* limit, expand_flags flags, pa
     return true;
 }
 
-int expand_parameter(std::string& out, const char* dollar, const char* limit, expand_flags flags,
-                     const char** next) {
-    bool closed = false;
-    return expand_reference(out, dollar, limit, flags, NO_QUOTE, next, &closed);
-}
-
 int expand_word(std::string_view word, expand_flags flags, std::string& result) {
     result.clear();
     if (is_literal(word)) {
@@ -539,16 +533,6 @@ void append_protected(std::string& out, std::string_view value, expand_flags fla
     out.resize(at + i + protect_value(nullptr, rest, flags));
     std::memcpy(out.data() + at, value.data(), i);
     protect_value(out.data() + at + i, rest, flags);
-}
-
-bool join_words(const string_vector* words, char separator, std::string& result) {
-    result.clear();
-    if (words == nullptr) return false;
-    for (std::size_t i = 0; i < words->size(); ++i) {
-        if (i > 0 && separator != '\0') result += separator;
-        result += (*words)[i];
-    }
-    return true;
 }
 
 std::string expand_text(const char* start, const char* end) {

@@ -4,20 +4,6 @@
 
 #include <utility>
 
-char* copy_to_end(char* dst, const char* src) {
-    while ((*dst = *src++) != '\0') ++dst;
-    return dst;
-}
-
-char* copy_n_to_end(char* dst, const char* src, std::size_t n) {
-    while (n > 0 && *src != '\0') {
-        *dst++ = *src++;
-        --n;
-    }
-    *dst = '\0';
-    return dst;
-}
-
 namespace {
 
 // The counted and the open form share one walk; `n` is decremented per byte.
@@ -48,38 +34,25 @@ int compare_nocase_n(const char* a, const char* b, std::size_t n) {
     return compare_nocase_walk(a, b, n, true);
 }
 
-void to_lower_in_place(char* s) {
+namespace {
+
+// Both bytes of a double-byte character stay as they are.
+void change_case_in_place(char* s, int (*change)(int)) {
     if (s == nullptr) return;
     for (std::size_t i = 0; s[i] != '\0'; ++i) {
         if (is_sjis_pair(s, i)) {
             ++i;
             continue;
         }
-        s[i] = static_cast<char>(ascii_lower(static_cast<unsigned char>(s[i])));
+        s[i] = static_cast<char>(change(static_cast<unsigned char>(s[i])));
     }
 }
 
-void to_upper_in_place(char* s) {
-    if (s == nullptr) return;
-    for (std::size_t i = 0; s[i] != '\0'; ++i) {
-        if (is_sjis_pair(s, i)) {
-            ++i;
-            continue;
-        }
-        s[i] = static_cast<char>(ascii_upper(static_cast<unsigned char>(s[i])));
-    }
-}
+}  // namespace
 
-void to_upper_in_place_n(char* s, std::size_t n) {
-    if (s == nullptr) return;
-    for (std::size_t i = 0; n > 0 && s[i] != '\0'; ++i, --n) {
-        if (is_sjis_pair(s, i)) {
-            ++i;
-            continue;
-        }
-        s[i] = static_cast<char>(ascii_upper(static_cast<unsigned char>(s[i])));
-    }
-}
+void to_lower_in_place(char* s) { change_case_in_place(s, ascii_lower); }
+
+void to_upper_in_place(char* s) { change_case_in_place(s, ascii_upper); }
 
 const char* sjis_find_char(const char* s, int c) {
     for (std::size_t i = 0;; ++i) {

@@ -39,13 +39,10 @@ inline int is_sjis_pair(const char* s, std::size_t i) {
            is_sjis_trail(static_cast<unsigned char>(s[i + 1]));
 }
 
-char* copy_to_end(char* dst, const char* src);
-char* copy_n_to_end(char* dst, const char* src, std::size_t n);
 int compare_nocase(const char* a, const char* b);
 int compare_nocase_n(const char* a, const char* b, std::size_t n);
 void to_lower_in_place(char* s);
 void to_upper_in_place(char* s);
-void to_upper_in_place_n(char* s, std::size_t n);
 const char* sjis_find_char(const char* s, int c);
 const char* sjis_find_last_char(const char* s, int c);
 

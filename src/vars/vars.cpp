@@ -93,12 +93,6 @@ void clear_unsettable_name(const char* name) {
         if (listed != nullptr && whole_name_is(name, length, listed)) listed = nullptr;
 }
 
-const char* vector_value(const var_vector& v, const char* name, int length) {
-    if (length < 0) length = static_cast<int>(std::strlen(name));
-    int i = find_entry(v, name, length, '=');
-    return i < 0 ? nullptr : v[i].c_str() + length + 1;
-}
-
 namespace {
 
 // Short names are looked up over and over (IFS before every command's field

@@ -26,10 +26,6 @@ void clear_unsettable_name(const char* name);
 constexpr int RESTRICTED_COUNT = 2;
 inline constexpr const char* restricted_names[RESTRICTED_COUNT] = {"PATH", "SHELL"};
 
-// Pointer just past the `=` of the entry for the name, or null. A negative
-// length means the whole NUL-terminated name.
-const char* vector_value(const var_vector& v, const char* name, int length = -1);
-
 // The value of a variable, pointing into the stored entry: valid until that
 // variable is next stored or removed; never freed by the caller.
 const char* get_var(const char* name, int length = -1);

@@ -176,7 +176,9 @@ TEST_F(expansion, assignment_modifier) {
     // Exported names stay exported through it.
     add_name(export_names, "W", 1);
     expand("${W=1}", C);
-    EXPECT_STREQ(vector_value(env_table, "W"), "1");
+    const int w = find_entry(env_table, "W", 1, '=');
+    ASSERT_GE(w, 0);
+    EXPECT_EQ(env_table[w], "W=1");
     // A refused assignment fails the word.
     add_name(readonly_names, "R", 1);
     stderr_capture capture;
@@ -307,19 +309,6 @@ TEST(protect, values_and_counts) {
         EXPECT_EQ(out, std::string(">") + r.expected) << r.value;
         EXPECT_EQ(protect_value(nullptr, r.value, r.flags), std::string(r.expected).size());
     }
-}
-
-TEST(join, words) {
-    std::string out = "x";
-    EXPECT_FALSE(join_words(nullptr, ' ', out));
-    string_vector none;
-    EXPECT_TRUE(join_words(&none, ' ', out));
-    EXPECT_EQ(out, "");
-    string_vector words = {"a", "b c", ""};
-    EXPECT_TRUE(join_words(&words, ' ', out));
-    EXPECT_EQ(out, "a b c ");
-    EXPECT_TRUE(join_words(&words, 0, out));
-    EXPECT_EQ(out, "ab c");
 }
 
 }  // namespace

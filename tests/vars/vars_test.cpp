@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "core/options.h"
@@ -26,7 +27,11 @@ struct variables : testing::Test {
         unsettable_names[2] = "PS2";
         unsettable_names[3] = "IFS";
     }
-    static const char* env(const char* name) { return vector_value(env_table, name); }
+    static const char* env(const char* name) {
+        const int length = static_cast<int>(std::strlen(name));
+        const int i = find_entry(env_table, name, length, '=');
+        return i < 0 ? nullptr : env_table[i].c_str() + length + 1;
+    }
     static int assign(const char* entry) { return assign_var(std::string(entry)); }
 };
 
