@@ -45,8 +45,6 @@ struct copy_target {
 
 int effective_mode(int mode) { return mode ? mode : (copy_settings & MODE_MASK); }
 
-bool has_wildcard(const char* text) { return std::strpbrk(text, "*?") != nullptr; }
-
 bool exists(const char* path, file_status* status) { return stat_path(path, status) == 0; }
 
 // A trailing /A or /B sets the mode of a part or of the target.

@@ -37,10 +37,6 @@ const char* last_component(const char* path) {
     return start;
 }
 
-bool has_wildcard(const char* name) {
-    return std::strchr(name, '*') != nullptr || std::strchr(name, '?') != nullptr;
-}
-
 // A name ending in a dot and COM, EXE or BAT in any letter case.
 bool has_program_extension(const char* name) {
     std::size_t n = std::strlen(name);
