@@ -7,6 +7,7 @@
 
 #include "platform/dos.h"
 #include "support/path.h"
+#include "support/strings.h"
 
 namespace {
 
@@ -17,18 +18,13 @@ constexpr unsigned LISTING_MASK = 0x3F;
 
 constexpr std::uint16_t OWNER_BITS = MODE_READ | MODE_WRITE | MODE_EXECUTE;
 
-char upper_letter(int c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
-
 // The last component of a path, platform style: both separators count and
 // double-byte characters are stepped over as a unit.
 const char* last_component(const char* path) {
     const char* start = path;
     if (drive_letter_of(path) != 0) start = path + 2;
     for (const char* p = start; *p != '\0'; ++p) {
-        auto lead = static_cast<unsigned char>(p[0]);
-        auto trail = static_cast<unsigned char>(p[1]);
-        if (((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) &&
-            ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC))) {
+        if (is_sjis_pair(p, 0)) {
             ++p;
             continue;
         }
@@ -41,9 +37,9 @@ const char* last_component(const char* path) {
 bool has_program_extension(const char* name) {
     std::size_t n = std::strlen(name);
     if (n < 4 || name[n - 4] != '.') return false;
-    char extension[4] = {upper_letter(name[n - 3]), upper_letter(name[n - 2]), upper_letter(name[n - 1]), '\0'};
-    return std::strcmp(extension, "COM") == 0 || std::strcmp(extension, "EXE") == 0 ||
-           std::strcmp(extension, "BAT") == 0;
+    const char* extension = name + n - 3;
+    return compare_nocase(extension, "COM") == 0 || compare_nocase(extension, "EXE") == 0 ||
+           compare_nocase(extension, "BAT") == 0;
 }
 
 std::uint16_t in_all_positions(std::uint16_t owner) {
@@ -143,7 +139,7 @@ void close_dir(dir_handle* handle) { delete handle; }
 int current_drive_letter() { return 'a' + dos_current_drive(); }
 
 int select_drive(int letter) {
-    int index = upper_letter(letter) - 'A';
+    int index = ascii_upper(letter) - 'A';
     int previous = dos_current_drive();
     int count = dos_select_drive(index);
     // DOS counts 26 drives whether or not a letter is mounted, so only the
