@@ -284,7 +284,7 @@ void set_up_target(copy_target& target, const std::string& word) {
         return;
     }
     char* last = const_cast<char*>(base_name(target.path));
-    if (std::strpbrk(last, "*?")) {
+    if (has_wildcard(last)) {
         target.kind = TARGET_PATTERN;
         target.pattern = last;
         target.end = last;
