@@ -65,7 +65,7 @@ std::string found_file(const char* name, std::uint16_t flags, const hash_entry* 
     if (!(flags & SEARCH_EXPLICIT)) return entry ? entry->path : std::string(name);
     std::string file = name;
     if (flags & SEARCH_ADDED_EXT) {
-        file += (flags & SEARCH_BATCH) ? ".BAT" : (flags & SEARCH_EXE) ? ".EXE" : ".COM";
+        file += found_extension(flags);
     }
     return file;
 }

@@ -69,7 +69,7 @@ bool type_program(const char* name) {
     // the file to show.
     if ((flags & (SEARCH_EXPLICIT | SEARCH_NOT_FOUND | SEARCH_ADDED_EXT)) ==
         (SEARCH_EXPLICIT | SEARCH_ADDED_EXT)) {
-        shown += (flags & SEARCH_BATCH) ? ".BAT" : (flags & SEARCH_EXE) ? ".EXE" : ".COM";
+        shown += found_extension(flags);
     }
     unsigned attributes = 0;
     int saved_errno = dos_errno;

@@ -45,10 +45,6 @@ struct copy_target {
 
 int effective_mode(int mode) { return mode ? mode : (copy_settings & MODE_MASK); }
 
-bool has_wildcards(const std::string& name) {
-    return name.find_first_of("*?") != std::string::npos;
-}
-
 bool exists(const char* path, file_status* status) { return stat_path(path, status) == 0; }
 
 // A trailing /A or /B sets the mode of a part or of the target.
@@ -288,7 +284,7 @@ void set_up_target(copy_target& target, const std::string& word) {
         return;
     }
     char* last = const_cast<char*>(base_name(target.path));
-    if (std::strpbrk(last, "*?")) {
+    if (has_wildcard(last)) {
         target.kind = TARGET_PATTERN;
         target.pattern = last;
         target.end = last;
@@ -434,8 +430,6 @@ int copy_parse_switches(int word_count, const string_vector& words) {
 }
 
 namespace {
-
-bool has_wildcard(const char* text) { return std::strpbrk(text, "*?") != nullptr; }
 
 // Where the part of the name that a `*` of the target pattern copies ends:
 // where the name and the source pattern share their tail, letter case
@@ -604,7 +598,7 @@ std::int16_t copy(int word_count, const string_vector& words) {
         }
     }
 
-    bool wildcards = parts.size() == 1 && has_wildcards(parts[0].name);
+    bool wildcards = parts.size() == 1 && has_wildcard(parts[0].name.c_str());
     if (parts.size() > 1 || wildcards) copy_settings |= COPY_SEVERAL;
     int count = 0;
     int result;

@@ -78,6 +78,16 @@ int check_one_argument(int word_count, const string_vector& words) {
     return 0;
 }
 
+std::int16_t directory_command(int word_count, const string_vector& words,
+                               int (*operation)(const char* path)) {
+    if (check_one_argument(word_count, words)) return 1;
+    if (operation(words[1].c_str()) < 0) {
+        report_system_error(words[1].c_str());
+        return 1;
+    }
+    return 0;
+}
+
 bool names_directory(const char* path) {
     file_status status;
     if (stat_path(path, &status) == 0) return is_directory_mode(status.mode);

@@ -43,6 +43,10 @@ int wait_key();
 // md, rd and dtype take exactly one argument; 0 when they got it, else 1
 // after reporting.
 int check_one_argument(int word_count, const string_vector& words);
+// md and rd: the directory operation on that one argument; 0, or 1 after
+// reporting.
+std::int16_t directory_command(int word_count, const string_vector& words,
+                               int (*operation)(const char* path));
 
 // Whether a command's word names a directory. A drive's root has no entry
 // of its own to find, so "." or "C:\." there is known by its full path.

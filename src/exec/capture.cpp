@@ -145,24 +145,6 @@ int capture_switch(int key, int status) {
     return new_key;
 }
 
-dos_stream* capture_stream(int key) {
-    capture_record* record = find_capture(key);
-    if (record == nullptr) {
-        return nullptr;
-    }
-    dos_stream* stream = stream_open_fd(key, "r");
-    if (stream == nullptr) {
-        const int saved_errno = dos_errno;
-        close_unless_standard(key);
-        discard_file(record->name);
-        unlink_capture(record);
-        dos_errno = saved_errno;
-        return nullptr;
-    }
-    record->stream = stream;
-    return stream;
-}
-
 namespace {
 
 // The steps of capture_end for one record, which is then released.
@@ -180,14 +162,7 @@ int end_capture(capture_record* record) {
         key_closed = record->saved == key;
         record->saved = -1;
     }
-    if (key > 2 && !key_closed) {
-        if (record->stream != nullptr) {
-            close_stream_unless_standard(record->stream);
-        } else {
-            close_unless_standard(key);
-        }
-    }
-    record->stream = nullptr;
+    if (key > 2 && !key_closed) close_unless_standard(key);
 
     if (!record->name.empty() && remove_temp_file(record->name.c_str()) < 0 && dos_errno != DOS_ENOENT) {
         report_errno(nullptr, record->name.c_str());
@@ -213,12 +188,7 @@ void capture_keep(int key, bool close_reader) {
     if (record == nullptr) {
         return;
     }
-    if (record->stream != nullptr) {
-        close_stream_unless_standard(record->stream);
-        record->stream = nullptr;
-    } else if (close_reader && key != record->saved) {
-        close_unless_standard(key);
-    }
+    if (close_reader && key != record->saved) close_unless_standard(key);
     record->kept = true;
 }
 
@@ -229,7 +199,6 @@ void capture_end_all() {
             // Its descriptor was handed over for good; only the file is left.
             record->saved = -1;
             record->key = -1;
-            record->stream = nullptr;
         }
         end_capture(record);
     }

@@ -7,11 +7,8 @@
 #include <memory>
 #include <string>
 
-struct dos_stream;
-
 struct capture_record {
     std::string name;                  // path of the temporary file
-    dos_stream* stream = nullptr;      // read stream from capture_stream
     std::int16_t target = -1;          // descriptor the reading side goes on, -1 none
     std::int16_t key = -1;             // how the operations below find the record
     std::int16_t saved = -1;           // saved copy of the descriptor replaced
@@ -30,7 +27,6 @@ int capture_begin(std::int16_t* out, int target, int no_target);
 // Standard output comes back; the file is opened for reading, on `target`
 // when the capture has one. Returns the new key, or -1 (record released).
 int capture_switch(int key, int status);
-dos_stream* capture_stream(int key);
 // Puts back what the capture replaced, closes and deletes the file. Returns
 // the status given at the switch, or -1 when no record has that key.
 int capture_end(int key);

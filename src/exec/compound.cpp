@@ -49,10 +49,20 @@ std::int16_t malformed() {
     return -1;
 }
 
-// What a loop does with the counters once its list has run: true to leave.
-// `continue n` leaves the inner n - 1 loops and starts the next iteration of
-// the loop that brings the count to 0.
-bool leave_for_continue() {
+// What a loop does once its list has run: true to leave, with the status
+// for an interrupt. `take_break`: a `break` in the list ends this loop
+// here. `continue n` leaves the inner n - 1 loops and starts the next
+// iteration of the loop that brings the count to 0.
+bool leave_after_list(std::int16_t& status, bool take_break) {
+    if (status < 0 || return_depth) return true;
+    if (interrupt_pending) {
+        status = STATUS_INTERRUPTED;
+        return true;
+    }
+    if (take_break && break_count) {
+        --break_count;
+        return true;
+    }
     if (!continue_count) return false;
     return --continue_count != 0;
 }
@@ -85,18 +95,9 @@ std::int16_t run_loop(command_node* clause, bool until) {
             break;
         }
         status = execute_list(list, 0);
-        if (status < 0 || return_depth) break;
-        if (interrupt_pending) {
-            status = STATUS_INTERRUPTED;
-            break;
-        }
         // In `until` a break in the list is seen after the next condition,
         // which returns at once while the count is set.
-        if (!until && break_count) {
-            --break_count;
-            break;
-        }
-        if (leave_for_continue()) break;
+        if (leave_after_list(status, !until)) break;
     }
     --loop_depth;
     return status;
@@ -223,16 +224,7 @@ std::int16_t run_for(command_node* clause) {
             break;
         }
         status = execute_list(list, 0);
-        if (status < 0 || return_depth) break;
-        if (interrupt_pending) {
-            status = STATUS_INTERRUPTED;
-            break;
-        }
-        if (break_count) {
-            --break_count;
-            break;
-        }
-        if (leave_for_continue()) break;
+        if (leave_after_list(status, true)) break;
     }
     --loop_depth;
     return status;

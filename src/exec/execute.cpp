@@ -23,6 +23,7 @@
 #include "support/fdio.h"
 #include "support/format.h"
 #include "support/path.h"
+#include "support/spare_pool.h"
 #include "support/strings.h"
 #include "traps/trap.h"
 #include "vars/vars.h"
@@ -49,60 +50,19 @@ namespace {
 
 // Word vectors of finished commands, kept with their capacity so that the
 // next command copies its words without allocating.
-std::vector<string_vector> spare_vectors;
-
-string_vector take_vector() {
-    if (spare_vectors.empty()) return string_vector();
-    string_vector v = std::move(spare_vectors.back());
-    spare_vectors.pop_back();
-    return v;
-}
-
-void give_back(string_vector&& v) {
-    v.clear();
-    if (spare_vectors.size() < 8) spare_vectors.push_back(std::move(v));
-}
+spare_pool<string_vector> spare_vectors;
 
 // The same for the assignment lists of commands such as A=$i.
-std::vector<assignment_list> spare_lists;
-
-struct pooled_assignments {
-    assignment_list list;
-    pooled_assignments() {
-        if (!spare_lists.empty()) {
-            list = std::move(spare_lists.back());
-            spare_lists.pop_back();
-        }
-    }
-    ~pooled_assignments() {
-        list.clear();
-        if (list.capacity() && spare_lists.size() < 8) spare_lists.push_back(std::move(list));
-    }
-    pooled_assignments(const pooled_assignments&) = delete;
-    pooled_assignments& operator=(const pooled_assignments&) = delete;
-};
+spare_pool<assignment_list> spare_lists([](const assignment_list& list) {
+    return list.capacity() != 0;
+});
 
 // Expansion results of finished commands, kept with their capacity so that
 // expanding the next command's words does not start from an empty string.
-std::vector<std::string> spare_strings;
-
-struct pooled_string {
-    std::string text;
-    pooled_string() {
-        if (!spare_strings.empty()) {
-            text = std::move(spare_strings.back());
-            spare_strings.pop_back();
-        }
-    }
-    ~pooled_string() {
-        text.clear();
-        // A string that never left its inline buffer is not worth keeping.
-        if (text.capacity() > std::string().capacity() && spare_strings.size() < 8)
-            spare_strings.push_back(std::move(text));
-    }
-    pooled_string(const pooled_string&) = delete;
-    pooled_string& operator=(const pooled_string&) = delete;
-};
+// A string that never left its inline buffer is not worth keeping.
+spare_pool<std::string> spare_strings([](const std::string& text) {
+    return text.capacity() > std::string().capacity();
+});
 
 // For the duration of a simple command its record works on words of its
 // own; what the record held comes back on every way out. That is the words
@@ -119,7 +79,7 @@ public:
         typed_ = &typed->words;
         const std::int16_t available = static_cast<std::int16_t>(typed_->size());
         typed_count_ = typed->count < available ? typed->count : available;
-        string_vector work = take_vector();
+        string_vector work = spare_vectors.take();
         work.reserve(typed_count_ + 2);
         record->words = std::move(work);
         record->word_count = 0;
@@ -133,7 +93,7 @@ public:
         record_->words = std::move(held_.words);
         record_->word_count = held_.count;
         if (!outer_) record_->running = nullptr;
-        give_back(std::move(work));
+        spare_vectors.give_back(std::move(work));
     }
 
     working_words(const working_words&) = delete;
@@ -532,8 +492,8 @@ int prepare_command(command_record* record, int expanding, command_reference* re
         expansion_safe_point safe;
         // Commands of assignments alone have no words to expand.
         if (count > 0) {
-            pooled_string buffer;
-            std::string& expanded = buffer.text;
+            spare_pool<std::string>::loan buffer(spare_strings);
+            std::string& expanded = buffer.item;
             for (std::int16_t i = 0; i < count; ++i) {
                 int result = expand_word(words[i], EXPAND_COMMANDS, expanded);
                 if (result != EXPAND_OK) {
@@ -663,8 +623,8 @@ std::int16_t run_command_words(command_node* node) {
     if (typed_count <= 0) return exit_status;
 
     working_words words(record);
-    pooled_assignments pool;
-    assignment_list& assignments = pool.list;
+    spare_pool<assignment_list>::loan pooled(spare_lists);
+    assignment_list& assignments = pooled.item;
     take_command_words(record, words.typed(), words.typed_count(), assignments);
 
     command_reference reference;

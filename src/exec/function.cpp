@@ -11,6 +11,7 @@
 #include "expand/classify.h"
 #include "parser/tree.h"
 #include "platform/dos.h"
+#include "support/spare_pool.h"
 #include "support/strings.h"
 #include "vars/special.h"
 #include "vars/vars.h"
@@ -29,20 +30,9 @@ void retire(std::unique_ptr<command_node> body) {
 
 // Parameter vectors of finished calls, emptied but with their capacity, so
 // that a call does not allocate the vector for its arguments.
-std::vector<string_vector> spare_parameters;
-
-string_vector take_parameter_vector() {
-    if (spare_parameters.empty()) return string_vector();
-    string_vector v = std::move(spare_parameters.back());
-    spare_parameters.pop_back();
-    return v;
-}
-
-void give_back_parameter_vector(string_vector&& v) {
-    v.clear();
-    if (v.capacity() != 0 && v.capacity() <= 64 && spare_parameters.size() < 8)
-        spare_parameters.push_back(std::move(v));
-}
+spare_pool<string_vector> spare_parameters([](const string_vector& v) {
+    return v.capacity() != 0 && v.capacity() <= 64;
+});
 
 // Redirections written after the body (f() { ...; } > file) are carried by
 // the definition's holder; they belong to every call, so the stored body
@@ -181,7 +171,7 @@ std::int16_t call_function(command_node* node, function_entry* entry) {
     const command_record* record = node_record(node);
 
     string_vector saved = std::move(positional_params);
-    positional_params = take_parameter_vector();
+    positional_params = spare_parameters.take();
     positional_params.assign(record->words.begin(), record->words.begin() + record->word_count);
 
     ++function_depth;
@@ -189,7 +179,7 @@ std::int16_t call_function(command_node* node, function_entry* entry) {
     if (return_depth >= function_depth) return_depth = 0;
     --function_depth;
 
-    give_back_parameter_vector(std::move(positional_params));
+    spare_parameters.give_back(std::move(positional_params));
     positional_params = std::move(saved);
     if (function_depth == 0) retired_bodies.clear();
     return status;

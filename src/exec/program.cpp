@@ -57,7 +57,7 @@ bool locate_program(command_record* record, std::string& file) {
     // hashed file.
     if (bits & SEARCH_EXPLICIT) {
         if (bits & SEARCH_ADDED_EXT) {
-            word += (bits & SEARCH_BATCH) ? ".BAT" : (bits & SEARCH_EXE) ? ".EXE" : ".COM";
+            word += found_extension(bits);
         }
         file = word;
     } else {

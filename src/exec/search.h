@@ -16,6 +16,12 @@ constexpr std::uint16_t SEARCH_ADDED_EXT = 0x20;  // the extension found must be
 constexpr std::uint16_t SEARCH_RELATIVE = 0x40;   // depends on the current directory
 constexpr std::uint16_t SEARCH_STALE = 0x80;      // in a hash_entry: search again
 
+// ".COM", ".EXE" or ".BAT", as the type bits of a search result say (for a
+// word the search appended the extension to).
+inline const char* found_extension(std::uint16_t bits) {
+    return (bits & SEARCH_BATCH) ? ".BAT" : (bits & SEARCH_EXE) ? ".EXE" : ".COM";
+}
+
 // Search form: `reference` receives the hash_entry whenever the word is
 // found through the table or entered into it (none otherwise); `path_list`
 // is always none (PATH is read through the variable hook).

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "support/strings.h"
+
 // Selects what an expansion (and `remove_quotes`) does.
 using expand_flags = std::uint16_t;
 
@@ -46,8 +48,8 @@ struct scan_sensitive_table {
     bool member[256] = {};
     constexpr scan_sensitive_table() {
         for (const char* p = "'\"`%"; *p; ++p) member[static_cast<unsigned char>(*p)] = true;
-        for (unsigned c = 0x81; c <= 0x9F; ++c) member[c] = true;
-        for (unsigned c = 0xE0; c <= 0xFC; ++c) member[c] = true;
+        for (unsigned c = 0; c < 256; ++c)
+            if (double_byte_table[c] & SJIS_LEAD) member[c] = true;
     }
 };
 

@@ -76,10 +76,6 @@ std::size_t protect_value(char* destination, std::string_view value, expand_flag
 // The same, appended to `out`.
 void append_protected(std::string& out, std::string_view value, expand_flags flags);
 
-// The words joined with `separator` between them (0: none); an empty vector
-// gives an empty string; no vector gives false.
-bool join_words(const string_vector* words, char separator, std::string& result);
-
 // Single-field expansion for path lists and profile names: parameters
 // expanded even inside quotes, no command substitution, then quotes and
 // escapes dropped and runs of backslashes collapsed. `end` null: up to NUL.

@@ -12,6 +12,7 @@
 #include "support/format.h"
 #include "support/strings.h"
 #include "vars/special.h"
+#include "vars/vars.h"
 
 expansion_hook_set expansion_hooks = {};
 
@@ -48,23 +49,6 @@ byte_table make_scan_table() {
 const byte_table scan_table = make_scan_table();
 
 inline bool needs_scan(unsigned char c) { return scan_table.set[c]; }
-
-// The identifier rule of is_name_start and is_name_char, as a table for the
-// scan of every reference.
-struct name_table {
-    std::uint8_t of[256] = {};
-    constexpr name_table() {
-        for (unsigned c = 0; c < 256; ++c) {
-            if (c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) of[c] = 3;
-            if (c >= '0' && c <= '9') of[c] = 2;
-        }
-    }
-};
-
-constexpr name_table name_bytes;
-
-inline bool name_start(unsigned char c) { return name_bytes.of[c] & 1; }
-inline bool name_char(unsigned char c) { return name_bytes.of[c] & 2; }
 
 bool is_modifier(char c) { return c == '-' || c == '=' || c == '?' || c == '+'; }
 
@@ -180,7 +164,7 @@ enum class lookup_result { found, not_a_parameter, failed };
 // The value of a variable, a positional parameter or a special parameter.
 lookup_result look_up(const parameter_reference& ref, expand_flags flags, reference_value& v) {
     const unsigned char first = static_cast<unsigned char>(ref.name[0]);
-    v.identifier = name_start(first);
+    v.identifier = is_name_start(first);
     if (v.identifier) {
         v.value = lookup_var_hook(ref.name, ref.name_length);
     } else if (is_ascii_digit(first)) {
@@ -201,11 +185,7 @@ lookup_result look_up(const parameter_reference& ref, expand_flags flags, refere
 int assign_default(const parameter_reference& ref, std::string& produced) {
     int rc = expand_modifier_word(ref, EXPAND_COMMANDS | EXPAND_REMOVE_QUOTES, produced);
     if (rc != EXPAND_OK) return rc;
-    std::string entry;
-    entry.reserve(static_cast<std::size_t>(ref.name_length) + produced.size() + 1);
-    entry.append(ref.name, static_cast<std::size_t>(ref.name_length)).append(1, '=').append(produced);
-    if (var_assign_hook == nullptr || var_assign_hook(std::move(entry), ref.name_length) < 0)
-        return EXPAND_FAILED;
+    if (assign_name_value(ref.name, produced, ref.name_length) < 0) return EXPAND_FAILED;
     return EXPAND_OK;
 }
 
@@ -391,9 +371,9 @@ bool parse_parameter(const char* text, const char* limit, expand_flags flags, pa
     ref = parameter_reference{};
     const char* p = text;
     if (p >= limit) return false;
-    if (name_start(static_cast<unsigned char>(*p))) {
+    if (is_name_start(static_cast<unsigned char>(*p))) {
         const char* q = p + 1;
-        while (q < limit && name_char(static_cast<unsigned char>(*q))) ++q;
+        while (q < limit && is_name_char(static_cast<unsigned char>(*q))) ++q;
         ref.name = p;
         ref.name_length = static_cast<int>(q - p);
         ref.end = q;
@@ -411,8 +391,8 @@ bool parse_parameter(const char* text, const char* limit, expand_flags flags, pa
     if (p >= limit) return false;
     const char* q = p;
     unsigned char c = static_cast<unsigned char>(*p);
-    if (name_start(c)) {
-        for (++q; q < limit && name_char(static_cast<unsigned char>(*q));) ++q;
+    if (is_name_start(c)) {
+        for (++q; q < limit && is_name_char(static_cast<unsigned char>(*q));) ++q;
     } else if (is_ascii_digit(c)) {
         // All the digits, so that ${10} is refused instead of read as ${1}.
         while (q < limit && is_ascii_digit(static_cast<unsigned char>(*q))) ++q;
@@ -444,12 +424,6 @@ bool parse_parameter(const char* text, const char* limit, expand_flags flags, pa
         ref.word_length = static_cast<int>(brace - word);
     }
     return true;
-}
-
-int expand_parameter(std::string& out, const char* dollar, const char* limit, expand_flags flags,
-                     const char** next) {
-    bool closed = false;
-    return expand_reference(out, dollar, limit, flags, NO_QUOTE, next, &closed);
 }
 
 int expand_word(std::string_view word, expand_flags flags, std::string& result) {
@@ -559,16 +533,6 @@ void append_protected(std::string& out, std::string_view value, expand_flags fla
     out.resize(at + i + protect_value(nullptr, rest, flags));
     std::memcpy(out.data() + at, value.data(), i);
     protect_value(out.data() + at + i, rest, flags);
-}
-
-bool join_words(const string_vector* words, char separator, std::string& result) {
-    result.clear();
-    if (words == nullptr) return false;
-    for (std::size_t i = 0; i < words->size(); ++i) {
-        if (i > 0 && separator != '\0') result += separator;
-        result += (*words)[i];
-    }
-    return true;
 }
 
 std::string expand_text(const char* start, const char* end) {

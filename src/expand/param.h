@@ -21,9 +21,3 @@ struct parameter_reference {
 // character outside "-=?+").
 bool parse_parameter(const char* text, const char* limit, expand_flags flags,
                      parameter_reference& ref);
-
-// Expands the reference at `dollar` (a `$` of the word that is not its last
-// character) into `out`; `*next` receives the position after the reference.
-// EXPAND_OK, EXPAND_FAILED or EXPAND_ABORTED.
-int expand_parameter(std::string& out, const char* dollar, const char* limit,
-                     expand_flags flags, const char** next);

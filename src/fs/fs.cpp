@@ -7,6 +7,7 @@
 
 #include "platform/dos.h"
 #include "support/path.h"
+#include "support/strings.h"
 
 namespace {
 
@@ -17,18 +18,13 @@ constexpr unsigned LISTING_MASK = 0x3F;
 
 constexpr std::uint16_t OWNER_BITS = MODE_READ | MODE_WRITE | MODE_EXECUTE;
 
-char upper_letter(int c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
-
 // The last component of a path, platform style: both separators count and
 // double-byte characters are stepped over as a unit.
 const char* last_component(const char* path) {
     const char* start = path;
     if (drive_letter_of(path) != 0) start = path + 2;
     for (const char* p = start; *p != '\0'; ++p) {
-        auto lead = static_cast<unsigned char>(p[0]);
-        auto trail = static_cast<unsigned char>(p[1]);
-        if (((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) &&
-            ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC))) {
+        if (is_sjis_pair(p, 0)) {
             ++p;
             continue;
         }
@@ -37,17 +33,13 @@ const char* last_component(const char* path) {
     return start;
 }
 
-bool has_wildcard(const char* name) {
-    return std::strchr(name, '*') != nullptr || std::strchr(name, '?') != nullptr;
-}
-
 // A name ending in a dot and COM, EXE or BAT in any letter case.
 bool has_program_extension(const char* name) {
     std::size_t n = std::strlen(name);
     if (n < 4 || name[n - 4] != '.') return false;
-    char extension[4] = {upper_letter(name[n - 3]), upper_letter(name[n - 2]), upper_letter(name[n - 1]), '\0'};
-    return std::strcmp(extension, "COM") == 0 || std::strcmp(extension, "EXE") == 0 ||
-           std::strcmp(extension, "BAT") == 0;
+    const char* extension = name + n - 3;
+    return compare_nocase(extension, "COM") == 0 || compare_nocase(extension, "EXE") == 0 ||
+           compare_nocase(extension, "BAT") == 0;
 }
 
 std::uint16_t in_all_positions(std::uint16_t owner) {
@@ -147,7 +139,7 @@ void close_dir(dir_handle* handle) { delete handle; }
 int current_drive_letter() { return 'a' + dos_current_drive(); }
 
 int select_drive(int letter) {
-    int index = upper_letter(letter) - 'A';
+    int index = ascii_upper(letter) - 'A';
     int previous = dos_current_drive();
     int count = dos_select_drive(index);
     // DOS counts 26 drives whether or not a letter is mounted, so only the
@@ -201,25 +193,14 @@ int make_dir(const char* path) {
 // ---------------------------------------------------------------- times
 
 std::int32_t unpack_dos_time(std::uint16_t date, std::uint16_t time) {
-    dos_local_time local;
-    local.year = 1980 + (date >> 9);
-    local.month = (date >> 5) & 0x0F;
-    local.day = date & 0x1F;
-    local.hour = time >> 11;
-    local.minute = (time >> 5) & 0x3F;
-    local.second = (time & 0x1F) * 2;
+    dos_local_time local = dos_unpack_stamp(date, time);
     return dos_mktime(&local);
 }
 
 void pack_dos_time(std::int32_t seconds, std::uint16_t* date, std::uint16_t* time) {
     dos_local_time local;
-    if (dos_localtime(seconds, &local) < 0 || local.year < 1980) {
-        local = dos_local_time{1980, 1, 1, 0, 0, 0};
-    } else if (local.year > 2107) {
-        local = dos_local_time{2107, 12, 31, 23, 59, 58};
-    }
-    *date = static_cast<std::uint16_t>(((local.year - 1980) << 9) | (local.month << 5) | local.day);
-    *time = static_cast<std::uint16_t>((local.hour << 11) | (local.minute << 5) | (local.second / 2));
+    if (dos_localtime(seconds, &local) < 0) local = dos_local_time{};
+    dos_pack_stamp(local, date, time);
 }
 
 int set_file_time(const char* path, const file_times& times) {

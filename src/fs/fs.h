@@ -89,7 +89,6 @@ struct file_times {
 // Stamps the file with the modification time (DOS keeps only one stamp).
 int set_file_time(const char* path, const file_times& times);
 
-// DOS date and time words: year - 1980, month and day; hours, minutes and
-// seconds / 2, all local time.
+// Calendar seconds and the DOS date and time words (see dos_pack_stamp).
 std::int32_t unpack_dos_time(std::uint16_t date, std::uint16_t time);
 void pack_dos_time(std::int32_t seconds, std::uint16_t* date, std::uint16_t* time);

@@ -253,6 +253,17 @@ void close_and_connect(scanner& s, int connector) {
         s.node = append_connector(s.node, connector);
 }
 
+// `&` or `&&`, `|` or `||`: the operator character doubled is the second
+// connector.
+void single_or_double_step(scanner& s, char c, int single, int doubled) {
+    int connector = single;
+    if (s.text[s.i + 1] == c) {
+        ++s.i;
+        connector = doubled;
+    }
+    close_and_connect(s, connector);
+}
+
 }  // namespace
 
 // The rest of a multi-line text after the newline becomes the first body
@@ -311,23 +322,9 @@ void semicolon_step(scanner& s) {
     close_and_connect(s, CONNECTOR_SEMICOLON);
 }
 
-void and_step(scanner& s) {
-    int connector = CONNECTOR_AMPERSAND;
-    if (s.text[s.i + 1] == '&') {
-        ++s.i;
-        connector = CONNECTOR_AND;
-    }
-    close_and_connect(s, connector);
-}
+void and_step(scanner& s) { single_or_double_step(s, '&', CONNECTOR_AMPERSAND, CONNECTOR_AND); }
 
-void pipe_step(scanner& s) {
-    int connector = CONNECTOR_PIPE;
-    if (s.text[s.i + 1] == '|') {
-        ++s.i;
-        connector = CONNECTOR_OR;
-    }
-    close_and_connect(s, connector);
-}
+void pipe_step(scanner& s) { single_or_double_step(s, '|', CONNECTOR_PIPE, CONNECTOR_OR); }
 
 void open_paren_step(scanner& s) {
     static const std::string open_paren = "(";

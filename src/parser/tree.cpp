@@ -341,13 +341,6 @@ int clause_class(const command_node* node) {
     return row ? row->flags & CLAUSE_MASK : 0;
 }
 
-command_node* clause_body(const command_node* node, int keyword) {
-    if (node && is_compound(node) && (keyword == 0 || node->body.record->keyword == keyword))
-        return node->body.record->body.get();
-    dos_errno = DOS_EINVAL;
-    return nullptr;
-}
-
 bool is_function_definition(const command_node* node) {
     if (!node || !is_compound(node) || node->body.record->keyword != KEYWORD_HOLDER)
         return false;

@@ -225,7 +225,6 @@ command_node* enclosing_construct(const command_node* node);
 int clause_keyword(const command_node* node);
 const keyword_entry* keyword_row(const command_node* node);
 int clause_class(const command_node* node);
-command_node* clause_body(const command_node* node, int keyword);
 
 inline bool is_group(const command_node* node) { return node->node_flags & NODE_GROUP; }
 inline bool is_successor(const command_node* node) { return node->node_flags & NODE_SUCCESSOR; }

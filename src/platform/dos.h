@@ -273,6 +273,30 @@ struct dos_local_time {
     int day = 0;     // 1-31
     int hour = 0, minute = 0, second = 0;
 };
+// A DOS date word holds the year - 1980, the month and the day; a time word
+// the hours, the minutes and the seconds / 2, both in local time. Packing
+// holds a time within the years the words can store (1980-2107): an earlier
+// one gives the first moment, a later one the last.
+inline dos_local_time dos_unpack_stamp(std::uint16_t date, std::uint16_t time) {
+    dos_local_time local;
+    local.year = 1980 + (date >> 9);
+    local.month = (date >> 5) & 0x0F;
+    local.day = date & 0x1F;
+    local.hour = time >> 11;
+    local.minute = (time >> 5) & 0x3F;
+    local.second = (time & 0x1F) * 2;
+    return local;
+}
+inline void dos_pack_stamp(dos_local_time local, std::uint16_t* date, std::uint16_t* time) {
+    if (local.year < 1980) {
+        local = dos_local_time{1980, 1, 1, 0, 0, 0};
+    } else if (local.year > 2107) {
+        local = dos_local_time{2107, 12, 31, 23, 59, 58};
+    }
+    *date = static_cast<std::uint16_t>(((local.year - 1980) << 9) | (local.month << 5) | local.day);
+    *time = static_cast<std::uint16_t>((local.hour << 11) | (local.minute << 5) | (local.second / 2));
+}
+
 std::int32_t dos_time_now();  // calendar seconds
 int dos_localtime(std::int32_t seconds, dos_local_time* out);  // uses TZ
 std::int32_t dos_mktime(const dos_local_time* local);          // -1 when out of range

@@ -124,15 +124,6 @@ void close_unless_standard(int fd) {
     dos_errno = saved;
 }
 
-void close_stream_unless_standard(dos_stream* stream) {
-    if (stream == nullptr) return;
-    int fd = stream_fd(stream);
-    if (fd >= 0 && fd <= 2) return;
-    int saved = dos_errno;
-    stream_close(stream);
-    dos_errno = saved;
-}
-
 int open_console_stream(std::int16_t* fd_slot, dos_stream** stream_slot) {
     int fd = *fd_slot;
     if (fd < 0) {
@@ -155,14 +146,4 @@ int open_console_stream(std::int16_t* fd_slot, dos_stream** stream_slot) {
     *fd_slot = static_cast<std::int16_t>(fd);
     *stream_slot = stream;
     return 0;
-}
-
-void close_console_stream(std::int16_t* fd_slot, dos_stream** stream_slot) {
-    if (*stream_slot != nullptr) {
-        if (stream_fd(*stream_slot) == *fd_slot) *fd_slot = -1;
-        stream_close(*stream_slot);
-    }
-    if (*fd_slot >= 0) dos_close(*fd_slot);
-    *fd_slot = -1;
-    *stream_slot = nullptr;
 }

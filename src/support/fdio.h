@@ -37,6 +37,4 @@ extern void (*interrupted_read_hook)();
 extern volatile std::int16_t interrupt_pending;
 int write_all(int fd, const void* buffer, unsigned long n);
 void close_unless_standard(int fd);         // keeps dos_errno
-void close_stream_unless_standard(dos_stream* stream);
 int open_console_stream(std::int16_t* fd_slot, dos_stream** stream_slot);
-void close_console_stream(std::int16_t* fd_slot, dos_stream** stream_slot);

@@ -275,7 +275,6 @@ int shell_vfprintf(dos_stream* stream, const char* format, va_list args) {
     return finish(sink);
 }
 
-int shell_vprintf(const char* format, va_list args) { return shell_vfprintf(dos_stdout, format, args); }
 
 int shell_vsnprintf(char* buffer, int size, const char* format, va_list args) {
     if (size < 0) return -1;

@@ -13,6 +13,5 @@ struct dos_stream;
 int shell_printf(const char* format, ...);
 int shell_fprintf(dos_stream* stream, const char* format, ...);
 int shell_snprintf(char* buffer, int size, const char* format, ...);
-int shell_vprintf(const char* format, va_list args);
 int shell_vfprintf(dos_stream* stream, const char* format, va_list args);
 int shell_vsnprintf(char* buffer, int size, const char* format, va_list args);

@@ -1,22 +1,8 @@
-// Allocation that never fails to its caller: running out of memory prints
-// "malloc(): memory allocation error" (or "realloc()") and ends the shell with
-// status 2. `operator new` reaches the same end through the new-handler that
-// start-up installs, so std::string and std::vector are covered too.
+// Running out of memory prints "malloc(): memory allocation error" and ends
+// the shell with status 2. `operator new` reaches that end through the
+// new-handler that start-up installs, so std::string and std::vector are
+// covered everywhere.
 #pragma once
-
-#include <cstddef>
-#include <cstdint>
 
 [[noreturn]] void alloc_failure(const char* operation);
 void install_alloc_failure_handler();
-
-// A size of 0 counts as failure, as a request the DOS heap cannot satisfy.
-void* checked_alloc(std::uint16_t size);
-void* checked_realloc(void* block, std::uint16_t size);
-void checked_free(void* block);             // keeps dos_errno
-char* checked_strdup(const char* text);     // null gives null
-char* checked_strndup(const char* text, std::size_t n);
-
-// Growable byte buffer: 32 bytes first, doubled while need + 1 >= capacity.
-// A capacity that would pass 65535 bytes is an allocation failure.
-char* grow_buffer(char* buffer, std::uint16_t need, std::uint16_t* capacity);

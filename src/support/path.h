@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 constexpr int PATH_BUFFER = 260;
 
@@ -23,6 +24,8 @@ const char* base_name(const char* path);
 const char* absolute_part(const char* path);
 // "." gives 2, ".." gives 1, anything else 0.
 int dot_name_kind(const char* name);
+// A `*` or `?` anywhere in the text: the DOS wildcards.
+inline bool has_wildcard(const char* text) { return std::strpbrk(text, "*?") != nullptr; }
 // Ends a directory path with exactly one `\` (roots and bare drives stay as
 // they are); returns the terminator.
 char* terminate_dir_path(char* path);

@@ -4,20 +4,6 @@
 
 #include <utility>
 
-char* copy_to_end(char* dst, const char* src) {
-    while ((*dst = *src++) != '\0') ++dst;
-    return dst;
-}
-
-char* copy_n_to_end(char* dst, const char* src, std::size_t n) {
-    while (n > 0 && *src != '\0') {
-        *dst++ = *src++;
-        --n;
-    }
-    *dst = '\0';
-    return dst;
-}
-
 namespace {
 
 // The counted and the open form share one walk; `n` is decremented per byte.
@@ -48,38 +34,25 @@ int compare_nocase_n(const char* a, const char* b, std::size_t n) {
     return compare_nocase_walk(a, b, n, true);
 }
 
-void to_lower_in_place(char* s) {
+namespace {
+
+// Both bytes of a double-byte character stay as they are.
+void change_case_in_place(char* s, int (*change)(int)) {
     if (s == nullptr) return;
     for (std::size_t i = 0; s[i] != '\0'; ++i) {
         if (is_sjis_pair(s, i)) {
             ++i;
             continue;
         }
-        s[i] = static_cast<char>(ascii_lower(static_cast<unsigned char>(s[i])));
+        s[i] = static_cast<char>(change(static_cast<unsigned char>(s[i])));
     }
 }
 
-void to_upper_in_place(char* s) {
-    if (s == nullptr) return;
-    for (std::size_t i = 0; s[i] != '\0'; ++i) {
-        if (is_sjis_pair(s, i)) {
-            ++i;
-            continue;
-        }
-        s[i] = static_cast<char>(ascii_upper(static_cast<unsigned char>(s[i])));
-    }
-}
+}  // namespace
 
-void to_upper_in_place_n(char* s, std::size_t n) {
-    if (s == nullptr) return;
-    for (std::size_t i = 0; n > 0 && s[i] != '\0'; ++i, --n) {
-        if (is_sjis_pair(s, i)) {
-            ++i;
-            continue;
-        }
-        s[i] = static_cast<char>(ascii_upper(static_cast<unsigned char>(s[i])));
-    }
-}
+void to_lower_in_place(char* s) { change_case_in_place(s, ascii_lower); }
+
+void to_upper_in_place(char* s) { change_case_in_place(s, ascii_upper); }
 
 const char* sjis_find_char(const char* s, int c) {
     for (std::size_t i = 0;; ++i) {
@@ -97,10 +70,6 @@ const char* sjis_find_last_char(const char* s, int c) {
         if (is_sjis_pair(s, i)) ++i;
     }
 }
-
-int is_name_start(int c) { return c == '_' || is_ascii_letter(c); }
-
-int is_name_char(int c) { return c == '_' || is_ascii_letter(c) || is_ascii_digit(c); }
 
 const char* parse_invocation_prefix(const char* name, int* login, int* restricted) {
     if (login != nullptr) *login = 0;
@@ -123,10 +92,10 @@ const char* lookup_var_hook(const char* name, int length) {
     return var_lookup_hook != nullptr ? var_lookup_hook(name, length) : nullptr;
 }
 
-int assign_name_value(const char* name, const char* value, int name_length) {
+int assign_name_value(const char* name, std::string_view value, int name_length) {
     if (var_assign_hook == nullptr) return -1;
     std::string entry;
-    entry.reserve(static_cast<std::size_t>(name_length) + 1 + std::strlen(value));
+    entry.reserve(static_cast<std::size_t>(name_length) + 1 + value.size());
     entry.append(name, static_cast<std::size_t>(name_length));
     entry += '=';
     entry += value;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 constexpr std::uint8_t SJIS_KANA_A1 = 0x01;  // 0xA1-0xA5, single-byte katakana
 constexpr std::uint8_t SJIS_KANA_A6 = 0x02;  // 0xA6-0xDF, single-byte katakana
@@ -38,13 +39,10 @@ inline int is_sjis_pair(const char* s, std::size_t i) {
            is_sjis_trail(static_cast<unsigned char>(s[i + 1]));
 }
 
-char* copy_to_end(char* dst, const char* src);
-char* copy_n_to_end(char* dst, const char* src, std::size_t n);
 int compare_nocase(const char* a, const char* b);
 int compare_nocase_n(const char* a, const char* b, std::size_t n);
 void to_lower_in_place(char* s);
 void to_upper_in_place(char* s);
-void to_upper_in_place_n(char* s, std::size_t n);
 const char* sjis_find_char(const char* s, int c);
 const char* sjis_find_last_char(const char* s, int c);
 
@@ -52,8 +50,6 @@ inline int ascii_upper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : 
 inline int ascii_lower(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 inline bool is_ascii_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
-int is_name_start(int c);
-int is_name_char(int c);
 
 // Skips a leading `-` (login) and then an `r` or `R` (restricted).
 const char* parse_invocation_prefix(const char* name, int* login, int* restricted);
@@ -65,5 +61,6 @@ using var_lookup_fn = const char* (*)(const char* name, int length);
 using var_assign_fn = int (*)(std::string&& entry, int name_length);
 extern var_lookup_fn var_lookup_hook;
 extern var_assign_fn var_assign_hook;
+// Both give null or -1 while no hook is installed.
 const char* lookup_var_hook(const char* name, int length);
-int assign_name_value(const char* name, const char* value, int name_length);
+int assign_name_value(const char* name, std::string_view value, int name_length);

@@ -176,10 +176,6 @@ int scan(const string_vector& v, const char* name, int length, char terminator) 
 
 }  // namespace
 
-bool entry_has_name(const std::string& entry, const char* name, int length, char terminator) {
-    return same_name(entry, name, length, terminator);
-}
-
 int find_entry(const string_vector& v, const char* name, int length, char terminator) {
     if (length < 0) length = static_cast<int>(std::strlen(name));
     return scan(v, name, length, terminator);

@@ -120,10 +120,6 @@ private:
 int find_entry(const var_vector& v, const char* name, int length, char terminator);
 int find_entry(const string_vector& v, const char* name, int length, char terminator);
 
-// True when the first `length` bytes of `entry` are the name and the byte
-// after them is `terminator`.
-bool entry_has_name(const std::string& entry, const char* name, int length, char terminator);
-
 // Keeps the index of `v` in step after entry `position` was stored (appended
 // or replaced with the same name).
 void index_stored(const var_vector& v, int position);

@@ -93,12 +93,6 @@ void clear_unsettable_name(const char* name) {
         if (listed != nullptr && whole_name_is(name, length, listed)) listed = nullptr;
 }
 
-const char* vector_value(const var_vector& v, const char* name, int length) {
-    if (length < 0) length = static_cast<int>(std::strlen(name));
-    int i = find_entry(v, name, length, '=');
-    return i < 0 ? nullptr : v[i].c_str() + length + 1;
-}
-
 namespace {
 
 // Short names are looked up over and over (IFS before every command's field
@@ -180,32 +174,10 @@ void add_name(var_vector& list, const char* name, int length) {
     index_stored(list, static_cast<int>(list.size()) - 1);
 }
 
-namespace {
-
-// is_name_start and is_name_char as one table: every word of every command
-// is tested for an assignment.
-constexpr std::uint8_t NAME_START = 0x01;
-constexpr std::uint8_t NAME_CHAR = 0x02;
-
-struct name_classes {
-    std::uint8_t of[256] = {};
-    constexpr name_classes() {
-        for (unsigned c = 0; c < 256; ++c) {
-            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-            if (letter) of[c] = NAME_START | NAME_CHAR;
-            if (c >= '0' && c <= '9') of[c] = NAME_CHAR;
-        }
-    }
-};
-
-constexpr name_classes name_class;
-
-}  // namespace
-
 int identifier_length(const char* text, char terminator) {
-    if (!(name_class.of[static_cast<unsigned char>(text[0])] & NAME_START)) return 0;
+    if (!is_name_start(static_cast<unsigned char>(text[0]))) return 0;
     int n = 1;
-    while (name_class.of[static_cast<unsigned char>(text[n])] & NAME_CHAR) ++n;
+    while (is_name_char(static_cast<unsigned char>(text[n]))) ++n;
     if (text[n] == terminator) return n;
     if (text[n] == '\0') return -n;
     return 0;

@@ -26,10 +26,6 @@ void clear_unsettable_name(const char* name);
 constexpr int RESTRICTED_COUNT = 2;
 inline constexpr const char* restricted_names[RESTRICTED_COUNT] = {"PATH", "SHELL"};
 
-// Pointer just past the `=` of the entry for the name, or null. A negative
-// length means the whole NUL-terminated name.
-const char* vector_value(const var_vector& v, const char* name, int length = -1);
-
 // The value of a variable, pointing into the stored entry: valid until that
 // variable is next stored or removed; never freed by the caller.
 const char* get_var(const char* name, int length = -1);
@@ -41,6 +37,25 @@ void store_entry(var_vector& v, std::string&& s, int name_length);
 
 // Appends a copy of the first `length` bytes of `name` unless it is listed.
 void add_name(var_vector& list, const char* name, int length);
+
+// The identifier rule: a letter or `_`, then letters, digits and `_`. A
+// table, as every word of every command is tested for an assignment and
+// every parameter reference is scanned.
+struct name_classes {
+    static constexpr std::uint8_t START = 0x01;
+    static constexpr std::uint8_t CHAR = 0x02;
+    std::uint8_t of[256] = {};
+    constexpr name_classes() {
+        for (unsigned c = 0; c < 256; ++c) {
+            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+            if (letter) of[c] = START | CHAR;
+            if (c >= '0' && c <= '9') of[c] = CHAR;
+        }
+    }
+};
+inline constexpr name_classes name_class;
+inline bool is_name_start(unsigned char c) { return name_class.of[c] & name_classes::START; }
+inline bool is_name_char(unsigned char c) { return name_class.of[c] & name_classes::CHAR; }
 
 // n > 0: `text` starts with an identifier of n bytes followed by
 // `terminator`; -n: the identifier is followed by the end of the text; 0:

@@ -5,7 +5,7 @@
 
 #include "core/options.h"
 #include "core/state.h"
-#include "harness/stderr_capture.h"
+#include "harness/output_capture.h"
 
 namespace {
 

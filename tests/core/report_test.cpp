@@ -7,7 +7,7 @@
 #include "core/report.h"
 #include "core/state.h"
 #include "platform/dos.h"
-#include "harness/stderr_capture.h"
+#include "harness/output_capture.h"
 #include "vars/special.h"
 
 namespace {

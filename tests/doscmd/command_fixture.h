@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "harness/harness.h"
+#include "harness/output_capture.h"
 #include "platform/dos.h"
 #include "support/string_vector.h"
 
@@ -21,50 +22,38 @@ struct output {
     std::string err;
 };
 
-// Points descriptors 0, 1 and 2 at files for one command.
+// Points descriptor 0 at a file holding `input`, and captures 1 and 2, for
+// one command.
 class captured_streams {
 public:
     explicit captured_streams(const std::string& input) {
-        stream_flush(dos_stdout);
-        stream_flush(dos_stderr);
-        for (int fd = 0; fd < 3; ++fd) {
-            saved_[fd] = dup(fd);
-            std::FILE* file = std::tmpfile();
-            files_[fd] = file;
-            if (fd == 0) {
-                std::fwrite(input.data(), 1, input.size(), file);
-                std::fflush(file);
-                std::rewind(file);
-            }
-            dup2(fileno(file), fd);
-        }
+        saved_input_ = dup(0);
+        input_ = std::tmpfile();
+        std::fwrite(input.data(), 1, input.size(), input_);
+        std::fflush(input_);
+        std::rewind(input_);
+        dup2(fileno(input_), 0);
     }
+    ~captured_streams() {
+        dup2(saved_input_, 0);
+        close(saved_input_);
+        std::fclose(input_);
+    }
+    captured_streams(const captured_streams&) = delete;
+    captured_streams& operator=(const captured_streams&) = delete;
+
     output finish() {
-        stream_flush(dos_stdout);
-        stream_flush(dos_stderr);
-        output result{read_back(1), read_back(2)};
-        for (int fd = 0; fd < 3; ++fd) {
-            dup2(saved_[fd], fd);
-            close(saved_[fd]);
-            std::fclose(files_[fd]);
-        }
+        output result{out_.text(), err_.text()};
+        out_.restore();
+        err_.restore();
         return result;
     }
 
 private:
-    std::string read_back(int fd) {
-        std::string text;
-        lseek(fd, 0, SEEK_SET);
-        char buffer[4096];
-        for (;;) {
-            ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n <= 0) break;
-            text.append(buffer, static_cast<std::size_t>(n));
-        }
-        return harness::from_crlf(text);
-    }
-    int saved_[3] = {-1, -1, -1};
-    std::FILE* files_[3] = {};
+    int saved_input_ = -1;
+    std::FILE* input_ = nullptr;
+    harness::output_capture out_{1};
+    harness::output_capture err_{2};
 };
 
 // Splits a command line at blanks into words (word 0 the command).

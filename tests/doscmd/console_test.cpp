@@ -8,22 +8,16 @@
 
 #include "harness/case_file.h"
 #include "harness/harness.h"
+#include "harness/terminal_test.h"
 
 namespace {
 
-class ConsoleCommands : public ::testing::Test {
+class ConsoleCommands : public harness::terminal_test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(session.start(drive, options));
-        ASSERT_TRUE(session.wait_for("$ ")) << harness::visible(session.output());
-    }
     void TearDown() override {
         session.send("exit 0\n");
         session.finish();
     }
-    harness::temp_drive drive;
-    harness::run_options options;
-    harness::pty_session session;
 };
 
 TEST_F(ConsoleCommands, CopyConStopsAtControlZ) {

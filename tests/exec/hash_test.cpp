@@ -2,8 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "exec/hash.h"
-#include "exec_test_util.h"
 #include "exec/search.h"
+#include "harness/output_capture.h"
+#include "platform/dos.h"
 
 namespace {
 
@@ -56,9 +57,9 @@ TEST_F(HashTable, NewEntriesGoToTheHeadOfTheirChain) {
     add(b.c_str(), "B.COM", 1, SEARCH_HASHED);
     EXPECT_EQ(command_hash->buckets[hash_bucket("a")]->name, b);
 
-    exec_test::captured_stdout out;
+    harness::output_capture out(1);
     hash_list();
-    EXPECT_EQ(out.finish(),
+    EXPECT_EQ(out.text(),
               "hits    cost    command\n"
               "0       1       B.COM\n"
               "0       1       A.COM\n");
@@ -66,15 +67,15 @@ TEST_F(HashTable, NewEntriesGoToTheHeadOfTheirChain) {
 
 TEST_F(HashTable, ListingLayout) {
     {
-        exec_test::captured_stdout out;
+        harness::output_capture out(1);
         hash_list();
-        EXPECT_EQ(out.finish(), "hits    cost    command\n");
+        EXPECT_EQ(out.text(), "hits    cost    command\n");
     }
     add("near", ".\\NEAR.COM", 0, SEARCH_HASHED | SEARCH_RELATIVE, 12);
     add("far", "C:\\BIN\\FAR.EXE", 3, SEARCH_HASHED | SEARCH_EXE, 2);
-    exec_test::captured_stdout out;
+    harness::output_capture out(1);
     hash_list();
-    std::string text = out.finish();
+    std::string text = out.text();
     EXPECT_NE(text.find("\n12*     0       .\\NEAR.COM\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\n2       3       C:\\BIN\\FAR.EXE\n"), std::string::npos) << text;
 }

@@ -13,6 +13,7 @@
 
 #include "exec/program.h"
 #include "harness/harness.h"
+#include "harness/terminal_test.h"
 
 namespace {
 
@@ -78,13 +79,10 @@ TEST(HostPrograms, ExitCodesOfNativeProgramsAndScripts) {
     EXPECT_EQ(harness::from_crlf(r.out), "1\n0\n2:a b c\n7\n");
 }
 
-TEST(HostPrograms, CtrlCInAPipelineLeavesNoTemporaryFile) {
-    harness::temp_drive drive;
+class HostProgramsAtTheTerminal : public harness::terminal_test {};
+
+TEST_F(HostProgramsAtTheTerminal, CtrlCInAPipelineLeavesNoTemporaryFile) {
     drive.write_program("SLEEPY.EXE", "sleep 3\necho late\n");
-    harness::run_options options;
-    harness::pty_session session;
-    ASSERT_TRUE(session.start(drive, options));
-    ASSERT_TRUE(session.wait_for("$ "));
 
     // A loop of the shell's own, interrupted while it fills a stage.
     session.send("while :; do :; done | dtype nosuch\n");

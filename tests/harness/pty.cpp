@@ -11,26 +11,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "child.h"
 #include "harness.h"
 
 namespace harness {
-
-namespace {
-
-long clock_ms() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
-}
-
-std::vector<char*> pointers_to(std::vector<std::string>& strings) {
-    std::vector<char*> pointers;
-    for (std::string& s : strings) pointers.push_back(s.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-}  // namespace
 
 pty_session::~pty_session() {
     if (pid_ > 0) {
@@ -41,11 +25,8 @@ pty_session::~pty_session() {
 }
 
 bool pty_session::start(temp_drive& drive, const run_options& options) {
-    std::vector<std::string> args{options.argv0};
-    args.insert(args.end(), options.args.begin(), options.args.end());
-    std::vector<std::string> env;
-    if (options.env.count("DOSSH_DRIVES") == 0) env.push_back("DOSSH_DRIVES=" + drive.drives_setting());
-    for (const auto& [name, value] : options.env) env.push_back(name + "=" + value);
+    std::vector<std::string> args = arguments_of(options);
+    std::vector<std::string> env = environment_of(drive, options);
     std::vector<char*> argv = pointers_to(args);
     std::vector<char*> envp = pointers_to(env);
     std::string cwd = drive.host_path(options.cwd);
@@ -99,32 +80,32 @@ bool pty_session::read_some(int timeout_ms) {
 }
 
 bool pty_session::wait_for(const std::string& text, int timeout_ms) {
-    long deadline = clock_ms() + timeout_ms;
+    long deadline = now_ms() + timeout_ms;
     for (;;) {
         std::size_t found = output_.find(text, consumed_);
         if (found != std::string::npos) {
             consumed_ = found + text.size();
             return true;
         }
-        long left = deadline - clock_ms();
+        long left = deadline - now_ms();
         if (left <= 0 || !read_some(static_cast<int>(left))) return false;
     }
 }
 
 int pty_session::finish(int timeout_ms) {
     if (pid_ <= 0) return status_;
-    long deadline = clock_ms() + timeout_ms;
+    long deadline = now_ms() + timeout_ms;
     for (;;) {
         int raw = 0;
         pid_t done = waitpid(pid_, &raw, WNOHANG);
         if (done == pid_) {
             pid_ = -1;
-            status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            status_ = decode_status(raw);
             while (read_some(0)) {
             }
             return status_;
         }
-        long left = deadline - clock_ms();
+        long left = deadline - now_ms();
         if (left <= 0) return -1;
         // Drain output so the shell never blocks on a full terminal buffer.
         if (!read_some(left < 50 ? static_cast<int>(left) : 50)) usleep(10000);

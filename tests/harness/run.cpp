@@ -9,32 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "child.h"
 #include "harness.h"
 
 namespace harness {
 
 namespace {
-
-long now_ms() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
-}
-
-std::vector<std::string> environment_of(temp_drive& drive, const run_options& options) {
-    std::vector<std::string> env;
-    // A case may give its own (malformed) DOSSH_DRIVES.
-    if (options.env.count("DOSSH_DRIVES") == 0) env.push_back("DOSSH_DRIVES=" + drive.drives_setting());
-    for (const auto& [name, value] : options.env) env.push_back(name + "=" + value);
-    return env;
-}
-
-std::vector<char*> pointers_to(std::vector<std::string>& strings) {
-    std::vector<char*> pointers;
-    for (std::string& s : strings) pointers.push_back(s.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
 
 [[noreturn]] void exec_shell(temp_drive& drive, const run_options& options,
                              std::vector<std::string>& args, std::vector<std::string>& env) {
@@ -50,19 +30,12 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
     _exit(127);
 }
 
-int decode_status(int raw) {
-    if (WIFEXITED(raw)) return WEXITSTATUS(raw);
-    if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
-    return -1;
-}
-
 }  // namespace
 
 run_result run_shell(temp_drive& drive, const run_options& options) {
     run_result result;
     // Everything the child needs is built before fork.
-    std::vector<std::string> args{options.argv0};
-    args.insert(args.end(), options.args.begin(), options.args.end());
+    std::vector<std::string> args = arguments_of(options);
     std::vector<std::string> env = environment_of(drive, options);
 
     // Standard input is a regular file outside the drives (or /dev/null), so

@@ -103,11 +103,6 @@ TEST(tree, navigation_from_inside_a_construct) {
     EXPECT_EQ(enclosing_construct(clause), parsed.root.get());
     EXPECT_EQ(clause_keyword(parsed.root.get()), -1);  // a holder is no clause
     EXPECT_EQ(enclosing_construct(parsed.root.get()), nullptr);
-
-    EXPECT_EQ(clause_body(clause, KEYWORD_DO), clause->body.record->body.get());
-    dos_errno = 0;
-    EXPECT_EQ(clause_body(clause, KEYWORD_WHILE), nullptr);
-    EXPECT_EQ(dos_errno, 22);
 }
 
 TEST(tree, free_tree_empties_the_node_and_keeps_the_error_number) {

@@ -101,14 +101,13 @@ TEST_F(TerminalInputOnly, CtrlCEndsANonInteractiveShell) {
 // The body lines of a here-document whose file cannot be made are never run
 // as commands, not even from a file read by `.` at the terminal. Drive P:
 // lies on a file system that takes no new files.
-TEST(InteractiveHereDocument, ABodyWithoutItsFileIsNeverRun) {
-    harness::temp_drive drive;
+class InteractiveHereDocument : public harness::terminal_test {
+protected:
+    InteractiveHereDocument() { options.env["DOSSH_DRIVES"] = drive.drives_setting() + ";P=/proc"; }
+};
+
+TEST_F(InteractiveHereDocument, ABodyWithoutItsFileIsNeverRun) {
     drive.write_file("H.BAT", "cat <<E\necho body\nE\necho after\n");
-    harness::run_options options;
-    options.env["DOSSH_DRIVES"] = drive.drives_setting() + ";P=/proc";
-    harness::pty_session session;
-    ASSERT_TRUE(session.start(drive, options));
-    ASSERT_TRUE(session.wait_for("$ ")) << harness::visible(session.output());
     session.send("P:\n");
     ASSERT_TRUE(session.wait_for("$ ")) << harness::visible(session.unread());
     session.send(". C:\\h.bat\n");

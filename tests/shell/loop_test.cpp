@@ -10,7 +10,7 @@
 #include "shell/loop.h"
 #include "core/options.h"
 #include "core/state.h"
-#include "harness/stderr_capture.h"
+#include "harness/output_capture.h"
 #include "vars/special.h"
 
 namespace {

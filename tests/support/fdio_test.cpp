@@ -51,9 +51,6 @@ TEST(Fdio, CloseHelpersSpareTheStandardDescriptors) {
     close_unless_standard(fd);
     EXPECT_EQ(dos_errno, 13);
     EXPECT_NE(is_descriptor_open(fd), 0);
-    close_stream_unless_standard(dos_stdout);
-    close_stream_unless_standard(nullptr);
-    EXPECT_GE(stream_fd(dos_stdout), 0);
 }
 
 TEST(Fdio, MoveDescriptorHigh) {
@@ -157,8 +154,6 @@ TEST(Fdio, StreamOutput) {
 }
 
 TEST(Memory, ExhaustionEndsTheShell) {
-    EXPECT_EXIT(checked_alloc(0), ::testing::ExitedWithCode(2), "malloc\\(\\): memory allocation error");
-    EXPECT_EXIT(checked_realloc(nullptr, 0), ::testing::ExitedWithCode(2), "realloc\\(\\): memory allocation error");
     // The new-handler that operator new calls when the heap is exhausted.
     EXPECT_EXIT(
         {
@@ -166,15 +161,6 @@ TEST(Memory, ExhaustionEndsTheShell) {
             std::get_new_handler()();
         },
         ::testing::ExitedWithCode(2), "malloc\\(\\): memory allocation error");
-    // A 16-bit capacity that would pass 65535 bytes.
-    EXPECT_EXIT(
-        {
-            static char* volatile buffer;  // still held when the shell ends
-            std::uint16_t capacity = 0;
-            buffer = grow_buffer(nullptr, 0, &capacity);
-            buffer = grow_buffer(buffer, 40000, &capacity);
-        },
-        ::testing::ExitedWithCode(2), "realloc\\(\\): memory allocation error");
 }
 
 }  // namespace

@@ -93,6 +93,9 @@ TEST(Path, Pieces) {
     EXPECT_EQ(dot_name_kind(".."), 1);
     EXPECT_EQ(dot_name_kind("..."), 0);
     EXPECT_EQ(dot_name_kind(".x"), 0);
+    EXPECT_TRUE(has_wildcard("SUB\\*.TXT"));
+    EXPECT_TRUE(has_wildcard("A?"));
+    EXPECT_FALSE(has_wildcard("[AB].TXT"));  // brackets are the shell's, not DOS's
 
     char buffer[8];
     EXPECT_STREQ((make_drive_prefix(buffer, 'D', '\\'), buffer), "D:\\");

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "platform/dos.h"
-#include "support/memory.h"
 #include "support/strings.h"
 
 namespace {
@@ -56,26 +55,10 @@ TEST(Strings, CaseMappingLeavesDoubleBytesAlone) {
     EXPECT_STREQ(text, "AB\x83" "a" "CD");
     to_lower_in_place(text);
     EXPECT_STREQ(text, "ab\x83" "a" "cd");
-    char counted[] = "\x83" "abcd";
-    to_upper_in_place_n(counted, 2);  // the pair counts as one character
-    EXPECT_STREQ(counted, "\x83" "aBcd");
     to_upper_in_place(nullptr);
     char high[] = "\xA0t\xA0";
     to_upper_in_place(high);
     EXPECT_STREQ(high, "\xA0T\xA0");
-}
-
-TEST(Strings, CopiesAndNames) {
-    char buffer[16];
-    char* end = copy_to_end(buffer, "abc");
-    EXPECT_EQ(end, buffer + 3);
-    end = copy_n_to_end(end, "defgh", 2);
-    EXPECT_STREQ(buffer, "abcde");
-    EXPECT_EQ(*end, '\0');
-    EXPECT_TRUE(is_name_start('_'));
-    EXPECT_FALSE(is_name_start('1'));
-    EXPECT_TRUE(is_name_char('1'));
-    EXPECT_FALSE(is_name_char('\xC1'));
 }
 
 TEST(Strings, InvocationPrefix) {
@@ -110,32 +93,6 @@ TEST(Strings, AssignThroughHook) {
     EXPECT_EQ(assigned_length, 3);
     var_assign_hook = nullptr;
     EXPECT_EQ(lookup_var_hook("X", 1), nullptr);
-}
-
-TEST(Memory, DuplicatesAndBuffers) {
-    EXPECT_EQ(checked_strdup(nullptr), nullptr);
-    char* three = checked_strndup("abcdef", 3);
-    EXPECT_STREQ(three, "abc");
-    checked_free(three);
-    char* whole = checked_strndup("ab", 10);
-    EXPECT_STREQ(whole, "ab");
-    checked_free(whole);
-
-    std::uint16_t capacity = 0;
-    char* buffer = grow_buffer(nullptr, 0, &capacity);
-    EXPECT_EQ(capacity, 32);
-    std::memset(buffer, 'x', 32);
-    buffer = grow_buffer(buffer, 31, &capacity);
-    EXPECT_EQ(capacity, 64);
-    EXPECT_EQ(buffer[31], 'x');  // the contents move with the block
-    buffer = static_cast<char*>(checked_realloc(buffer, 8));
-    EXPECT_EQ(buffer[7], 'x');
-    checked_free(buffer);
-
-    dos_errno = 13;
-    checked_free(checked_alloc(1));
-    checked_free(nullptr);
-    EXPECT_EQ(dos_errno, 13);
 }
 
 }  // namespace

@@ -6,21 +6,20 @@
 #include <string>
 
 #include "harness/harness.h"
+#include "harness/terminal_test.h"
 
 namespace {
 
-class Interactive : public ::testing::Test {
+class Interactive : public harness::terminal_test {
 protected:
-    void SetUp() override { ASSERT_TRUE(shell.start(drive, {})); ASSERT_TRUE(prompt()); }
-
-    bool prompt() { return shell.wait_for("$ "); }
+    bool prompt() { return session.wait_for("$ "); }
     // The text between the line as the terminal shows it and the prompt
     // that follows.
     std::string output_of(const std::string& line) {
-        std::size_t start = shell.output().size() - shell.unread().size();
-        shell.send(line + "\n");
+        std::size_t start = session.output().size() - session.unread().size();
+        session.send(line + "\n");
         if (!prompt()) return "(no prompt after: " + line + ")";
-        std::string text = shell.output().substr(start);
+        std::string text = session.output().substr(start);
         text = harness::from_crlf(text.substr(0, text.size() - 2));
         if (text.rfind(line + "\n", 0) != 0) return "(not shown: " + line + ") " + text;
         return text.substr(line.size() + 1);
@@ -31,53 +30,50 @@ protected:
     void wait_for_loop() {
         for (int i = 0; i < 1000 && !drive.exists("mark"); ++i) usleep(10000);
     }
-
-    harness::temp_drive drive;
-    harness::pty_session shell;
 };
 
 TEST_F(Interactive, CtrlCAtThePromptAbandonsTheLine) {
-    shell.send("echo never");
-    shell.send("\x03");
+    session.send("echo never");
+    session.send("\x03");
     // The cursor stood after the typed text: a newline, then the prompt.
-    ASSERT_TRUE(shell.wait_for("\r\n$ "));
+    ASSERT_TRUE(session.wait_for("\r\n$ "));
     EXPECT_EQ(output_of("echo still here"), "still here\n");
-    shell.send("exit 0\n");
-    EXPECT_EQ(shell.finish(), 0);
-    EXPECT_EQ(harness::from_crlf(shell.output()).find("\nnever"), std::string::npos);
+    session.send("exit 0\n");
+    EXPECT_EQ(session.finish(), 0);
+    EXPECT_EQ(harness::from_crlf(session.output()).find("\nnever"), std::string::npos);
 }
 
 TEST_F(Interactive, TrappedCtrlCAtThePromptRunsTheActionAtOnce) {
     EXPECT_EQ(output_of("trap 'echo hit' 2"), "");
-    shell.send("echo never");
-    shell.send("\x03");
-    ASSERT_TRUE(shell.wait_for("hit"));
-    ASSERT_TRUE(shell.wait_for("\r\n$ "));
+    session.send("echo never");
+    session.send("\x03");
+    ASSERT_TRUE(session.wait_for("hit"));
+    ASSERT_TRUE(session.wait_for("\r\n$ "));
     EXPECT_EQ(output_of("trap"), "2: echo hit\n");
 }
 
 TEST_F(Interactive, CtrlCStopsARunningLoop) {
-    shell.send("while :; do : >mark; done; echo not reached\n");
+    session.send("while :; do : >mark; done; echo not reached\n");
     wait_for_loop();
-    shell.send("\x03");
+    session.send("\x03");
     ASSERT_TRUE(prompt());
     EXPECT_EQ(output_of("echo $?"), "130\n");
 }
 
 TEST_F(Interactive, IgnoringCtrlCStillStopsTheList) {
     EXPECT_EQ(output_of("trap '' 2"), "");
-    shell.send("while :; do : >mark; done; echo not reached\n");
+    session.send("while :; do : >mark; done; echo not reached\n");
     wait_for_loop();
-    shell.send("\x03");
+    session.send("\x03");
     ASSERT_TRUE(prompt());
     EXPECT_EQ(output_of("echo $?"), "130\n");
 }
 
 TEST_F(Interactive, ExitTrapRunsOnceWhenItsActionExits) {
     EXPECT_EQ(output_of("trap 'echo bye; exit 5' 0"), "");
-    shell.send("exit 1\n");
-    EXPECT_EQ(shell.finish(), 5);
-    std::string all = harness::from_crlf(shell.output());
+    session.send("exit 1\n");
+    EXPECT_EQ(session.finish(), 5);
+    std::string all = harness::from_crlf(session.output());
     std::size_t first = all.find("\nbye");
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(all.find("\nbye", first + 1), std::string::npos);
@@ -86,10 +82,10 @@ TEST_F(Interactive, ExitTrapRunsOnceWhenItsActionExits) {
 TEST_F(Interactive, UntrappedAlarmEndsTheShell) {
     drive.write_program("ALARM.COM", "kill -ALRM $PPID\nsleep 1\n");
     EXPECT_EQ(output_of("trap 'echo bye' 0"), "");
-    shell.send("alarm; echo not reached\n");
-    ASSERT_TRUE(shell.wait_for("Alarm call"));
-    shell.finish();
-    std::string rest = harness::from_crlf(shell.unread());
+    session.send("alarm; echo not reached\n");
+    ASSERT_TRUE(session.wait_for("Alarm call"));
+    session.finish();
+    std::string rest = harness::from_crlf(session.unread());
     EXPECT_NE(rest.find("bye"), std::string::npos);
     EXPECT_EQ(rest.find("not reached"), std::string::npos);
 }

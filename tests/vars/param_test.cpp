@@ -4,13 +4,13 @@
 
 #include "core/options.h"
 #include "core/state.h"
+#include "harness/output_capture.h"
 #include "expand/expand.h"
 #include "expand/param.h"
 #include "platform/dos.h"
 #include "support/strings.h"
 #include "vars/special.h"
 #include "vars/vars.h"
-#include "stderr_capture.h"
 
 namespace {
 
@@ -176,7 +176,9 @@ TEST_F(expansion, assignment_modifier) {
     // Exported names stay exported through it.
     add_name(export_names, "W", 1);
     expand("${W=1}", C);
-    EXPECT_STREQ(vector_value(env_table, "W"), "1");
+    const int w = find_entry(env_table, "W", 1, '=');
+    ASSERT_GE(w, 0);
+    EXPECT_EQ(env_table[w], "W=1");
     // A refused assignment fails the word.
     add_name(readonly_names, "R", 1);
     stderr_capture capture;
@@ -199,10 +201,10 @@ TEST_F(expansion, question_modifier_messages) {
         const char* word;
         const char* message;
     } rows[] = {
-        {"${U?}", "U: parameter null or not set\r\n"},
-        {"${U?gone}", "U: gone\r\n"},
-        {"${E:?'is empty'}", "E: is empty\r\n"},
-        {"${U?$HOME}", "U: \\home\\me\r\n"},
+        {"${U?}", "U: parameter null or not set\n"},
+        {"${U?gone}", "U: gone\n"},
+        {"${E:?'is empty'}", "E: is empty\n"},
+        {"${U?$HOME}", "U: \\home\\me\n"},
     };
     for (const row& r : rows) {
         stderr_capture capture;
@@ -307,19 +309,6 @@ TEST(protect, values_and_counts) {
         EXPECT_EQ(out, std::string(">") + r.expected) << r.value;
         EXPECT_EQ(protect_value(nullptr, r.value, r.flags), std::string(r.expected).size());
     }
-}
-
-TEST(join, words) {
-    std::string out = "x";
-    EXPECT_FALSE(join_words(nullptr, ' ', out));
-    string_vector none;
-    EXPECT_TRUE(join_words(&none, ' ', out));
-    EXPECT_EQ(out, "");
-    string_vector words = {"a", "b c", ""};
-    EXPECT_TRUE(join_words(&words, ' ', out));
-    EXPECT_EQ(out, "a b c ");
-    EXPECT_TRUE(join_words(&words, 0, out));
-    EXPECT_EQ(out, "ab c");
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "core/options.h"
 #include "core/state.h"
+#include "harness/output_capture.h"
 #include "platform/dos.h"
 #include "vars/special.h"
 #include "vars/vars.h"
-#include "stderr_capture.h"
 
 namespace {
 
@@ -26,7 +27,11 @@ struct variables : testing::Test {
         unsettable_names[2] = "PS2";
         unsettable_names[3] = "IFS";
     }
-    static const char* env(const char* name) { return vector_value(env_table, name); }
+    static const char* env(const char* name) {
+        const int length = static_cast<int>(std::strlen(name));
+        const int i = find_entry(env_table, name, length, '=');
+        return i < 0 ? nullptr : env_table[i].c_str() + length + 1;
+    }
     static int assign(const char* entry) { return assign_var(std::string(entry)); }
 };
 
@@ -40,6 +45,10 @@ TEST_F(variables, identifier_length_cases) {
         {"9ab=", '=', 0},  {"a-b=", '=', 0}, {"", '=', 0},     {"\x81\x40=", '=', 0},
     };
     for (const row& r : rows) EXPECT_EQ(identifier_length(r.text, r.terminator), r.expected) << r.text;
+    EXPECT_TRUE(is_name_start('_'));
+    EXPECT_FALSE(is_name_start('1'));
+    EXPECT_TRUE(is_name_char('1'));
+    EXPECT_FALSE(is_name_char('\xC1'));
 }
 
 TEST_F(variables, imported_names_keep_case_until_stored) {
