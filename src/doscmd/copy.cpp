@@ -614,6 +614,8 @@ std::int16_t copy(int word_count, const string_vector& words) {
         result = copy_each(parts[0], target, count);
     }
 
+    // A copy stopped by Ctrl-C, also at the Overwrite question, failed.
+    if (copy_settings & COPY_ABORTED) result = 1;
     if (!(copy_settings & COPY_ABORTED)) shell_printf("%9d file(s) copied\n", count);
     stream_flush(dos_stdout);
     return static_cast<std::int16_t>(result);

@@ -12,6 +12,7 @@
 #include "support/format.h"
 #include "support/strings.h"
 #include "vars/special.h"
+#include "support/memory.h"
 
 expansion_hook_set expansion_hooks = {};
 
@@ -413,6 +414,7 @@ int expand_parameter(std::string& out, const char* dollar, const char* limit, ex
 }
 
 int expand_word(std::string_view word, expand_flags flags, std::string& result) {
+    check_stack();
     result.clear();
     if (is_literal(word)) {
         result.assign(word);

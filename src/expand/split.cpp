@@ -7,6 +7,7 @@
 
 #include "expand/classify.h"
 #include "support/strings.h"
+#include "support/memory.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ std::int16_t split_fields(std::int16_t count, string_vector& words, const char* 
         first.erase(0, static_cast<std::size_t>(first_start));
         words.insert(words.begin() + static_cast<std::ptrdiff_t>(index) + 1,
                      std::make_move_iterator(fields.begin()), std::make_move_iterator(fields.end()));
-        count = static_cast<std::int16_t>(count + fields.size());
+        count = checked_count(static_cast<std::size_t>(count) + fields.size());
         index += 1 + fields.size();
     }
     return count;

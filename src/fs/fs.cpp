@@ -15,8 +15,6 @@ namespace {
 constexpr unsigned STATUS_MASK = 0x37;
 constexpr unsigned LISTING_MASK = 0x3F;
 
-constexpr std::uint16_t OWNER_BITS = MODE_READ | MODE_WRITE | MODE_EXECUTE;
-
 char upper_letter(int c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
 
 // The last component of a path, platform style: both separators count and

@@ -87,6 +87,17 @@ char* checked_strndup(const char* text, std::size_t n) {
     return copy;
 }
 
+void check_stack() {
+    // Enough for the deepest stretch between two checks.
+    constexpr std::size_t reserve = 64u << 10;
+    if (dos_stack_left() < reserve) alloc_failure("malloc()");
+}
+
+std::int16_t checked_count(std::size_t count) {
+    if (count > MAX_COUNT) alloc_failure("malloc()");
+    return static_cast<std::int16_t>(count);
+}
+
 namespace {
 
 // Doubling a 16-bit capacity past 32768 would wrap to 0 and never end; the
