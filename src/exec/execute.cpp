@@ -714,6 +714,16 @@ std::int16_t run_command_words(command_node* node) {
     if (option_xtrace && record->word_count > 0) trace_command(record);
 
     std::int16_t status = dispatch_command(node, cls, reference);
+    // Output the command could not write (a full disk) makes it fail,
+    // whatever command it was; a program wrote its own.
+    if (cls != CLASS_PROGRAM && cls != CLASS_NONE) {
+        stream_flush(dos_stdout);
+        if (const int error = standard_output_error(); error != 0 && status == 0) {
+            dos_errno = error;
+            report_errno(nullptr, record->word_count > 0 ? record->words[0].c_str() : nullptr);
+            status = 1;
+        }
+    }
     settle_streams();
     return status;
 }

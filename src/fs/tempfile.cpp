@@ -69,6 +69,9 @@ int make_temp_file(char* buffer) {
 
 int remove_temp_file(const char* name) {
     const int result = dos_unlink(name);
+    // A file that could not be deleted stays listed: the way out of the
+    // shell tries again.
+    if (result < 0 && dos_errno != DOS_ENOENT) return result;
     for (auto it = live_temp_files.begin(); it != live_temp_files.end(); ++it) {
         if (*it == name) {
             live_temp_files.erase(it);

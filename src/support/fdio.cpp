@@ -166,3 +166,9 @@ void close_console_stream(std::int16_t* fd_slot, dos_stream** stream_slot) {
     *fd_slot = -1;
     *stream_slot = nullptr;
 }
+
+int standard_output_error() {
+    const int error = stream_error(dos_stdout);
+    stream_clear_error(dos_stdout);
+    return error == DOS_EBADF ? 0 : error;
+}
