@@ -263,6 +263,9 @@ int dos_process_id();  // masked to 15 bits
 std::size_t dos_stack_left();
 
 [[noreturn]] void dos_exit(int status);  // flushes the standard streams
+// Test-only: a hook that dos_exit calls instead of ending the process (it
+// must not return), so that a fuzzing run keeps its process. Null: none.
+void dos_set_exit_hook(void (*hook)(int status));
 // Registers a handler that every normal exit runs (dos_exit, the end of
 // main), also the one after an allocation failure; 0 or -1.
 int dos_at_exit(void (*handler)());

@@ -228,7 +228,14 @@ int dos_at_exit(void (*handler)()) {
     return std::atexit(handler) == 0 ? 0 : fail_with(DOS_ENOMEM);
 }
 
+namespace {
+void (*exit_hook)(int status) = nullptr;
+}  // namespace
+
+void dos_set_exit_hook(void (*hook)(int status)) { exit_hook = hook; }
+
 void dos_exit(int status) {
     stream_flush_all();
+    if (exit_hook) exit_hook(status);
     std::exit(status & 0xFF);
 }
