@@ -322,7 +322,7 @@ int target_name(copy_target& target, const copy_part& part, const char* match) {
 // All sources go into one target. Every part is expanded before the target
 // is opened, so a target that is also a source is refused before it could
 // be truncated, and a target created here is never read as a source.
-int concatenate(std::vector<copy_part>& parts, copy_target& target, int& count) {
+int concatenate(std::vector<copy_part>& parts, copy_target& target, std::int32_t& count) {
     if (!(copy_settings & MODE_MASK)) copy_settings |= COPY_ASCII;
     const copy_part* first = nullptr;
     for (copy_part& part : parts) {
@@ -397,7 +397,7 @@ int concatenate(std::vector<copy_part>& parts, copy_target& target, int& count) 
     return result;
 }
 
-int copy_each(copy_part& part, copy_target& target, int& count) {
+int copy_each(copy_part& part, copy_target& target, std::int32_t& count) {
     if (int found = match_names(part.name.c_str(), part.matches); found <= 0) {
         if (found == 0) report_command_error(part.name.c_str(), DOS_MSG_FILE_NOT_FOUND);
         return 1;
@@ -622,7 +622,7 @@ std::int16_t copy(int word_count, const string_vector& words) {
 
     bool wildcards = parts.size() == 1 && has_wildcards(parts[0].name);
     if (parts.size() > 1 || wildcards) copy_settings |= COPY_SEVERAL;
-    int count = 0;
+    std::int32_t count = 0;
     int result;
     if (parts.size() > 1 || (wildcards && target.kind == TARGET_FIXED)) {
         result = concatenate(parts, target, count);
@@ -638,7 +638,8 @@ std::int16_t copy(int word_count, const string_vector& words) {
         report_system_error(nullptr);
         result = 1;
     }
-    if (!(copy_settings & COPY_ABORTED)) shell_printf("%9d file(s) copied\n", count);
+    // A 32-bit count: more files than a 16-bit one holds may be copied.
+    if (!(copy_settings & COPY_ABORTED)) shell_printf("%9ld file(s) copied\n", count);
     stream_flush(dos_stdout);
     return static_cast<std::int16_t>(result);
 }

@@ -106,6 +106,9 @@ TEST(Limits, TenThousandFunctions) {
 // A shell under an address-space limit: doubling a variable until memory
 // runs out ends in the allocation failure, not in a crash.
 TEST(Limits, RunningOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
     harness::temp_drive drive;
     drive.write_file("LIMIT.SH", std::string("ulimit -v 262144\nexec ") + DOSSH_BINARY + " \"$@\"\n");
     harness::run_options options;
