@@ -101,7 +101,7 @@ TEST(Faults, EveryFailurePointOfEveryScenario) {
 
         for (const fault_op& op : fault_ops) {
             int& points = matrix.back().second.emplace_back(0);
-            for (int n = 1; n <= 60; ++n) {
+            for (int n = 1; n <= 400; ++n) {
                 harness::temp_drive drive;
                 set_up(drive);
                 const std::string log = drive.base() + "/fault.log";
