@@ -93,6 +93,24 @@ TEST(Limits, TableOfLimits) {
     }
 }
 
+// n * n variables made by eval.
+std::string variables(int n) {
+    std::string list;
+    for (int i = 0; i < n; ++i) list += " a" + std::to_string(i);
+    return "for a in" + list + "; do for b in" + list + "; do eval \"v_${a}_$b=$a\"; done; done; echo $v_a1_a2\n";
+}
+
+TEST(Limits, VariablesUpToTheCount) {
+    harness::temp_drive drive;
+    harness::run_result r = run_script(drive, variables(180));  // 32,400
+    EXPECT_EQ(r.out, "a1\r\n");
+    EXPECT_EQ(r.status, 0);
+    r = run_script(drive, variables(190));  // 36,100: more than a 16-bit count
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, ALLOCATION_ERROR);
+    EXPECT_EQ(r.status, 2);
+}
+
 TEST(Limits, TenThousandFunctions) {
     harness::temp_drive drive;
     std::string script;
