@@ -258,8 +258,9 @@ std::int32_t dos_mktime(const dos_local_time* local);          // -1 when out of
 
 int dos_process_id();  // masked to 15 bits
 
-// Bytes of stack left below the caller's frame (the runtime's stackavail).
-// The first call marks the top of the stack; start-up makes it early.
+// Bytes of stack left below the caller's frame (the runtime's stackavail),
+// less a margin the platform keeps for deep library calls. The first call
+// marks the top of the stack; start-up makes it early.
 std::size_t dos_stack_left();
 
 [[noreturn]] void dos_exit(int status);  // flushes the standard streams

@@ -88,8 +88,9 @@ char* checked_strndup(const char* text, std::size_t n) {
 }
 
 void check_stack() {
-    // Enough for the deepest stretch between two checks.
-    constexpr std::size_t reserve = 64u << 10;
+    // A few frames of the shell's own; the platform keeps the margin for
+    // whatever runs between two checks.
+    constexpr std::size_t reserve = 4u << 10;
     if (dos_stack_left() < reserve) alloc_failure("malloc()");
 }
 

@@ -212,7 +212,9 @@ std::size_t dos_stack_left() {
     if (top == nullptr) {
         top = here;
         // What lies above the first caller (the environment, the frames
-        // before it) and guard pages take their share: a quarter is kept.
+        // before it), guard pages and the frames between two checks of the
+        // shell (larger under the sanitizers) take their share: a quarter
+        // is kept.
         rlimit limit{};
         std::size_t total = 8u << 20;
         if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
