@@ -14,6 +14,7 @@
 #include "parser/heredoc.h"
 #include "parser/tree.h"
 #include "platform/dos.h"
+#include "support/fdio.h"
 #include "support/strings.h"
 #include "vars/special.h"
 
@@ -197,6 +198,7 @@ std::int16_t builtin_echo(command_node* node) {
     std::int16_t count = count_of(node);
     int letter = builtin_options(count, words, "-nN", nullptr);
     std::int16_t i = letter > 0 ? 2 : 1;
+    stream_clear_error(dos_stdout);
     for (std::int16_t first = i; i < count; ++i) {
         if (i > first) stream_putc(dos_stdout, ' ');
         stream_write(dos_stdout, words[i].data(), words[i].size());
@@ -204,5 +206,11 @@ std::int16_t builtin_echo(command_node* node) {
     if (letter == 'N') stream_write(dos_stdout, "\r\n", 2);
     else if (letter != 'n') stream_putc(dos_stdout, '\n');
     stream_flush(dos_stdout);
+    // A full disk, say: what was not written is no success.
+    if (int error = standard_output_error()) {
+        dos_errno = error;
+        report_errno(nullptr, words[0].c_str());
+        return 1;
+    }
     return 0;
 }

@@ -27,7 +27,11 @@ void line_break(std::int16_t level, dos_stream* stream) {
         return;
     }
     newline_flush(stream);
-    for (std::int16_t i = 0; i < level; ++i) stream_write(stream, "  ", 2);
+    // In runs, not pair by pair: on an unbuffered device every write is a
+    // call, and a deeply nested body has long indents.
+    static const char blanks[] = "                                                                ";
+    constexpr int run = sizeof blanks - 1;
+    for (int left = 2 * level; left > 0; left -= run) stream_write(stream, blanks, left < run ? left : run);
 }
 
 bool has_body(const command_node* node) { return node && node->body; }

@@ -63,11 +63,17 @@ bool ends_in_plus(const std::string& word) {
     return plus != std::string::npos && plus == word.size() - 1;
 }
 
-void close_copy_target(int fd, int mode) {
+// -1, with the error number, when the closing Ctrl-Z could not be written.
+int close_copy_target(int fd, int mode) {
     int saved_errno = dos_errno;
-    if (effective_mode(mode) == COPY_ASCII) write_all(fd, &CTRL_Z, 1);
+    int result = 0;
+    if (effective_mode(mode) == COPY_ASCII && write_all(fd, &CTRL_Z, 1) < 0 && dos_errno != 0) {
+        saved_errno = dos_errno;
+        result = -1;
+    }
     close_unless_standard(fd);
     dos_errno = saved_errno;
+    return result;
 }
 
 bool same_file(const char* a, const char* b) {
@@ -218,8 +224,8 @@ int copy_one_file(const char* source, const char* target, const file_status& sta
     }
     if (result < 0 && interrupted()) dos_errno = -1;
 
+    if (concatenation_fd < 0 && close_copy_target(out, target_mode) < 0 && result == 0) result = -1;
     int saved_errno = dos_errno;
-    if (concatenation_fd < 0) close_copy_target(out, target_mode);
     dos_close(in);
     dos_errno = saved_errno;
 
@@ -312,11 +318,14 @@ int target_name(copy_target& target, const copy_part& part, const char* match) {
 // All sources go into one target. Every part is expanded before the target
 // is opened, so a target that is also a source is refused before it could
 // be truncated, and a target created here is never read as a source.
-int concatenate(std::vector<copy_part>& parts, copy_target& target, int& count) {
+int concatenate(std::vector<copy_part>& parts, copy_target& target, std::int32_t& count) {
     if (!(copy_settings & MODE_MASK)) copy_settings |= COPY_ASCII;
     const copy_part* first = nullptr;
     for (copy_part& part : parts) {
-        if (!part.name.empty() && glob_word(part.name.c_str(), GLOB_DOS_NAMES, part.matches) && !first) first = &part;
+        if (part.name.empty()) continue;
+        const int found = match_names(part.name.c_str(), part.matches);
+        if (found < 0) return 1;
+        if (found > 0 && !first) first = &part;
     }
     if (!first) {
         if (parts.size() == 1) {
@@ -342,7 +351,10 @@ int concatenate(std::vector<copy_part>& parts, copy_target& target, int& count) 
         }
     }
     int fd = open_copy_target(target.path, nullptr);
-    if (fd < 0) return 1;
+    if (fd < 0) {
+        report_copy_failure(target.path);
+        return 1;
+    }
     if (fd == 0) return 0;
 
     int result = 0;
@@ -368,7 +380,10 @@ int concatenate(std::vector<copy_part>& parts, copy_target& target, int& count) 
         if (result) break;
     }
     bool device = dos_is_char_device(fd);
-    close_copy_target(fd, target.mode);
+    if (close_copy_target(fd, target.mode) < 0 && result == 0) {
+        report_system_error(target.path);
+        result = 1;
+    }
     if (result && !device) {
         dos_unlink(target.path);
         dos_errno = 0;
@@ -378,9 +393,9 @@ int concatenate(std::vector<copy_part>& parts, copy_target& target, int& count) 
     return result;
 }
 
-int copy_each(copy_part& part, copy_target& target, int& count) {
-    if (!glob_word(part.name.c_str(), GLOB_DOS_NAMES, part.matches)) {
-        report_command_error(part.name.c_str(), DOS_MSG_FILE_NOT_FOUND);
+int copy_each(copy_part& part, copy_target& target, std::int32_t& count) {
+    if (int found = match_names(part.name.c_str(), part.matches); found <= 0) {
+        if (found == 0) report_command_error(part.name.c_str(), DOS_MSG_FILE_NOT_FOUND);
         return 1;
     }
     for (const std::string& match : part.matches) {
@@ -571,6 +586,7 @@ std::int16_t copy(int word_count, const string_vector& words) {
     std::string target_word = target_given ? words[next] : std::string();
 
     std::vector<copy_part> parts;
+    clear_listing_error();
     if (!split_parts(source, parts)) return 1;
     std::uint8_t mode = copy_settings & MODE_MASK;
     for (copy_part& part : parts) {
@@ -600,7 +616,7 @@ std::int16_t copy(int word_count, const string_vector& words) {
 
     bool wildcards = parts.size() == 1 && has_wildcard(parts[0].name.c_str());
     if (parts.size() > 1 || wildcards) copy_settings |= COPY_SEVERAL;
-    int count = 0;
+    std::int32_t count = 0;
     int result;
     if (parts.size() > 1 || (wildcards && target.kind == TARGET_FIXED)) {
         result = concatenate(parts, target, count);
@@ -608,7 +624,16 @@ std::int16_t copy(int word_count, const string_vector& words) {
         result = copy_each(parts[0], target, count);
     }
 
-    if (!(copy_settings & COPY_ABORTED)) shell_printf("%9d file(s) copied\n", count);
+    // A copy stopped by Ctrl-C, also at the Overwrite question, failed; so
+    // did one that could not read a directory or a status it needed.
+    if (copy_settings & COPY_ABORTED) result = 1;
+    if (const int error = listing_error(); error != 0 && result == 0) {
+        dos_errno = error;
+        report_system_error(nullptr);
+        result = 1;
+    }
+    // A 32-bit count: more files than a 16-bit one holds may be copied.
+    if (!(copy_settings & COPY_ABORTED)) shell_printf("%9ld file(s) copied\n", count);
     stream_flush(dos_stdout);
     return static_cast<std::int16_t>(result);
 }

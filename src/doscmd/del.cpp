@@ -78,8 +78,8 @@ std::int16_t delete_files(int word_count, const string_vector& words) {
     if (!ask_each && names_whole_directory(name) && !confirm_whole_directory()) return 0;
 
     string_vector matches;
-    if (!glob_word(name, GLOB_DOS_NAMES, matches)) {
-        report_command_error(name, DOS_MSG_FILE_NOT_FOUND);
+    if (int found = match_names(name, matches); found <= 0) {
+        if (found == 0) report_command_error(name, DOS_MSG_FILE_NOT_FOUND);
         return 1;
     }
     // A wildcard names files: DOS never finds directories for a delete, so

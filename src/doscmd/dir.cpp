@@ -23,9 +23,12 @@ constexpr int WIDE_COLUMNS = 5;
 constexpr int WIDE_CELL = 12;
 constexpr int ENTRY_GROWTH = 32;
 
+// Counts are 32-bit: a tree listed with /S may hold more than a 16-bit
+// count of files.
 struct dir_totals {
-    std::int16_t files = 0;
-    std::int16_t directories = 0;
+    std::int32_t files = 0;
+    std::int32_t directories = 0;
+    bool failed = false;  // a subdirectory could not be listed
     std::int32_t bytes = 0;
 };
 
@@ -191,9 +194,9 @@ void print_bare_line(const dir_entry& entry) {
 
 // ------------------------------------------------------------ listing
 
-void print_counts(std::int16_t files, std::int32_t bytes) {
+void print_counts(std::int32_t files, std::int32_t bytes) {
     if (page_line() < 0) return;
-    shell_printf("%10d file(s)%'15qd bytes\n", files, bytes);
+    shell_printf("%10ld file(s)%'15qd bytes\n", files, bytes);
 }
 
 void print_entries(const std::vector<dir_entry>& entries) {
@@ -244,6 +247,7 @@ void print_header() {
 // it. Returns the number of names read, or -1 when the directory cannot be
 // opened.
 int list_directory(const prepared_pattern* pattern, dir_totals& totals) {
+    clear_listing_error();
     dir_ptr handle(open_dir(dir_state.path));
     if (!handle) return -1;
 
@@ -277,14 +281,20 @@ int list_directory(const prepared_pattern* pattern, dir_totals& totals) {
     }
     handle.reset();
     dir_state.path[path_length] = '\0';
+    // A directory that could not be read to its end is no shorter listing.
+    if (const int error = listing_error()) {
+        clear_listing_error();
+        dos_errno = error;
+        return -1;
+    }
 
     if (dir_state.sort_keys[0]) {
         std::sort(entries.begin(), entries.end(), [](dir_entry& a, dir_entry& b) {
             return compare_dir_entries(&a, &b) < 0;
         });
     }
-    totals.files = static_cast<std::int16_t>(totals.files + here.files);
-    totals.directories = static_cast<std::int16_t>(totals.directories + here.directories);
+    totals.files += here.files;
+    totals.directories += here.directories;
     totals.bytes += here.bytes;
 
     print_header();
@@ -303,7 +313,10 @@ int list_directory(const prepared_pattern* pattern, dir_totals& totals) {
             continue;
         }
         int result = list_directory(pattern, totals);
-        if (result < 0) report_system_error(dir_state.path);
+        if (result < 0) {
+            report_system_error(dir_state.path);
+            totals.failed = true;
+        }
         dir_state.path[path_length] = '\0';
         if (result < 0) break;
     }
@@ -323,7 +336,7 @@ void print_summary(const dir_totals& totals, const free_space_record& space) {
         }
         print_counts(totals.files, totals.bytes);
         if (page_line() < 0) return;
-        shell_printf("%10d dir(s) ", totals.directories);
+        shell_printf("%10ld dir(s) ", totals.directories);
     }
     print_free_bytes(space.free_clusters, space.bytes_per_cluster);
     put_stdout(" free\n");
@@ -448,6 +461,7 @@ int compare_dir_entries(dir_entry* a, dir_entry* b) {
 
 std::int16_t dir(int word_count, const string_vector& words) {
     reset_dir_settings();
+    stream_clear_error(dos_stdout);
     apply_env_switches(words[0].c_str(), "DIRCMD", dir_parse_switches);
     int first = dir_parse_switches(word_count, words);
     if (first < 0) return 1;
@@ -505,5 +519,12 @@ std::int16_t dir(int word_count, const string_vector& words) {
 
     print_summary(totals, space);
     stream_flush(dos_stdout);
+    if (totals.failed) return 1;
+    // A listing that could not be written (a full disk) failed.
+    if (int error = standard_output_error()) {
+        dos_errno = error;
+        report_system_error(nullptr);
+        return 1;
+    }
     return 0;
 }

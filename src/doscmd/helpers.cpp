@@ -5,6 +5,7 @@
 
 #include "core/report.h"
 #include "fs/fs.h"
+#include "expand/glob.h"
 #include "expand/split.h"
 #include "platform/dos.h"
 #include "support/fdio.h"
@@ -42,6 +43,19 @@ void report_system_error(const char* word) {
     if (word) put_stderr(word, 1);
     put_stderr(error_text(dos_errno), 1);
     dos_errno = 0;
+}
+
+int match_names(const char* word, string_vector& matches) {
+    clear_listing_error();
+    const bool found = glob_word(word, GLOB_DOS_NAMES, matches);
+    if (const int error = listing_error()) {
+        clear_listing_error();
+        matches.clear();
+        dos_errno = error;
+        report_system_error(word);
+        return -1;
+    }
+    return found ? 1 : 0;
 }
 
 void apply_env_switches(const char* command_name, const char* variable_name, switch_parser parser) {

@@ -24,6 +24,10 @@ void report_command_error(const char* word, int code);
 // Prints the text of dos_errno and clears it; a negative dos_errno means the
 // error was reported already and prints nothing.
 void report_system_error(const char* word);
+// The names a command's word matches (DOS name rules): 1 when some, 0 when
+// none. A directory that could not be read to its end gives neither "File not
+// found" nor a shorter list: the failure is reported and the result is -1.
+int match_names(const char* word, string_vector& matches);
 // The text of a runtime error number ("" for an unnamed number below 35,
 // "Unknown error" from 35 on).
 const char* error_text(int code);

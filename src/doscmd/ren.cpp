@@ -21,8 +21,8 @@ std::int16_t rename_files(int word_count, const string_vector& words) {
         return 1;
     }
     string_vector matches;
-    if (!glob_word(old_name, GLOB_DOS_NAMES, matches)) {
-        report_command_error(old_name, DOS_MSG_FILE_NOT_FOUND);
+    if (int found = match_names(old_name, matches); found <= 0) {
+        if (found == 0) report_command_error(old_name, DOS_MSG_FILE_NOT_FOUND);
         return 1;
     }
     for (const std::string& match : matches) {

@@ -12,6 +12,9 @@ using builtin_handler = std::int16_t (*)(command_node* node);
 constexpr std::uint8_t BUILTIN_NO_GLOB = 0x01;
 // Refused in a restricted shell.
 constexpr std::uint8_t BUILTIN_RESTRICTED = 0x02;
+// The words after the command word are a program's command line, quoted as
+// for a plain program call (exec).
+constexpr std::uint8_t BUILTIN_PROGRAM_WORDS = 0x04;
 
 struct builtin_entry {
     builtin_handler handler;

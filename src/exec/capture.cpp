@@ -164,11 +164,14 @@ int end_capture(capture_record* record) {
     }
     if (key > 2 && !key_closed) close_unless_standard(key);
 
-    if (!record->name.empty() && remove_temp_file(record->name.c_str()) < 0 && dos_errno != DOS_ENOENT) {
-        report_errno(nullptr, record->name.c_str());
-    }
+    // The record goes before a failed removal is told: the report may end
+    // the shell, whose exit path ends every capture still listed.
+    const std::string name = std::move(record->name);
     const int status = record->status;
     unlink_capture(record);
+    if (!name.empty() && remove_temp_file(name.c_str()) < 0 && dos_errno != DOS_ENOENT) {
+        report_errno(nullptr, name.c_str());
+    }
     dos_errno = saved_errno;
     return status;
 }

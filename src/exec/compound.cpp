@@ -18,6 +18,7 @@
 #include "support/path.h"
 #include "vars/special.h"
 #include "vars/vars.h"
+#include "support/memory.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ bool for_words(const command_node* in_clause, string_vector& words) {
             }
             words.push_back(std::move(expanded));
         }
-        count = static_cast<std::int16_t>(words.size());
+        count = checked_count(words.size());
     }
     count = split_fields(count, words, ifs_value());
     if (!option_noglob) {

@@ -27,6 +27,7 @@
 #include "support/strings.h"
 #include "traps/trap.h"
 #include "vars/vars.h"
+#include "support/memory.h"
 
 // The words of a running command as they were typed (see command_record).
 struct running_command {
@@ -362,7 +363,7 @@ std::int16_t glob_tail(string_vector& words, std::int16_t count, std::int16_t fi
     words.resize(first);
     words.insert(words.end(), std::make_move_iterator(tail.begin()),
                  std::make_move_iterator(tail.begin() + n));
-    return static_cast<std::int16_t>(first + n);
+    return checked_count(first + n);
 }
 
 // What the connector after an element says: the rest of the chain to run,
@@ -393,6 +394,9 @@ command_node* rest_to_run(const command_node* carrier, int in_condition, std::in
 
 std::int16_t execute_list(command_node* node, int in_condition) {
     if (!node) return exit_status;  // a clause whose list is gone, as an empty node
+    // Every way the shell nests (functions, eval, `.`, substitutions,
+    // constructs) passes here.
+    check_stack();
     std::int16_t status = 0;
     // A chain is walked in a loop rather than by recursion, so that a long
     // list does not cost stack; a pipe stage recurses, because its file must
@@ -471,7 +475,7 @@ void split_assignments(string_vector& words, std::int16_t& count, int keyword_op
         std::string& word = words[i];
         int n = candidates ? identifier_length(word.c_str(), '=') : 0;
         if (n > 0) {
-            assignments.emplace_back(std::move(word), static_cast<std::int16_t>(n));
+            assignments.push_back({std::move(word), static_cast<std::int16_t>(n)});
             continue;
         }
         if (!keyword_option) candidates = false;
@@ -527,22 +531,25 @@ int prepare_command(command_record* record, int expanding, command_reference* re
         }
     }
 
-    const expand_flags quote_flags = cls == CLASS_PROGRAM ? 0 : EXPAND_REMOVE_QUOTES;
+    // The words that a program's command line will carry keep their quotes;
+    // for `exec` those follow its own command word and the program's name.
+    const bool program_words = cls == CLASS_BUILTIN && (reference->builtin->flags & BUILTIN_PROGRAM_WORDS);
+    const std::int16_t names = program_words ? (count > 1 ? 2 : 1) : 1;
+    const expand_flags quote_flags = cls == CLASS_PROGRAM || program_words ? 0 : EXPAND_REMOVE_QUOTES;
     const bool globbing = !option_noglob && count > 0 &&
                           !(cls == CLASS_BUILTIN && (reference->builtin->flags & BUILTIN_NO_GLOB));
     if (globbing) {
         // The name of a program is searched, not handed to it, so it loses its
         // quotes as every other command name does.
-        if (cls == CLASS_PROGRAM) {
-            std::int16_t first = glob_tail(words, 1, 0, 1);
-            count = static_cast<std::int16_t>(count - 1 + first);
+        if (cls == CLASS_PROGRAM || program_words) {
+            std::int16_t first = glob_tail(words, names, 0, 1);
+            count = checked_count(count - names + first);
             count = glob_tail(words, count, first, 0);
         } else {
             count = glob_words(count, words, 1);
         }
     } else if (count > 0) {
-        unquote(words[0], EXPAND_REMOVE_QUOTES);
-        for (std::int16_t i = 1; i < count; ++i) unquote(words[i], quote_flags);
+        for (std::int16_t i = 0; i < count; ++i) unquote(words[i], i < names ? EXPAND_REMOVE_QUOTES : quote_flags);
     }
     if (static_cast<std::int16_t>(words.size()) > count) words.resize(count);
     if (cls == CLASS_DRIVE) reference->word = words[0].c_str();
@@ -605,13 +612,13 @@ void take_command_words(command_record* record, const string_vector& typed, std:
         const std::string& word = typed[i];
         int n = candidates ? identifier_length(word.c_str(), '=') : 0;
         if (n > 0) {
-            assignments.emplace_back(std::string(), static_cast<std::int16_t>(n), &word);
+            assignments.push_back({std::string(), static_cast<std::int16_t>(n), &word});
             continue;
         }
         if (!option_keyword) candidates = false;
         words.push_back(word);
     }
-    record->word_count = static_cast<std::int16_t>(words.size());
+    record->word_count = checked_count(words.size());
 }
 
 std::int16_t run_command_words(command_node* node) {
@@ -662,6 +669,16 @@ std::int16_t run_command_words(command_node* node) {
     if (option_xtrace && record->word_count > 0) trace_command(record);
 
     std::int16_t status = dispatch_command(node, cls, reference);
+    // Output the command could not write (a full disk) makes it fail,
+    // whatever command it was; a program wrote its own.
+    if (cls != CLASS_PROGRAM && cls != CLASS_NONE) {
+        stream_flush(dos_stdout);
+        if (const int error = standard_output_error(); error != 0 && status == 0) {
+            dos_errno = error;
+            report_errno(nullptr, record->word_count > 0 ? record->words[0].c_str() : nullptr);
+            status = 1;
+        }
+    }
     settle_streams();
     return status;
 }

@@ -1,5 +1,6 @@
 #include "exec/program.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,7 +63,8 @@ bool locate_program(command_record* record, std::string& file) {
         file = word;
     } else {
         file = record->hash_ref->path;
-        ++record->hash_ref->hits;
+        // A 16-bit count that stops at its top rather than wrapping.
+        if (record->hash_ref->hits < INT16_MAX) ++record->hash_ref->hits;
     }
 
     // A batch file runs under the command interpreter.

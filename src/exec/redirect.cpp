@@ -321,9 +321,15 @@ int feed_heredoc(heredoc_entry* heredoc, int fd) {
         stream_putc(dos_stdout, '\n');
     }
 
-    // Standard output comes back; the new file opens for reading.
+    // A body that could not be written whole (a full disk) fails; otherwise
+    // standard output comes back and the new file opens for reading.
     close_unless_standard(body);
     stream_flush(dos_stdout);
+    if (const int error = standard_output_error(); error != 0 && !failed) {
+        capture_end(key);
+        dos_errno = error;
+        return -1;
+    }
     const int reader = capture_switch(key, failed ? 1 : 0);
     if (reader < 0) {
         return -1;

@@ -1,5 +1,6 @@
 #include "exec/search.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -91,7 +92,8 @@ std::uint16_t search_path(hash_entry** reference, const char* word, const char* 
         }
         if (!colon) return SEARCH_NOT_FOUND;
         element = colon + 1;
-        ++counter;
+        // The cost is a 16-bit figure: a longer PATH shares the last one.
+        if (counter < INT16_MAX) ++counter;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/dos.h"
 #include "support/path.h"
 #include "support/strings.h"
+#include "support/memory.h"
 
 // ---------------------------------------------------------------- patterns
 
@@ -66,7 +67,7 @@ bool prepare_pattern(const char* text, int length, prepared_pattern& pattern) {
             ++i;
             literal = true;
         }
-        const int pair = cls == SCAN_DOUBLE_BYTE || (literal && is_sjis_pair(text, i));
+        const int pair = cls == SCAN_DOUBLE_BYTE || (literal && i + 1 < end && is_sjis_pair(text, i));
         const unsigned char c = static_cast<unsigned char>(text[i]);
         const int width = pair ? 2 : 1;
 
@@ -124,7 +125,10 @@ bool prepare_pattern(const char* text, int length, prepared_pattern& pattern) {
         } else if (c == '-' && !pair) {
             // Characters, not bytes, decide whether a range runs backwards:
             // a Shift-JIS range compares as the matcher will.
-            const int m = i + 1 < end ? character_value(text, i + 1) : 0;
+            // A lead byte that ends the text is a character of its own.
+            const int m = i + 2 < end   ? character_value(text, i + 1)
+                          : i + 1 < end ? ascii_upper(static_cast<unsigned char>(text[i + 1]))
+                                        : 0;
             if (!set_empty && m != 0 && has_member && last_member > m) {
                 skipping = true;
             } else if (set_empty && m != '-') {
@@ -572,7 +576,7 @@ std::int16_t glob_words(std::int16_t count, string_vector& words, int mode) {
         words[i] = std::move(matches[0]);
         words.insert(words.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                      std::make_move_iterator(matches.begin() + 1), std::make_move_iterator(matches.end()));
-        count = static_cast<std::int16_t>(count + k - 1);
+        count = checked_count(static_cast<std::size_t>(count) + k - 1);
         i += k;
     }
     return count;

@@ -12,6 +12,7 @@
 #include "support/format.h"
 #include "support/strings.h"
 #include "vars/special.h"
+#include "support/memory.h"
 #include "vars/vars.h"
 
 expansion_hook_set expansion_hooks = {};
@@ -427,6 +428,7 @@ bool parse_parameter(const char* text, const char* limit, expand_flags flags, pa
 }
 
 int expand_word(std::string_view word, expand_flags flags, std::string& result) {
+    check_stack();
     result.clear();
     if (is_literal(word)) {
         result.assign(word);

@@ -7,6 +7,7 @@
 
 #include "expand/classify.h"
 #include "support/strings.h"
+#include "support/memory.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ std::int16_t split_fields(std::int16_t count, string_vector& words, const char* 
             continue;
         }
         const std::size_t added = cut_fields(words, index, spans);
-        count = static_cast<std::int16_t>(count + added);
+        count = checked_count(static_cast<std::size_t>(count) + added);
         index += 1 + added;
     }
     return count;

@@ -11,6 +11,11 @@
 
 namespace {
 
+int first_listing_error = 0;
+void note_listing_error(int error) {
+    if (first_listing_error == 0) first_listing_error = error;
+}
+
 // Find-first attribute masks: everything but volume labels for a status;
 // everything for a listing.
 constexpr unsigned STATUS_MASK = 0x37;
@@ -81,7 +86,11 @@ int stat_path(const char* path, file_status* status) {
         return -1;
     }
     dos_find_record record;
-    if (dos_find_first(path, STATUS_MASK, &record) < 0) return -1;
+    if (dos_find_first(path, STATUS_MASK, &record) < 0) {
+        // Not the answer "no such entry": the entry may well be there.
+        if (dos_errno != 0 && dos_errno != DOS_ENOENT) note_listing_error(dos_errno);
+        return -1;
+    }
     dos_find_close(&record);
 
     *status = file_status{};
@@ -99,6 +108,10 @@ int stat_path(const char* path, file_status* status) {
 
 // ---------------------------------------------------------------- directories
 
+int listing_error() { return first_listing_error; }
+void clear_listing_error() { first_listing_error = 0; }
+
+
 dir_handle* open_dir(const char* path) {
     auto* handle = new dir_handle;
     char pattern[PATH_BUFFER];
@@ -111,6 +124,7 @@ dir_handle* open_dir(const char* path) {
     handle->pattern = pattern;
     if (dos_find_first(pattern, LISTING_MASK, &handle->record) < 0) {
         if (dos_errno != 0 && dos_errno != DOS_ENOENT) {
+            note_listing_error(dos_errno);
             delete handle;
             return nullptr;
         }
@@ -127,6 +141,7 @@ const char* read_dir(dir_handle* handle) {
     int saved = dos_errno;
     if (dos_find_next(&handle->record) < 0) {
         handle->position = -1;
+        if (dos_errno != 0) note_listing_error(dos_errno);
         if (dos_errno == 0) dos_errno = saved;
     }
     return entry;

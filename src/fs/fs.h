@@ -59,6 +59,11 @@ dir_handle* open_dir(const char* path);
 // The next name, valid until the next call; null once exhausted.
 const char* read_dir(dir_handle* handle);
 void close_dir(dir_handle* handle);
+// A directory that could not be opened or read to its end, or an entry
+// whose status could not be read, for a reason other than absence: the error number of the first such failure since the
+// last clear, else 0. A walk over many directories reads it once at the end.
+int listing_error();
+void clear_listing_error();
 
 struct dir_handle_closer {
     void operator()(dir_handle* handle) const { close_dir(handle); }

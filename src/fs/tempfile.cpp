@@ -52,7 +52,11 @@ int make_temp_file(char* buffer) {
         for (int i = 0; i < random_length; ++i)
             end[i] = temp_alphabet[temp_random(TEMP_ALPHABET_SIZE)];
         end[random_length > 0 ? random_length : 0] = '\0';
+        // The file must stay writable and deletable whatever the user's
+        // umask says: a read-only temporary file could not be removed.
+        const unsigned mask = dos_umask(0);
         const int fd = dos_open(name, DOS_O_WRONLY | DOS_O_CREAT | DOS_O_EXCL, 0644);
+        dos_umask(mask);
         if (fd >= 0) {
             std::memcpy(buffer, name, std::strlen(name) + 1);
             live_temp_files.emplace_back(name);
@@ -65,6 +69,9 @@ int make_temp_file(char* buffer) {
 
 int remove_temp_file(const char* name) {
     const int result = dos_unlink(name);
+    // A file that could not be deleted stays listed: the way out of the
+    // shell tries again.
+    if (result < 0 && dos_errno != DOS_ENOENT) return result;
     for (auto it = live_temp_files.begin(); it != live_temp_files.end(); ++it) {
         if (*it == name) {
             live_temp_files.erase(it);

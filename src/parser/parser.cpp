@@ -9,6 +9,7 @@
 #include "parser/lexer.h"
 #include "parser/steps.h"
 #include "support/strings.h"
+#include "support/memory.h"
 
 parser_hook_set parser_hooks = {};
 
@@ -178,7 +179,7 @@ command_node* add_word(command_node* node, const std::string* word) {
         if (record) {
             if (record->kind == RECORD_COMPOUND)
                 return node;
-            ++record->word_count;
+            record->word_count = checked_count(static_cast<std::size_t>(record->word_count) + 1);
             if (word)
                 record->words.push_back(*word);
         } else if (word) {

@@ -1,12 +1,14 @@
 #include "parser/tree.h"
 
 #include <utility>
+#include <vector>
 
 #include "core/report.h"
 #include "core/state.h"
 #include "fs/tempfile.h"
 #include "parser/parser.h"
 #include "platform/dos.h"
+#include "support/memory.h"
 
 const connector_entry* find_connector(int code) {
     for (const connector_entry& row : connector_table)
@@ -73,11 +75,35 @@ command_record::~command_record() {
         entry = std::move(entry->next);
 }
 
+namespace {
+
+// Takes the nested bodies out of a node that is about to go: they are
+// released one after another, not inside each other, so that nesting as deep
+// as a long line allows costs no stack.
+void detach_bodies(command_node* node, std::vector<std::unique_ptr<command_node>>& pending) {
+    if (node->body.chain)
+        pending.push_back(std::move(node->body.chain));
+    if (node->body.record && node->body.record->body)
+        pending.push_back(std::move(node->body.record->body));
+}
+
+}  // namespace
+
 command_node::~command_node() {
     forget_chain_walks_of(this);
+    std::vector<std::unique_ptr<command_node>> pending;
+    detach_bodies(this, pending);
     std::unique_ptr<command_node> node = std::move(next);
-    while (node)
+    while (node) {
+        detach_bodies(node.get(), pending);
         node = std::move(node->next);
+    }
+    while (!pending.empty()) {
+        std::unique_ptr<command_node> first = std::move(pending.back());
+        pending.pop_back();
+        for (command_node* n = first.get(); n; n = n->next.get())
+            detach_bodies(n, pending);
+    }
 }
 
 void free_tree(command_node* node) {
@@ -389,6 +415,7 @@ std::unique_ptr<command_record> copy_record(const command_record& source, comman
 }  // namespace
 
 std::unique_ptr<command_node> copy_tree(const command_node* source, command_node* parent) {
+    check_stack();
     std::unique_ptr<command_node> head;
     std::unique_ptr<command_node>* slot = &head;
     for (; source; source = source->next.get()) {

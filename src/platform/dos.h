@@ -106,7 +106,7 @@ extern dos_stream* const dos_stderr;
 int stream_putc(dos_stream* stream, int c);   // the byte, or -1
 int stream_write(dos_stream* stream, const char* text, std::size_t length);
 int stream_flush(dos_stream* stream);
-int stream_error(dos_stream* stream);         // non-zero after a failed write
+int stream_error(dos_stream* stream);         // the error number of a failed write, else 0
 void stream_clear_error(dos_stream* stream);
 int stream_fd(dos_stream* stream);
 dos_stream* stream_open_fd(int fd, const char* mode);
@@ -303,7 +303,15 @@ std::int32_t dos_mktime(const dos_local_time* local);          // -1 when out of
 
 int dos_process_id();  // masked to 15 bits
 
+// Bytes of stack left below the caller's frame (the runtime's stackavail),
+// less a margin the platform keeps for deep library calls. The first call
+// marks the top of the stack; start-up makes it early.
+std::size_t dos_stack_left();
+
 [[noreturn]] void dos_exit(int status);  // flushes the standard streams
+// Test-only: a hook that dos_exit calls instead of ending the process (it
+// must not return), so that a fuzzing run keeps its process. Null: none.
+void dos_set_exit_hook(void (*hook)(int status));
 // Registers a handler that every normal exit runs (dos_exit, the end of
 // main), also the one after an allocation failure; 0 or -1.
 int dos_at_exit(void (*handler)());

@@ -17,7 +17,7 @@ constexpr builtin_entry builtin_table[BUILTIN_COUNT] = {
     {builtin_break, "break", 0},
     {builtin_continue, "continue", 0},
     {builtin_return, "return", 0},
-    {builtin_exec, "exec", 0},
+    {builtin_exec, "exec", BUILTIN_PROGRAM_WORDS},
     {builtin_eval, "eval", 0},
     {builtin_exit, "exit", 0},
     {builtin_read, "read", 0},

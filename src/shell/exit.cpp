@@ -61,6 +61,12 @@ void final_traps() {
 }
 
 void leave_shell(int status, int signal) {
+    // A failure reported on the way out (a temporary file that cannot be
+    // removed, an exit trap that exits) comes back here: the shell ends
+    // at once instead of leaving a second time.
+    static bool leaving = false;
+    if (leaving) dos_exit(status);
+    leaving = true;
     if (signal != 0) {
         final_traps();
         dos_signal(signal, DOS_SIG_DFL);

@@ -65,6 +65,7 @@ void set_positional_params(int count, char** vector, int first, int offset) {
         positional_params.push_back(shell_name);
     } else if (first < count) {
         if (offset == 1) positional_params.push_back(shell_name);
+        checked_count(static_cast<std::size_t>(count - first) + 1);
         for (int i = first; i < count; ++i) positional_params.push_back(vector[i]);
     } else {
         positional_params.push_back(shell_name);
@@ -196,6 +197,7 @@ void enter_home() {
 
 int shell_entry(int argc, char** argv, char** envp) {
     install_alloc_failure_handler();
+    dos_stack_left();
     connect_layers();
     // DOS hands a program its own name with backslashes.
     if (argc > 0) {

@@ -147,3 +147,9 @@ int open_console_stream(std::int16_t* fd_slot, dos_stream** stream_slot) {
     *stream_slot = stream;
     return 0;
 }
+
+int standard_output_error() {
+    const int error = stream_error(dos_stdout);
+    stream_clear_error(dos_stdout);
+    return error == DOS_EBADF ? 0 : error;
+}

@@ -16,6 +16,11 @@ void put_stderr(const char* s, int newline);
 // false when the first read gives no byte or a later read fails; end of
 // input after some bytes keeps them.
 bool read_line_fd(int fd, std::string& line);
+// The error number of a failed write of standard output since the last
+// clear, which it clears; 0 when none. Writing to a standard output that a
+// redirection closed (>&-) only loses the text, as asked, and is no error.
+int standard_output_error();
+
 bool prompt_and_read_line(const char* prompt, std::string& line);
 
 // Duplicates behave exactly like the descriptor they were made from.

@@ -4,5 +4,18 @@
 // covered everywhere.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 [[noreturn]] void alloc_failure(const char* operation);
 void install_alloc_failure_handler();
+
+// Counts of words, fields, matches and parameters are 16-bit numbers: a
+// list that would hold more than 32767 entries cannot be counted, and is as
+// much an allocation failure as the memory it would take on DOS.
+constexpr std::size_t MAX_COUNT = 0x7FFF;
+std::int16_t checked_count(std::size_t count);
+
+// Called where the shell recurses (lists, expansions, trees): a stack about
+// to run out ends the shell as running out of memory does, never in a crash.
+void check_stack();

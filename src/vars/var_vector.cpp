@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "support/memory.h"
 #include "support/strings.h"
 
 namespace {
@@ -148,6 +149,8 @@ int probe(const var_vector& v, const char* name, int length, std::uint32_t hash)
 }
 
 void rebuild(const var_vector& v) {
+    // Positions are 16-bit, as the count of variables is.
+    checked_count(v.size());
     name_index& index = v.index;
     std::size_t capacity = 16;
     while (capacity < v.size() * 2 + 2) capacity *= 2;

@@ -132,7 +132,7 @@ TEST_F(CopyCommand, AllAnswersForTheRestOfTheCommand) {
 
 TEST_F(CopyCommand, ControlCAtTheQuestionAborts) {
     drive.write_file("C.TXT", "old\n");
-    EXPECT_EQ(run(copy, "copy a.txt c.txt", "y\x03"), 0);
+    EXPECT_EQ(run(copy, "copy a.txt c.txt", "y\x03"), 1);
     EXPECT_EQ(last.out, "^C\n");
     EXPECT_EQ(contents("C.TXT"), "old\n");
 }

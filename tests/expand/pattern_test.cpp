@@ -2,6 +2,9 @@
 // file-name generation.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
 #include "expand/glob.h"
 
 namespace {
@@ -84,6 +87,22 @@ TEST(Pattern, LengthBoundsTheText) {
     EXPECT_EQ(match_pattern(p, "ABXYZ"), 1);
     EXPECT_EQ(match_pattern(p, "ABjunkX"), 1);
     EXPECT_EQ(match_pattern(p, "AXjunk"), 0);
+}
+
+TEST(Pattern, ExplicitLengthReadsNothingPastIt) {
+    // Each text sits in a block of exactly its length, so that a read past
+    // it is a sanitizer report: a lead byte or a `%` at the end is the case.
+    for (const char* text : {"'a\x83", "\"a\x83", "%\x83", "[a-\x83", "a%", "\x83"}) {
+        const std::size_t n = std::strlen(text);
+        std::unique_ptr<char[]> exact(new char[n]);
+        std::memcpy(exact.get(), text, n);
+        prepared_pattern p;
+        prepare_pattern(exact.get(), static_cast<int>(n), p);
+    }
+    prepared_pattern p;
+    ASSERT_TRUE(prepare_pattern("a%*junk", 3, p));
+    EXPECT_EQ(match_pattern(p, "A*"), 1);
+    EXPECT_EQ(match_pattern(p, "AB"), 0);
 }
 
 TEST(Pattern, ShiftJisPairsAreOneCharacter) {

@@ -22,7 +22,7 @@ constexpr std::uint8_t R = BUILTIN_RESTRICTED;
 
 TEST(BuiltinTable, RowsInOrderWithTheirFlags) {
     const row expected[BUILTIN_COUNT] = {
-        {":", 0},        {"break", 0},    {"continue", 0}, {"return", 0},   {"exec", 0},
+        {":", 0},        {"break", 0},    {"continue", 0}, {"return", 0},   {"exec", BUILTIN_PROGRAM_WORDS},
         {"eval", 0},     {"exit", 0},     {"read", 0},     {"shift", 0},    {"set", 0},
         {"unset", 0},    {"hash", 0},     {"cd", R},       {"pwd", 0},      {".", 0},
         {"export", 0},   {"readonly", 0}, {"times", 0},    {"wait", 0},     {"umask", 0},

@@ -41,6 +41,7 @@ int host_open_flags(int flags) {
 }  // namespace
 
 int dos_open(const char* path, int flags, int mode) {
+    if (injected_fault((flags & DOS_O_CREAT) ? FAULT_CREATE : FAULT_OPEN)) return -1;
     host_path target;
     if (resolve_path(path, target) < 0) return -1;
     int host_flags = host_open_flags(flags);
@@ -79,12 +80,14 @@ int dos_close(int fd) {
 
 long dos_read(int fd, void* buffer, unsigned long count) {
     if (!valid_fd(fd)) return fail_with(DOS_EBADF);
+    if (injected_fault(FAULT_READ, fd)) return -1;
     ssize_t n = read(fd, buffer, count);
     return n < 0 ? fail_from_host() : static_cast<long>(n);
 }
 
 long dos_write(int fd, const void* buffer, unsigned long count) {
     if (!valid_fd(fd)) return fail_with(DOS_EBADF);
+    if (injected_fault(FAULT_WRITE, fd)) return -1;
     ssize_t n = write(fd, buffer, count);
     return n < 0 ? fail_from_host() : static_cast<long>(n);
 }

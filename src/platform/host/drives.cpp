@@ -81,7 +81,14 @@ std::string host_name_of(const drive_entry& drive, const std::string& dos_dir) {
     std::string host = drive.root;
     if (dos_dir.empty()) return host;
     if (host.back() != '/') host += '/';
-    for (char c : dos_dir) host += c == '\\' ? '/' : c;
+    for (const char* p = dos_dir.c_str(); *p != '\0'; ++p) {
+        if (is_sjis_pair(p)) {
+            host.append(p, 2);
+            ++p;
+        } else {
+            host += *p == '\\' ? '/' : *p;
+        }
+    }
     return host;
 }
 

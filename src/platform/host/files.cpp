@@ -33,6 +33,7 @@ std::uint32_t clamp_count(unsigned long long value) {
 }  // namespace
 
 int dos_mkdir(const char* path) {
+    if (injected_fault(FAULT_MKDIR)) return -1;
     host_path target;
     if (resolve_path(path, target) < 0) return -1;
     if (target.is_root || target.device != DEVICE_NONE) return fail_with(DOS_EACCES);
@@ -41,6 +42,7 @@ int dos_mkdir(const char* path) {
 }
 
 int dos_rmdir(const char* path) {
+    if (injected_fault(FAULT_RMDIR)) return -1;
     host_path target;
     if (resolve_path(path, target) < 0) return -1;
     struct stat info;
@@ -53,6 +55,7 @@ int dos_rmdir(const char* path) {
 }
 
 int dos_unlink(const char* path) {
+    if (injected_fault(FAULT_DELETE)) return -1;
     host_path target;
     if (resolve_path(path, target) < 0) return -1;
     struct stat info;
@@ -64,6 +67,7 @@ int dos_unlink(const char* path) {
 }
 
 int dos_rename(const char* from, const char* to) {
+    if (injected_fault(FAULT_RENAME)) return -1;
     host_path source;
     host_path target;
     if (resolve_path(from, source) < 0) return -1;

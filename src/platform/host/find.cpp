@@ -162,6 +162,7 @@ int find_exact(const host_path& place, const std::string& name, unsigned mask, d
 
 int dos_find_first(const char* pattern, unsigned attribute_mask, dos_find_record* record) {
     dos_find_close(record);
+    if (injected_fault(FAULT_FIND_FIRST)) return -1;
     host_path place;
     if (resolve_path(pattern, place, RESOLVE_KEEP_LAST) < 0) return -1;
     std::string name = place.dos.substr(place.last_start);
@@ -194,6 +195,10 @@ int dos_find_first(const char* pattern, unsigned attribute_mask, dos_find_record
 }
 
 int dos_find_next(dos_find_record* record) {
+    if (injected_fault(FAULT_FIND_NEXT)) {
+        dos_find_close(record);
+        return -1;
+    }
     auto* state = static_cast<find_state*>(record->search);
     if (state != nullptr && advance(*state, record)) return 0;
     // No more files (DOS error 18, which the runtime reports as 0). As on

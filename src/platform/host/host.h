@@ -24,6 +24,28 @@ int fail_with(int error);
 constexpr int INVALID_DRIVE_FILE_CALL = 18;
 constexpr int INVALID_DRIVE_DIRECT_CALL = 19;
 
+// ---------------------------------------------------------------- faults
+
+// Test-only failures of chosen calls (DOSSH_FAULT, see faults.cpp).
+enum : int {
+    FAULT_OPEN,
+    FAULT_CREATE,
+    FAULT_WRITE,
+    FAULT_READ,
+    FAULT_RENAME,
+    FAULT_DELETE,
+    FAULT_FIND_FIRST,
+    FAULT_FIND_NEXT,
+    FAULT_MKDIR,
+    FAULT_RMDIR,
+    FAULT_OPS
+};
+extern bool faults_armed;
+// Counts the call; true, with dos_errno set, when it is the one to fail.
+// `fd`, when known, goes into the log line.
+bool fault_fires(int op, int fd);
+inline bool injected_fault(int op, int fd = -1) { return faults_armed && fault_fires(op, fd); }
+
 // ---------------------------------------------------------------- text
 
 bool is_sjis_pair(const char* s);

@@ -83,10 +83,13 @@ void split_components(const char* rest, std::vector<std::string>& parts, bool ke
 }
 
 void split_dos_dir(const std::string& dos_dir, std::vector<std::string>& parts) {
+    // A double-byte character's trail byte may be a backslash.
+    const char* text = dos_dir.c_str();
     std::size_t start = 0;
     while (start < dos_dir.size()) {
-        std::size_t end = dos_dir.find('\\', start);
-        if (end == std::string::npos) end = dos_dir.size();
+        std::size_t end = start;
+        while (end < dos_dir.size() && text[end] != '\\') end += is_sjis_pair(text + end) ? 2 : 1;
+        if (end > dos_dir.size()) end = dos_dir.size();
         if (end > start) parts.emplace_back(dos_dir, start, end - start);
         start = end + 1;
     }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -204,11 +205,39 @@ int dos_exec(const char* path, const char* tail, char* const* environment, void 
 
 int dos_process_id() { return static_cast<int>(getpid() & 0x7FFF); }
 
+std::size_t dos_stack_left() {
+    static const char* top = nullptr;
+    static std::size_t size = 0;
+    const char* here = static_cast<const char*>(__builtin_frame_address(0));
+    if (top == nullptr) {
+        top = here;
+        // What lies above the first caller (the environment, the frames
+        // before it), guard pages and the frames between two checks of the
+        // shell (larger under the sanitizers) take their share: a quarter
+        // is kept.
+        rlimit limit{};
+        std::size_t total = 8u << 20;
+        if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+            limit.rlim_cur < total)
+            total = static_cast<std::size_t>(limit.rlim_cur);
+        size = total - total / 4;
+    }
+    const std::size_t used = top > here ? static_cast<std::size_t>(top - here) : 0;
+    return used < size ? size - used : 0;
+}
+
 int dos_at_exit(void (*handler)()) {
     return std::atexit(handler) == 0 ? 0 : fail_with(DOS_ENOMEM);
 }
 
+namespace {
+void (*exit_hook)(int status) = nullptr;
+}  // namespace
+
+void dos_set_exit_hook(void (*hook)(int status)) { exit_hook = hook; }
+
 void dos_exit(int status) {
     stream_flush_all();
+    if (exit_hook) exit_hook(status);
     std::exit(status & 0xFF);
 }

@@ -39,11 +39,15 @@ bool is_standard(const dos_stream* stream) { return stream == &stdout_stream || 
 
 int write_fully(dos_stream* stream, const char* data, std::size_t length) {
     while (length > 0) {
+        if (injected_fault(FAULT_WRITE, stream->fd)) {
+            stream->error = dos_errno;
+            return -1;
+        }
         ssize_t n = write(stream->fd, data, length);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             dos_errno = n == 0 ? DOS_ENOSPC : map_host_error(errno);
-            stream->error = 1;
+            stream->error = dos_errno != 0 ? dos_errno : DOS_ENOSPC;
             return -1;
         }
         data += n;
