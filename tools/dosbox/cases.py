@@ -296,6 +296,9 @@ def prepare(case, root, key, stub):
             if any(line.startswith("DOSSH_DRIVES=") for line in own):
                 case.reason = "the host's drive table (DOSSH_DRIVES)"
                 return
+            if any(line.startswith("DOSSH_FAULT=") for line in own):
+                case.reason = "fault injection, a switch of the host back end (DOSSH_FAULT)"
+                return
         elif s.kind == "cwd":
             cwd = "\\" + name.lstrip("\\")
             os.makedirs(p.host(name), exist_ok=True)

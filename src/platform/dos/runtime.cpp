@@ -324,3 +324,11 @@ char* strpbrk(const char* s, const char* accept) {
 }
 
 }  // extern "C"
+
+std::size_t dos_stack_left() {
+    std::uint32_t sp;
+    asm volatile("movl %%esp, %0" : "=r"(sp));
+    const char* floor = heap_break != nullptr ? heap_break : __heap_start;
+    const std::uint32_t limit = reinterpret_cast<std::uint32_t>(floor) + stack_guard;
+    return sp > limit ? sp - limit : 0;
+}

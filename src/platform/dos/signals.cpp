@@ -242,13 +242,23 @@ void dos_ignore_console_break(bool ignore) { break_goes_to_program = ignore; }
 
 int dos_process_id() { return rt_psp & 0x7FFF; }
 
+namespace {
+
+// Test-only: what dos_exit calls instead of ending the program.
+void (*exit_hook)(int status) = nullptr;
+
+}  // namespace
+
 int dos_at_exit(void (*handler)()) {
     if (exit_count == exit_slots) return -1;
     exit_handlers[exit_count++] = handler;
     return 0;
 }
 
+void dos_set_exit_hook(void (*hook)(int status)) { exit_hook = hook; }
+
 void dos_exit(int status) {
+    if (exit_hook != nullptr) exit_hook(status);
     run_exit_handlers();
     stream_flush_all();
     rt_terminate(status & 0xFF);

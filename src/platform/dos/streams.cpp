@@ -37,7 +37,8 @@ int write_fully(dos_stream* stream, const char* data, std::size_t length) {
         long n = dos_write(stream->fd, data, length);
         if (n <= 0) {
             if (n == 0) dos_errno = DOS_ENOSPC;
-            stream->error = 1;
+            // The caller tells which error it was (a full disk, a bad handle).
+            stream->error = dos_errno != 0 ? dos_errno : DOS_ENOSPC;
             return -1;
         }
         data += n;
