@@ -21,7 +21,6 @@ void note_listing_error(int error) {
 constexpr unsigned STATUS_MASK = 0x37;
 constexpr unsigned LISTING_MASK = 0x3F;
 
-constexpr std::uint16_t OWNER_BITS = MODE_READ | MODE_WRITE | MODE_EXECUTE;
 
 // The last component of a path, platform style: both separators count and
 // double-byte characters are stepped over as a unit.
