@@ -62,9 +62,9 @@ void fuzz_shell_start() {
     dos_chdir("C:\\");
     for (int fd = 0; fd < DOS_MAX_FD; ++fd) open_at_start[fd] = fcntl(fd, F_GETFD) >= 0;
     for (int fd = 0; fd < 3; ++fd) saved_standard[fd] = fcntl(fd, F_DUPFD_CLOEXEC, 100);
-    option_i = 1;
+    options.interactive = 1;
     positional_params = {"dossh"};
-    shell_name = "dossh";
+    shell.name = "dossh";
     for (int row = 0; row < OPTION_COUNT; ++row) saved_options[row] = *option_table[row].flag;
 }
 
@@ -86,13 +86,11 @@ void fuzz_shell_reset() {
     stream_clear_error(dos_stdout);
     stream_clear_error(dos_stderr);
     for (int row = 0; row < OPTION_COUNT; ++row) *option_table[row].flag = saved_options[row];
-    exit_status = 0;
-    safe_point = 0;
-    loop_depth = break_count = continue_count = 0;
-    function_depth = return_depth = subshell_depth = 0;
-    special_command = 0;
-    syntax_error_code = 0;
-    last_error_code = 0;
+    shell.exit_status = 0;
+    shell.safe_point = 0;
+    execution.reset();
+    shell.syntax_error_code = 0;
+    shell.last_error_code = 0;
     dos_select_drive(2);
     dos_chdir("C:\\");
     nftw(drive_root, remove_entry, 16, FTW_DEPTH | FTW_PHYS);

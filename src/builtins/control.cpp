@@ -71,7 +71,7 @@ int number_argument(command_node* node) {
 }
 
 std::int16_t loop_control(command_node* node, std::int16_t& count) {
-    if (loop_depth == 0) return 1;
+    if (execution.loop_depth == 0) return 1;
     int n = 1;
     if (count_of(node) > 1) {
         const string_vector& words = words_of(node);
@@ -82,7 +82,7 @@ std::int16_t loop_control(command_node* node, std::int16_t& count) {
             return 1;
         }
     }
-    if (n > loop_depth) n = loop_depth;
+    if (n > execution.loop_depth) n = execution.loop_depth;
     count = static_cast<std::int16_t>(n);
     return 0;
 }
@@ -96,22 +96,22 @@ command_node* tree_root(command_node* node) {
 
 std::int16_t builtin_colon(command_node*) { return 0; }
 
-std::int16_t builtin_break(command_node* node) { return loop_control(node, break_count); }
+std::int16_t builtin_break(command_node* node) { return loop_control(node, execution.break_count); }
 
-std::int16_t builtin_continue(command_node* node) { return loop_control(node, continue_count); }
+std::int16_t builtin_continue(command_node* node) { return loop_control(node, execution.continue_count); }
 
 std::int16_t builtin_return(command_node* node) {
     const string_vector& words = words_of(node);
-    if (function_depth == 0) {
+    if (execution.function_depth == 0) {
         report_error(words[0].c_str(), nullptr, ERR_RETURN_OUTSIDE_FUNCTION, 0);
         return 1;
     }
-    std::int16_t status = exit_status;
+    std::int16_t status = shell.exit_status;
     if (count_of(node) > 1) {
         int n = number_argument(node);
         status = static_cast<std::int16_t>(n < 0 ? 1 : n);
     }
-    return_depth = function_depth;
+    execution.return_depth = execution.function_depth;
     return status;
 }
 
@@ -120,7 +120,7 @@ std::int16_t builtin_exec(command_node* node) {
     keep_redirections(record->redirections.get());
 
     if (record->word_count > 1) {
-        if (option_r) {
+        if (options.restricted) {
             report_error(record->words[0].c_str(), record->words[1].c_str(), ERR_RESTRICTED, 2);
             return 1;
         }
@@ -133,10 +133,10 @@ std::int16_t builtin_exec(command_node* node) {
     // `exec <file` in an interactive shell makes the file the command input;
     // once descriptor 0 is a terminal again, the console takes over again.
     if (record->redirections && node->connector != CONNECTOR_AMPERSAND) {
-        if (console_fd >= 0 && input_fd == console_fd && !dos_is_char_device(0)) {
-            input_fd = 0;
-        } else if (console_fd >= 0 && input_fd == 0 && dos_is_char_device(0)) {
-            input_fd = console_fd;
+        if (shell.console_fd >= 0 && shell.input_fd == shell.console_fd && !dos_is_char_device(0)) {
+            shell.input_fd = 0;
+        } else if (shell.console_fd >= 0 && shell.input_fd == 0 && dos_is_char_device(0)) {
+            shell.input_fd = shell.console_fd;
         }
     }
     return 0;
@@ -155,17 +155,17 @@ std::int16_t builtin_eval(command_node* node) {
 
     std::unique_ptr<command_node> root = new_node(nullptr);
     command_node* current = parse_and_run(text.c_str(), root.get(), root.get(), 1);
-    bool syntax_error = syntax_error_code != 0;
+    bool syntax_error = shell.syntax_error_code != 0;
     // An unfinished construct is ended where the text left it, so that it is
     // reported rather than run half-built.
     parse_and_run(END_OF_INPUT, root.get(), current ? current : root.get(), 1);
-    syntax_error = syntax_error || syntax_error_code != 0;
+    syntax_error = syntax_error || shell.syntax_error_code != 0;
     free_tree(root.get());
-    return syntax_error ? 2 : exit_status;
+    return syntax_error ? 2 : shell.exit_status;
 }
 
 std::int16_t builtin_exit(command_node* node) {
-    int status = exit_status;
+    int status = shell.exit_status;
     if (count_of(node) > 1) {
         int n = number_argument(node);
         status = n < 0 ? 1 : n;

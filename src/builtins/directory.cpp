@@ -132,7 +132,7 @@ std::int16_t builtin_dot(command_node* node) {
 
     hash_entry* entry = nullptr;
     std::uint16_t flags = find_command(&entry, name, nullptr);
-    if (option_r && (flags & SEARCH_EXPLICIT)) {
+    if (options.restricted && (flags & SEARCH_EXPLICIT)) {
         report_error(command, name, ERR_RESTRICTED, 2);
         return 1;
     }
@@ -153,5 +153,5 @@ std::int16_t builtin_dot(command_node* node) {
     std::string script = name;
     source_script(fd, script.c_str(), 0);
     dos_close(fd);
-    return exit_status;
+    return shell.exit_status;
 }

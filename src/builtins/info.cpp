@@ -61,7 +61,7 @@ bool type_program(const char* name) {
     hash_entry* entry = nullptr;
     std::uint16_t flags = find_command(&entry, name, nullptr);
     std::string shown = (flags & SEARCH_HASHED) && entry ? entry->path : std::string(name);
-    if (option_r && (flags & SEARCH_EXPLICIT)) {
+    if (options.restricted && (flags & SEARCH_EXPLICIT)) {
         shell_printf(": restricted\n");
         return true;
     }

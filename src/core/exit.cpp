@@ -16,5 +16,5 @@ void exit_on_signal(int signal) {
 }
 
 void exit_if_noninteractive() {
-    if (!option_i) exit_shell(1);
+    if (!options.interactive) exit_shell(1);
 }

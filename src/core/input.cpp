@@ -4,10 +4,10 @@
 #include "support/fdio.h"
 
 int read_byte(int fd) {
-    if (safe_point >= 0) safe_point = 1;
+    if (shell.safe_point >= 0) shell.safe_point = 1;
     unsigned char byte = 0;
     long count = read_interruptible(fd, &byte, 1);
-    if (safe_point >= 0) safe_point = 0;
+    if (shell.safe_point >= 0) shell.safe_point = 0;
     if (count < 0) return static_cast<int>(count);
     return count == 0 ? 256 : byte;
 }

@@ -4,23 +4,7 @@
 
 #include "core/report.h"
 
-std::int16_t option_xtrace = 0;
-std::int16_t option_noexec = 0;
-std::int16_t option_verbose = 0;
-std::int16_t option_onecmd = 0;
-std::int16_t option_s = 0;
-std::int16_t option_i = 0;
-std::int16_t option_errexit = 0;
-std::int16_t option_r = 0;
-std::int16_t option_keyword = 0;
-std::int16_t option_nounset = 0;
-std::int16_t option_hashahead = 0;
-// On at start, so that a plain command line hands patterns such as *.* to
-// DOS programs unexpanded.
-std::int16_t option_noglob = 1;
-std::int16_t option_allexport = 0;
-std::int16_t option_l = 0;
-std::int16_t option_N = 0;
+shell_options options;
 
 void set_option(int row, int value) { *option_table[row].flag = static_cast<std::int16_t>(value); }
 

@@ -5,21 +5,29 @@
 
 #include <cstdint>
 
-extern std::int16_t option_xtrace;     // x
-extern std::int16_t option_noexec;     // n
-extern std::int16_t option_verbose;    // v
-extern std::int16_t option_onecmd;     // t
-extern std::int16_t option_s;          // s: commands from standard input
-extern std::int16_t option_i;          // i: interactive
-extern std::int16_t option_errexit;    // e
-extern std::int16_t option_r;          // r: restricted
-extern std::int16_t option_keyword;    // k
-extern std::int16_t option_nounset;    // u
-extern std::int16_t option_hashahead;  // h
-extern std::int16_t option_noglob;     // f: on at start
-extern std::int16_t option_allexport;  // a
-extern std::int16_t option_l;          // l: login shell
-extern std::int16_t option_N;          // N: no profiles
+// The option flags, one per row of option_table.
+struct shell_options {
+    std::int16_t xtrace = 0;          // x
+    std::int16_t noexec = 0;          // n
+    std::int16_t verbose = 0;         // v
+    std::int16_t onecmd = 0;          // t
+    std::int16_t stdin_commands = 0;  // s: commands from standard input
+    std::int16_t interactive = 0;     // i
+    std::int16_t errexit = 0;         // e
+    std::int16_t restricted = 0;      // r
+    std::int16_t keyword = 0;         // k
+    std::int16_t nounset = 0;         // u
+    std::int16_t hashahead = 0;       // h
+    // f: on at start, so that a plain command line hands patterns such as
+    // *.* to DOS programs unexpanded.
+    std::int16_t noglob = 1;
+    std::int16_t allexport = 0;       // a
+    std::int16_t login = 0;           // l
+    std::int16_t no_profiles = 0;     // N
+
+    void reset() { *this = shell_options{}; }
+};
+extern shell_options options;
 
 struct option_entry {
     const char* long_name;  // none for the letter-only rows
@@ -37,21 +45,21 @@ enum : int {
 };
 
 inline constexpr option_entry option_table[OPTION_COUNT] = {
-    {"xtrace", &option_xtrace, 'x'},
-    {"noexec", &option_noexec, 'n'},
-    {"verbose", &option_verbose, 'v'},
-    {"onecmd", &option_onecmd, 't'},
-    {nullptr, &option_s, 's'},
-    {nullptr, &option_i, 'i'},
-    {"errexit", &option_errexit, 'e'},
-    {nullptr, &option_r, 'r'},
-    {"keyword", &option_keyword, 'k'},
-    {"nounset", &option_nounset, 'u'},
-    {"hashahead", &option_hashahead, 'h'},
-    {"noglob", &option_noglob, 'f'},
-    {"allexport", &option_allexport, 'a'},
-    {nullptr, &option_l, 'l'},
-    {nullptr, &option_N, 'N'},
+    {"xtrace", &options.xtrace, 'x'},
+    {"noexec", &options.noexec, 'n'},
+    {"verbose", &options.verbose, 'v'},
+    {"onecmd", &options.onecmd, 't'},
+    {nullptr, &options.stdin_commands, 's'},
+    {nullptr, &options.interactive, 'i'},
+    {"errexit", &options.errexit, 'e'},
+    {nullptr, &options.restricted, 'r'},
+    {"keyword", &options.keyword, 'k'},
+    {"nounset", &options.nounset, 'u'},
+    {"hashahead", &options.hashahead, 'h'},
+    {"noglob", &options.noglob, 'f'},
+    {"allexport", &options.allexport, 'a'},
+    {nullptr, &options.login, 'l'},
+    {nullptr, &options.no_profiles, 'N'},
 };
 
 void set_option(int row, int value);

@@ -72,13 +72,13 @@ const char* script_name() {
 
 void write_script_prefix() {
     const char* name = script_name();
-    if (!prompting && name != nullptr) shell_fprintf(dos_stderr, "%k: ", name);
+    if (!shell.prompting && name != nullptr) shell_fprintf(dos_stderr, "%k: ", name);
 }
 
 }  // namespace
 
 void report_syntax_error(const char* subject) {
-    int code = syntax_error_code;
+    int code = shell.syntax_error_code;
     if (code < SYNTAX_UNEXPECTED_TOKEN || code > SYNTAX_UNEXPECTED_EOF) return;
     int saved = dos_errno;
     write_script_prefix();
@@ -94,7 +94,7 @@ void report_syntax_error(const char* subject) {
 
 void report_error(const char* command, const char* subject, int code, int level) {
     if (code == ERR_BAD_SUBSTITUTION &&
-        (last_error_code == ERR_READ_ONLY || last_error_code == ERR_PARAMETER_NOT_SET))
+        (shell.last_error_code == ERR_READ_ONLY || shell.last_error_code == ERR_PARAMETER_NOT_SET))
         return;
     if (code <= 0 || code >= ERROR_SLOTS) return;
     int saved = dos_errno;
@@ -106,7 +106,7 @@ void report_error(const char* command, const char* subject, int code, int level)
     stream_flush(dos_stderr);
     dos_errno = saved;
 
-    last_error_code = static_cast<std::int16_t>(code);
+    shell.last_error_code = static_cast<std::int16_t>(code);
     if (report_policy) report_policy(report_kind::error, level);
 }
 
@@ -121,7 +121,7 @@ void report_errno(const char* prefix, const char* subject) {
     int number = dos_errno;
     if (number < 0) return;
     if (prefix == nullptr) prefix = script_name();
-    if (prefix == nullptr) prefix = shell_name.c_str();
+    if (prefix == nullptr) prefix = shell.name.c_str();
     shell_fprintf(dos_stderr, "%k: ", prefix);
     if (subject != nullptr) shell_fprintf(dos_stderr, "%a: ", subject);
     shell_fprintf(dos_stderr, "%s\n", platform_error_text(number));

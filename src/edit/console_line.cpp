@@ -23,7 +23,7 @@ char history_path[PATH_BUFFER];
 
 int console_key(void* context) {
     int fd = *static_cast<int*>(context);
-    if (safe_point >= 0) safe_point = 1;
+    if (shell.safe_point >= 0) shell.safe_point = 1;
     int key = KEY_FAILED;
     for (;;) {
         if (interrupt_pending) {
@@ -41,7 +41,7 @@ int console_key(void* context) {
         // As at a plain prompt, a trapped signal's action runs at once.
         if (interrupted_read_hook) interrupted_read_hook();
     }
-    if (safe_point >= 0) safe_point = 0;
+    if (shell.safe_point >= 0) shell.safe_point = 0;
     return key;
 }
 
@@ -77,7 +77,7 @@ void start_history() {
 // seen too: the error stream goes to the console, not to NUL or a file.
 bool start_console_line(int fd) {
     unsigned error_stream = 0;
-    bool usable = prompting && fd == console_fd && fd >= 0 && dos_device_info(2, &error_stream) == 0 &&
+    bool usable = shell.prompting && fd == shell.console_fd && fd >= 0 && dos_device_info(2, &error_stream) == 0 &&
                   (error_stream & DOS_DEVICE_CONSOLE_OUT) && dos_console_raw(fd, true) == 0;
     if (usable && !history_started) start_history();
     return usable;
@@ -90,10 +90,10 @@ int edit_console_line(int fd, const char* prompt, std::string& line) {
     dos_console_raw(fd, false);
     if (result == EDIT_BREAK) {
         // The key the terminal no longer turns into the console break.
-        if (safe_point >= 0) safe_point = 1;
+        if (shell.safe_point >= 0) shell.safe_point = 1;
         dos_raise(DOS_SIGINT);
         if (interrupted_read_hook) interrupted_read_hook();
-        if (safe_point >= 0) safe_point = 0;
+        if (shell.safe_point >= 0) shell.safe_point = 0;
         dos_errno = 0;
         return EDIT_FAILED;
     }

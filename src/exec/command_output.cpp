@@ -30,9 +30,9 @@ bool is_empty_tree(const command_node* root) {
 // Keeps safe_point at -1 while the substitution runs, so that a trapped
 // signal's action waits instead of running from the handler.
 struct unsafe_section {
-    std::int16_t saved = safe_point;
-    unsafe_section() { safe_point = -1; }
-    ~unsafe_section() { safe_point = saved; }
+    std::int16_t saved = shell.safe_point;
+    unsafe_section() { shell.safe_point = -1; }
+    ~unsafe_section() { shell.safe_point = saved; }
     unsafe_section(const unsafe_section&) = delete;
     unsafe_section& operator=(const unsafe_section&) = delete;
 };
@@ -53,12 +53,12 @@ bool capture_command_output(const char* text, std::string& output) {
     // Run it; a text that does not parse, or holds no command, runs nothing.
     if (!failed) {
         if (!tree) {
-            exit_status = STATUS_SYNTAX_ERROR;
+            shell.exit_status = STATUS_SYNTAX_ERROR;
         } else if (is_empty_tree(tree.get())) {
-            exit_status = 0;
-        } else if (option_noexec) {
+            shell.exit_status = 0;
+        } else if (options.noexec) {
             failed = true;
-        } else if (option_hashahead && hashahead_check(tree.get()) < 0) {
+        } else if (options.hashahead && hashahead_check(tree.get()) < 0) {
             failed = true;
         } else if (execute_list(tree.get(), 0) < 0) {
             failed = true;
@@ -70,12 +70,12 @@ bool capture_command_output(const char* text, std::string& output) {
         find_heredoc(tree.get(), 1);
         tree.reset();
     }
-    errexit_latch = option_errexit;
+    shell.errexit_latch = options.errexit;
 
     // Standard output comes back; the file is opened for reading.
     int reader = -1;
     if (!failed) {
-        reader = capture_switch(key, exit_status);
+        reader = capture_switch(key, shell.exit_status);
     } else if (key >= 0) {
         capture_end(key);
     }
@@ -85,7 +85,7 @@ bool capture_command_output(const char* text, std::string& output) {
         if (dos_errno != 0) {
             report_errno(nullptr, nullptr);
         }
-        exit_status = STATUS_CANNOT_EXECUTE;
+        shell.exit_status = STATUS_CANNOT_EXECUTE;
         return false;
     }
 
@@ -99,7 +99,7 @@ bool capture_command_output(const char* text, std::string& output) {
         }
         capture_end(reader);
         output.clear();
-        exit_status = 2;
+        shell.exit_status = 2;
         return false;
     }
 
@@ -109,6 +109,6 @@ bool capture_command_output(const char* text, std::string& output) {
     }
 
     // The file goes; $? is the status of the command that ran.
-    exit_status = static_cast<std::int16_t>(capture_end(reader));
+    shell.exit_status = static_cast<std::int16_t>(capture_end(reader));
     return true;
 }

@@ -55,17 +55,17 @@ std::int16_t malformed() {
 // here. `continue n` leaves the inner n - 1 loops and starts the next
 // iteration of the loop that brings the count to 0.
 bool leave_after_list(std::int16_t& status, bool take_break) {
-    if (status < 0 || return_depth) return true;
+    if (status < 0 || execution.return_depth) return true;
     if (interrupt_pending) {
         status = STATUS_INTERRUPTED;
         return true;
     }
-    if (take_break && break_count) {
-        --break_count;
+    if (take_break && execution.break_count) {
+        --execution.break_count;
         return true;
     }
-    if (!continue_count) return false;
-    return --continue_count != 0;
+    if (!execution.continue_count) return false;
+    return --execution.continue_count != 0;
 }
 
 std::int16_t run_loop(command_node* clause, bool until) {
@@ -75,20 +75,20 @@ std::int16_t run_loop(command_node* clause, bool until) {
     command_node* list = body_of(list_clause);
 
     std::int16_t status = 0;
-    ++loop_depth;
+    ++execution.loop_depth;
     for (;;) {
         std::int16_t r = execute_list(condition, 1);
-        if (r < 0 || return_depth) {
+        if (r < 0 || execution.return_depth) {
             status = r;
             break;
         }
         if (until) {
-            if (break_count) {
-                --break_count;
+            if (execution.break_count) {
+                --execution.break_count;
                 break;
             }
-            if (exit_status == 0) break;
-        } else if (exit_status != 0) {
+            if (shell.exit_status == 0) break;
+        } else if (shell.exit_status != 0) {
             break;
         }
         if (interrupt_pending) {
@@ -100,7 +100,7 @@ std::int16_t run_loop(command_node* clause, bool until) {
         // which returns at once while the count is set.
         if (leave_after_list(status, !until)) break;
     }
-    --loop_depth;
+    --execution.loop_depth;
     return status;
 }
 
@@ -121,7 +121,7 @@ bool for_words(const command_node* in_clause, string_vector& words) {
         count = checked_count(words.size());
     }
     count = split_fields(count, words, ifs_value());
-    if (!option_noglob) {
+    if (!options.noglob) {
         count = glob_words(count, words, 1);
     } else {
         for (std::int16_t i = 0; i < count; ++i) remove_quotes(words[i], EXPAND_REMOVE_QUOTES);
@@ -165,9 +165,9 @@ std::int16_t run_if(command_node* clause) {
         command_node* then_clause = next_clause(clause, KEYWORD_THEN);
         if (!then_clause) return malformed();
         std::int16_t status = execute_list(body_of(clause), 1);
-        if (status < 0 || return_depth) return status;
+        if (status < 0 || execution.return_depth) return status;
         if (interrupt_pending) return STATUS_INTERRUPTED;
-        if (exit_status == 0) return execute_list(body_of(then_clause), 0);
+        if (shell.exit_status == 0) return execute_list(body_of(then_clause), 0);
 
         command_node* after = then_clause->next.get();
         if (!after) return 0;
@@ -212,7 +212,7 @@ std::int16_t run_for(command_node* clause) {
     command_node* list = body_of(list_clause);
 
     std::int16_t status = 0;
-    ++loop_depth;
+    ++execution.loop_depth;
     for (const std::string& word : words) {
         if (interrupt_pending) {
             status = STATUS_INTERRUPTED;
@@ -221,13 +221,13 @@ std::int16_t run_for(command_node* clause) {
         if (set_var_value(name->c_str(), word.c_str(), 0) != 0) {
             // The report asked every running loop to end, this one too: it
             // ends here, or the level would be left to skip what follows.
-            if (break_count) --break_count;
+            if (execution.break_count) --execution.break_count;
             break;
         }
         status = execute_list(list, 0);
         if (leave_after_list(status, true)) break;
     }
-    --loop_depth;
+    --execution.loop_depth;
     return status;
 }
 
@@ -279,20 +279,20 @@ std::int16_t run_subshell(command_node* node) {
     saved_env.swap(env_table);
     saved_exports.swap(export_names);
     saved_readonly.swap(readonly_names);
-    const std::int16_t saved_break = break_count;
-    const std::int16_t saved_continue = continue_count;
-    break_count = continue_count = 0;
-    ++subshell_depth;
+    const std::int16_t saved_break = execution.break_count;
+    const std::int16_t saved_continue = execution.continue_count;
+    execution.break_count = execution.continue_count = 0;
+    ++execution.subshell_depth;
 
     std::int16_t status = execute_list(body_of(node), 0);
 
-    --subshell_depth;
+    --execution.subshell_depth;
     var_table.swap(saved_vars);
     env_table.swap(saved_env);
     export_names.swap(saved_exports);
     readonly_names.swap(saved_readonly);
-    break_count = saved_break;
-    continue_count = saved_continue;
+    execution.break_count = saved_break;
+    execution.continue_count = saved_continue;
 
     if (change_dir(directory) != 0) return 1;
     find_command(nullptr, "", "");

@@ -132,7 +132,7 @@ bool value_may_hold_quoting(const assignment_word& a) {
 // remove_quotes returns at once for a word it leaves alone.
 void unquote(std::string& word, expand_flags flags) { remove_quotes(word, flags); }
 
-void set_status(std::int16_t status) { exit_status = status < 0 ? 1 : status; }
+void set_status(std::int16_t status) { shell.exit_status = status < 0 ? 1 : status; }
 
 void report_bad_substitution(const std::string& word, int result) {
     if (result != EXPAND_ABORTED) report_error(nullptr, word.c_str(), ERR_BAD_SUBSTITUTION, 0);
@@ -141,10 +141,10 @@ void report_bad_substitution(const std::string& word, int result) {
 // Expansion is a safe point: a trapped signal may run its action at once.
 struct expansion_safe_point {
     expansion_safe_point() {
-        if (safe_point >= 0) safe_point = 1;
+        if (shell.safe_point >= 0) shell.safe_point = 1;
     }
     ~expansion_safe_point() {
-        if (safe_point >= 0) safe_point = 0;
+        if (shell.safe_point >= 0) shell.safe_point = 0;
     }
 };
 
@@ -156,7 +156,7 @@ void mark_special_from(string_vector words, std::int16_t count) {
     unquote(words[0], EXPAND_REMOVE_QUOTES);
     command_reference reference;
     command_class cls = classify_command(words[0].c_str(), &reference, 1);
-    if (cls != CLASS_NONE && cls != CLASS_PROGRAM) special_command = 1;
+    if (cls != CLASS_NONE && cls != CLASS_PROGRAM) execution.special_command = 1;
 }
 
 // The node is the name of a function definition that follows it.
@@ -175,7 +175,7 @@ void report_redirection_failure(command_node* node, const redirection_entry* fai
     const int error = dos_errno;
     command_record* record = node_record(node);
 
-    special_command = 0;
+    execution.special_command = 0;
     if (record && record->kind == RECORD_SIMPLE &&
         !defines_function(node)) {
         const running_command* running = record->running;
@@ -185,7 +185,7 @@ void report_redirection_failure(command_node* node, const redirection_entry* fai
         if (count > static_cast<std::int16_t>(typed.size())) count = static_cast<std::int16_t>(typed.size());
         string_vector words(typed.begin(), typed.begin() + count);
         assignment_list assignments;
-        split_assignments(words, count, option_keyword, assignments);
+        split_assignments(words, count, options.keyword, assignments);
         expansion_safe_point safe;
         std::string expanded;
         for (std::int16_t i = 0; i < count; ++i) {
@@ -323,11 +323,11 @@ bool perform_assignments(assignment_list& assignments, command_class cls) {
         std::string env_copy;
         if (cls == CLASS_PROGRAM) env_copy = a.word;
         std::string trace;
-        if (option_xtrace) trace = a.word;
+        if (options.xtrace) trace = a.word;
         // The refusal's own message ends a trace line already begun.
         if (assign_var(std::move(a.word), a.equals) != 0) return false;
         if (cls == CLASS_PROGRAM) store_entry(env_table, std::move(env_copy), a.equals);
-        if (option_xtrace) {
+        if (options.xtrace) {
             shell_fprintf(dos_stderr, "%a", trace.c_str());
             if (i == 0) {
                 newline_flush(dos_stderr);
@@ -372,18 +372,18 @@ std::int16_t glob_tail(string_vector& words, std::int16_t count, std::int16_t fi
 command_node* rest_to_run(const command_node* carrier, int in_condition, std::int16_t& status) {
     const int connector = carrier->connector;
     if (interrupt_pending) {
-        break_count = loop_depth;
+        execution.break_count = execution.loop_depth;
         status = STATUS_INTERRUPTED;
     } else if (!carrier->next) {
-    } else if (connector == CONNECTOR_SEMICOLON && errexit_latch && !in_condition &&
-               exit_status != 0) {
-        break_count = loop_depth;
-    } else if (connector == CONNECTOR_AND && exit_status != 0) {
-        if (errexit_latch && !in_condition) {
-            break_count = loop_depth;
+    } else if (connector == CONNECTOR_SEMICOLON && shell.errexit_latch && !in_condition &&
+               shell.exit_status != 0) {
+        execution.break_count = execution.loop_depth;
+    } else if (connector == CONNECTOR_AND && shell.exit_status != 0) {
+        if (shell.errexit_latch && !in_condition) {
+            execution.break_count = execution.loop_depth;
             status = 0;
         }
-    } else if (connector == CONNECTOR_OR && exit_status == 0) {
+    } else if (connector == CONNECTOR_OR && shell.exit_status == 0) {
     } else {
         return carrier->next.get();
     }
@@ -393,7 +393,7 @@ command_node* rest_to_run(const command_node* carrier, int in_condition, std::in
 }  // namespace
 
 std::int16_t execute_list(command_node* node, int in_condition) {
-    if (!node) return exit_status;  // a clause whose list is gone, as an empty node
+    if (!node) return shell.exit_status;  // a clause whose list is gone, as an empty node
     // Every way the shell nests (functions, eval, `.`, substitutions,
     // constructs) passes here.
     check_stack();
@@ -403,8 +403,8 @@ std::int16_t execute_list(command_node* node, int in_condition) {
     // live while the rest of the pipeline runs.
     for (;;) {
         run_pending_traps();
-        if (break_count || continue_count) {
-            exit_status = 0;
+        if (execution.break_count || execution.continue_count) {
+            shell.exit_status = 0;
             status = 0;
             break;
         }
@@ -417,7 +417,7 @@ std::int16_t execute_list(command_node* node, int in_condition) {
         }
 
         if (!node->body) {
-            status = exit_status;
+            status = shell.exit_status;
         } else if (is_group(node)) {
             status = execute_list(node->body.chain.get(), in_condition);
         } else {
@@ -426,7 +426,7 @@ std::int16_t execute_list(command_node* node, int in_condition) {
         }
 
         command_node* rest = nullptr;
-        if (!return_depth && status >= 0) {
+        if (!execution.return_depth && status >= 0) {
             if (stage >= 0) {
                 stage = pipe_stage_switch(stage, status);
                 if (stage < 0) status = -1;
@@ -536,7 +536,7 @@ int prepare_command(command_record* record, int expanding, command_reference* re
     const bool program_words = cls == CLASS_BUILTIN && (reference->builtin->flags & BUILTIN_PROGRAM_WORDS);
     const std::int16_t names = program_words ? (count > 1 ? 2 : 1) : 1;
     const expand_flags quote_flags = cls == CLASS_PROGRAM || program_words ? 0 : EXPAND_REMOVE_QUOTES;
-    const bool globbing = !option_noglob && count > 0 &&
+    const bool globbing = !options.noglob && count > 0 &&
                           !(cls == CLASS_BUILTIN && (reference->builtin->flags & BUILTIN_NO_GLOB));
     if (globbing) {
         // The name of a program is searched, not handed to it, so it loses its
@@ -580,9 +580,9 @@ command_class classify_command(const char* word, command_reference* reference, i
 std::int16_t dispatch_command(command_node* node, command_class cls, const command_reference& reference) {
     switch (cls) {
     case CLASS_NONE:
-        return exit_status;
+        return shell.exit_status;
     case CLASS_BUILTIN:
-        if (option_r && (reference.builtin->flags & BUILTIN_RESTRICTED)) {
+        if (options.restricted && (reference.builtin->flags & BUILTIN_RESTRICTED)) {
             report_error(node_record(node)->words[0].c_str(), nullptr, ERR_RESTRICTED, 0);
             return 1;
         }
@@ -596,7 +596,7 @@ std::int16_t dispatch_command(command_node* node, command_class cls, const comma
     case CLASS_PROGRAM:
         return run_program(node);
     }
-    return exit_status;
+    return shell.exit_status;
 }
 
 namespace {
@@ -615,7 +615,7 @@ void take_command_words(command_record* record, const string_vector& typed, std:
             assignments.push_back({std::string(), static_cast<std::int16_t>(n), &word});
             continue;
         }
-        if (!option_keyword) candidates = false;
+        if (!options.keyword) candidates = false;
         words.push_back(word);
     }
     record->word_count = checked_count(words.size());
@@ -623,11 +623,11 @@ void take_command_words(command_record* record, const string_vector& typed, std:
 
 std::int16_t run_command_words(command_node* node) {
     command_record* record = node_record(node);
-    last_error_code = 0;
-    special_command = 0;
+    shell.last_error_code = 0;
+    execution.special_command = 0;
     if (interrupt_pending) return STATUS_INTERRUPTED;
     const std::int16_t typed_count = record->running ? record->running->count : record->word_count;
-    if (typed_count <= 0) return exit_status;
+    if (typed_count <= 0) return shell.exit_status;
 
     working_words words(record);
     spare_pool<assignment_list>::loan pooled(spare_lists);
@@ -658,15 +658,15 @@ std::int16_t run_command_words(command_node* node) {
         cls = classify_command(record->words[0].c_str(), &reference, 1);
     }
 
-    if (!assignments.empty() && cls == CLASS_NONE) exit_status = 0;
+    if (!assignments.empty() && cls == CLASS_NONE) shell.exit_status = 0;
     if (cls == CLASS_FUNCTION) assignments.clear();
-    if (cls != CLASS_NONE && cls != CLASS_PROGRAM) special_command = 1;
+    if (cls != CLASS_NONE && cls != CLASS_PROGRAM) execution.special_command = 1;
 
     temporary_scope scope;
     if (cls == CLASS_PROGRAM && !assignments.empty()) scope.begin(assignments);
     if (!perform_assignments(assignments, cls)) return 1;
 
-    if (option_xtrace && record->word_count > 0) trace_command(record);
+    if (options.xtrace && record->word_count > 0) trace_command(record);
 
     std::int16_t status = dispatch_command(node, cls, reference);
     // Output the command could not write (a full disk) makes it fail,
@@ -691,8 +691,8 @@ std::int16_t run_command_words(command_node* node) {
 // ran before. A platform failure keeps the mark, since the read-execute loop
 // reports it after the list on the command's behalf.
 std::int16_t run_simple_command(command_node* node) {
-    const std::int16_t outer = special_command;
+    const std::int16_t outer = execution.special_command;
     const std::int16_t status = run_command_words(node);
-    if (status >= 0) special_command = outer;
+    if (status >= 0) execution.special_command = outer;
     return status;
 }

@@ -25,7 +25,7 @@ namespace {
 std::vector<std::unique_ptr<command_node>> retired_bodies;
 
 void retire(std::unique_ptr<command_node> body) {
-    if (function_depth > 0) retired_bodies.push_back(std::move(body));
+    if (execution.function_depth > 0) retired_bodies.push_back(std::move(body));
 }
 
 // Parameter vectors of finished calls, emptied but with their capacity, so
@@ -140,7 +140,7 @@ void store_function(std::string name, std::unique_ptr<command_node> body) {
     } else {
         function_table.push_back({std::move(name), std::move(body)});
     }
-    if (option_hashahead) hashahead_check(stored);
+    if (options.hashahead) hashahead_check(stored);
 }
 
 int remove_function(const char* name, int length) {
@@ -174,18 +174,18 @@ std::int16_t call_function(command_node* node, function_entry* entry) {
     positional_params = spare_parameters.take();
     positional_params.assign(record->words.begin(), record->words.begin() + record->word_count);
 
-    ++function_depth;
+    ++execution.function_depth;
     std::int16_t status = execute_list(body, 0);
-    if (return_depth >= function_depth) return_depth = 0;
-    --function_depth;
+    if (execution.return_depth >= execution.function_depth) execution.return_depth = 0;
+    --execution.function_depth;
 
     spare_parameters.give_back(std::move(positional_params));
     positional_params = std::move(saved);
-    if (function_depth == 0) retired_bodies.clear();
+    if (execution.function_depth == 0) retired_bodies.clear();
     return status;
 }
 
 void release_functions() {
     function_table.clear();
-    if (function_depth == 0) retired_bodies.clear();
+    if (execution.function_depth == 0) retired_bodies.clear();
 }

@@ -49,7 +49,7 @@ int resolve_simple(command_record* record) {
     string_vector saved_words = record->words;
     std::int16_t saved_count = record->word_count;
     assignment_list assignments;
-    split_assignments(record->words, record->word_count, option_keyword, assignments);
+    split_assignments(record->words, record->word_count, options.keyword, assignments);
     command_reference reference;
     int cls = prepare_command(record, 0, &reference);
     if (cls == CLASS_PROGRAM && record->word_count > 0) {

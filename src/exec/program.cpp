@@ -45,12 +45,12 @@ bool locate_program(command_record* record, std::string& file) {
     // Not found, or a path named where the shell is restricted.
     if (bits & SEARCH_NOT_FOUND) {
         report_error(nullptr, word.c_str(), ERR_COMMAND_NOT_FOUND, 1);
-        exit_status = STATUS_NOT_FOUND;
+        shell.exit_status = STATUS_NOT_FOUND;
         return false;
     }
-    if (option_r && (bits & SEARCH_EXPLICIT)) {
+    if (options.restricted && (bits & SEARCH_EXPLICIT)) {
         report_error(nullptr, word.c_str(), ERR_RESTRICTED, 2);
-        exit_status = 1;
+        shell.exit_status = 1;
         return false;
     }
 
@@ -107,7 +107,7 @@ std::int16_t run_program(command_node* node) {
 
     std::string file;
     if (!locate_program(record, file)) {
-        return exit_status;
+        return shell.exit_status;
     }
 
     // Start it and wait. env_table holds the command's own assignments for its duration.
@@ -149,7 +149,7 @@ int run_as_script(const std::string& file, command_record* record) {
     source_script(fd, word, 0);
     dos_close(fd);
     std::swap(positional_params, words);
-    return exit_status;
+    return shell.exit_status;
 }
 
 }  // namespace

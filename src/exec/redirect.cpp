@@ -112,7 +112,7 @@ open_result open_source(redirection_entry* e, const redirection_source& source, 
             return open_result::unchanged;
         }
     } else {
-        if (option_r && (e->flags & REDIR_OUTPUT)) {
+        if (options.restricted && (e->flags & REDIR_OUTPUT)) {
             dos_errno = 0;
             return open_result::failed;
         }

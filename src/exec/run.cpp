@@ -41,7 +41,7 @@ command_node* parse_and_run(const char* line, command_node* root, command_node* 
         if (result == nullptr) {
             parse_failed = true;
             free_tree(root);
-            if (errexit_latch && !nested) exit_shell(STATUS_SYNTAX_ERROR);
+            if (shell.errexit_latch && !nested) exit_shell(STATUS_SYNTAX_ERROR);
             // A here-document that could not be set up (its file, its
             // delimiter) leaves its body lines to come as commands: a shell
             // reading a script ends here as it does at a syntax error.
@@ -52,19 +52,19 @@ command_node* parse_and_run(const char* line, command_node* root, command_node* 
     }
 
     int status;
-    if (option_noexec) {
+    if (options.noexec) {
         status = 0;
-    } else if (option_hashahead && hashahead_check(root) < 0) {
-        exit_status = 1;
+    } else if (options.hashahead && hashahead_check(root) < 0) {
+        shell.exit_status = 1;
         status = 1;
     } else {
         status = execute_list(root, 0);
     }
-    errexit_latch = option_errexit;
+    shell.errexit_latch = options.errexit;
     free_tree(root);
     parse_failed = false;
     if (status < 0 && dos_errno != 0) report_errno(nullptr, nullptr);
-    if ((errexit_latch && status != 0 && !nested) || option_onecmd) exit_shell(status);
+    if ((shell.errexit_latch && status != 0 && !nested) || options.onecmd) exit_shell(status);
     return nullptr;
 }
 
@@ -73,14 +73,14 @@ int run_string(const char* text) {
     std::unique_ptr<command_node> tree = parse_string(text);
     if (!tree) return STATUS_SYNTAX_ERROR;
     int status;
-    if (option_noexec) {
+    if (options.noexec) {
         status = 0;
-    } else if (option_hashahead && hashahead_check(tree.get()) < 0) {
+    } else if (options.hashahead && hashahead_check(tree.get()) < 0) {
         status = 1;
     } else {
         status = execute_list(tree.get(), 0);
     }
-    errexit_latch = option_errexit;
+    shell.errexit_latch = options.errexit;
     free_tree(tree.get());
     // A platform failure (a program that could not start, say) is told here
     // as the read-execute loop tells it, or a -c command would fail silently.
@@ -89,8 +89,8 @@ int run_string(const char* text) {
 }
 
 int source_script(int fd, const char* name, int report_lines) {
-    std::int16_t saved_prompting = prompting;
-    prompting = 0;
+    std::int16_t saved_prompting = shell.prompting;
+    shell.prompting = 0;
     std::unique_ptr<command_node> root = new_node(nullptr);
     command_node* current = root.get();
     std::int32_t line_number = 0;
@@ -104,21 +104,21 @@ int source_script(int fd, const char* name, int report_lines) {
         if (got == READ_FAILED) {
             if (dos_errno != 0) report_errno(nullptr, name);
             ++errors;
-            exit_status = 1;
+            shell.exit_status = 1;
             break;
         }
         if (current == nullptr) current = root.get();
         current = parse_and_run(line.c_str(), root.get(), current, 1);
         ++line_number;
-        if (exit_status == 255 || syntax_error_code != 0 || last_error_code != 0 || parse_failed) {
+        if (shell.exit_status == 255 || shell.syntax_error_code != 0 || shell.last_error_code != 0 || parse_failed) {
             ++errors;
             if (report_lines) shell_fprintf(dos_stderr, "%k:%ld: %s\n", name, line_number, line.c_str());
-            exit_status = 1;
+            shell.exit_status = 1;
         }
-        if (syntax_error_code != 0 || last_error_code != 0 || parse_failed) break;
+        if (shell.syntax_error_code != 0 || shell.last_error_code != 0 || parse_failed) break;
     }
     parse_and_run(END_OF_INPUT, root.get(), current != nullptr ? current : root.get(), 1);
-    if (syntax_error_code != 0) exit_status = STATUS_SYNTAX_ERROR;
-    prompting = saved_prompting;
+    if (shell.syntax_error_code != 0) shell.exit_status = STATUS_SYNTAX_ERROR;
+    shell.prompting = saved_prompting;
     return errors;
 }

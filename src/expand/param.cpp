@@ -462,7 +462,7 @@ bool special_parameter(char c, expand_flags flags, std::string& out) {
         append_number(out, hooks.status_hook != nullptr ? hooks.status_hook() : 0);
         return true;
     case '$':
-        append_number(out, hooks.pid_hook != nullptr ? hooks.pid_hook() : process_number);
+        append_number(out, hooks.pid_hook != nullptr ? hooks.pid_hook() : shell.process_number);
         return true;
     case '!': {
         if (hooks.background_pid_hook == nullptr) return false;
@@ -578,7 +578,7 @@ std::string expand_trimmed_text(const std::string& text) {
 }
 
 int check_unset_parameter(const char* value, const char* name, int name_length) {
-    if (value != nullptr || !option_nounset) return 0;
+    if (value != nullptr || !options.nounset) return 0;
     std::string subject(name, static_cast<std::size_t>(name_length));
     report_error(nullptr, subject.c_str(), ERR_PARAMETER_NOT_SET, 0);
     return -1;

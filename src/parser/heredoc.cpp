@@ -15,7 +15,7 @@
 int attach_redirection(command_node* node, int descriptor, const std::string* word,
                        std::uint16_t kind) {
     if (word && word->empty()) {
-        syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+        shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
         return -1;
     }
     std::string target;

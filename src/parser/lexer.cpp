@@ -49,7 +49,7 @@ void scan_redirection(scanner& s) {
     std::int16_t descriptor = -1;
     if (value >= 0) {
         if (state.pending != 0) {
-            syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+            shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
             return;
         }
         descriptor = static_cast<std::int16_t>(value > DOS_MAX_FD ? DOS_MAX_FD : value);
@@ -86,7 +86,7 @@ void scan_redirection(scanner& s) {
     }
     if (closing) {
         state.pending = 0;
-        if (attach_redirection(s.node, descriptor, nullptr, kind) < 0 && syntax_error_code == 0)
+        if (attach_redirection(s.node, descriptor, nullptr, kind) < 0 && shell.syntax_error_code == 0)
             s.failed = true;
         return;
     }
@@ -159,17 +159,17 @@ void scan_operator(scanner& s) {
 // the command.
 void pattern_line_end(scanner& s) {
     if (clause_class(s.node) == CLAUSE_CASE_IN && has_token(s)) {
-        syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
+        shell.syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
         return;
     }
     if (flush_step(s, nullptr, 1) < 0)
         return;
     if (s.node->body) {
         close_command(s);
-        if (syntax_error_code == 0)
+        if (shell.syntax_error_code == 0)
             s.node = append_connector(s.node, CONNECTOR_SEMICOLON);
     }
-    if (syntax_error_code == 0 && (s.node->parse_state & PARSE_HEREDOC))
+    if (shell.syntax_error_code == 0 && (s.node->parse_state & PARSE_HEREDOC))
         take_first_body_line(s);
 }
 
@@ -180,7 +180,7 @@ void pattern_semicolon(scanner& s) {
         return;
     const int cls = clause_class(s.node);
     if (cls == CLAUSE_CASE_IN || cls == CLAUSE_BRANCH_END) {
-        syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+        shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
         return;
     }
     semicolon_step(s);
@@ -191,7 +191,7 @@ void pattern_close(scanner& s) {
     if (flush_step(s, nullptr, 0) < 0)
         return;
     close_command(s);
-    if (syntax_error_code != 0)
+    if (shell.syntax_error_code != 0)
         return;
     s.node = append_connector(s.node, CONNECTOR_NONE);
     static const std::string close_pattern = ")";
@@ -214,7 +214,7 @@ void pattern_blank(scanner& s) {
     if (next == ')' || next == '|' ||
         (next == '%' && (s.text[s.i + 2] == '\0' || s.text[s.i + 2] == '\n')))
         return;
-    syntax_error_code = (next == '\0' || next == '\n') ? SYNTAX_UNEXPECTED_NEWLINE
+    shell.syntax_error_code = (next == '\0' || next == '\n') ? SYNTAX_UNEXPECTED_NEWLINE
                                                        : SYNTAX_UNEXPECTED_TOKEN;
 }
 
@@ -235,7 +235,7 @@ void scan_pattern(scanner& s) {
     case '&':
     case '{':
     case '}':
-        syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+        shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
         return;
     case ';':
         pattern_semicolon(s);
@@ -391,7 +391,7 @@ command_node* scan_line(command_node* node, lex_state& state, const char* text, 
     class_cache classes;
 
     for (; text[s.i] != '\0'; ++s.i) {
-        syntax_error_code = 0;
+        shell.syntax_error_code = 0;
         const int at = s.i;
 
         if (collecting_body(s.node)) {
@@ -432,7 +432,7 @@ command_node* scan_line(command_node* node, lex_state& state, const char* text, 
             break;
         }
 
-        if (syntax_error_code != 0) {
+        if (shell.syntax_error_code != 0) {
             if (!quiet)
                 report_syntax_error(error_subject(s, at).c_str());
             state.quote = static_cast<std::uint8_t>(quote);

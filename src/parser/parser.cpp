@@ -63,14 +63,14 @@ int flush_word(command_node*& node, lex_state& state, const std::string* word, i
     const std::uint16_t kind = state.pending;
     state.pending = 0;
     if (is_group(node)) {
-        syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+        shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
         return -1;
     }
     const bool own_token = word == nullptr;
     const std::size_t length = own_token ? state.length : word->size();
     if (length == 0) {
         if (kind != 0 && end) {
-            syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+            shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
             return -1;
         }
         state.pending = kind;
@@ -99,13 +99,13 @@ int flush_word(command_node*& node, lex_state& state, const std::string* word, i
             if (result == 1)
                 return 0;
             if (result < 0) {
-                syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+                shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
                 return -1;
             }
         }
     }
     if (is_compound(node)) {
-        syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+        shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
         return -1;
     }
     node = add_word(node, word);
@@ -187,7 +187,7 @@ command_node* add_word(command_node* node, const std::string* word) {
                 const keyword_entry* row = keyword_row(enclosing_construct(node));
                 // A second command where only one operand command may stand.
                 if (row && !(row->flags & KEYWORD_LIST)) {
-                    syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+                    shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
                     return node;
                 }
             }
@@ -206,7 +206,7 @@ command_node* add_word(command_node* node, const std::string* word) {
             command_node* body_clause = enclosing_construct(node);
             command_node* holder = body_clause ? enclosing_construct(body_clause) : nullptr;
             if (!holder) {
-                syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
+                shell.syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
                 return node;
             }
             return move_up_to(holder, node);
@@ -214,13 +214,13 @@ command_node* add_word(command_node* node, const std::string* word) {
         break;
     case CLAUSE_FOR_IN:
         if (!node->body)
-            syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
+            shell.syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
         break;
     case CLAUSE_FOR:
     case CLAUSE_CASE: {
         command_record* operand = node_record(node);
         if (!operand || operand->word_count != 0) {
-            syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
+            shell.syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
             break;
         }
         operand->word_count = 1;
@@ -238,7 +238,7 @@ command_node* add_word(command_node* node, const std::string* word) {
 
 int flush_step(scanner& s, const std::string* word, int end) {
     const int result = flush_word(s.node, *s.state, word, end);
-    if (result < 0 && syntax_error_code == 0)
+    if (result < 0 && shell.syntax_error_code == 0)
         s.failed = true;
     return result;
 }
@@ -250,7 +250,7 @@ namespace {
 // Closes the command and attaches the connector, unless closing failed.
 void close_and_connect(scanner& s, int connector) {
     close_command(s);
-    if (syntax_error_code == 0)
+    if (shell.syntax_error_code == 0)
         s.node = append_connector(s.node, connector);
 }
 
@@ -290,26 +290,26 @@ void newline_step(scanner& s) {
     } else if (!is_successor(s.node)) {
         const int keyword = enclosing_keyword(s.node);
         if (keyword == KEYWORD_FOR || keyword == KEYWORD_CASE || keyword == KEYWORD_FOR_IN) {
-            syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
+            shell.syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
             return;
         }
     }
-    if (syntax_error_code == 0 && (s.node->parse_state & PARSE_HEREDOC))
+    if (shell.syntax_error_code == 0 && (s.node->parse_state & PARSE_HEREDOC))
         take_first_body_line(s);
 }
 
 void semicolon_step(scanner& s) {
     if (s.text[s.i + 1] == ';') {
         if (enclosing_keyword(s.node) != KEYWORD_BRANCH) {
-            syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+            shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
             return;
         }
         if (s.node->body)
             close_command(s);
-        if (syntax_error_code != 0)
+        if (shell.syntax_error_code != 0)
             return;
         s.node = append_connector(s.node, CONNECTOR_SEMICOLON);
-        if (syntax_error_code != 0)
+        if (shell.syntax_error_code != 0)
             return;
         ++s.i;
         static const std::string branch_end = ";;";
@@ -317,7 +317,7 @@ void semicolon_step(scanner& s) {
         return;
     }
     if (!s.node->body && !is_successor(s.node) && enclosing_construct(s.node)) {
-        syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
+        shell.syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
         return;
     }
     close_and_connect(s, CONNECTOR_SEMICOLON);
@@ -337,17 +337,17 @@ void open_paren_step(scanner& s) {
     if (clause_keyword(s.node->up) == KEYWORD_FUNCTION_BODY &&
         ((record && record->kind == RECORD_SIMPLE && record->word_count >= 0) ||
          (!record && state.length != 0))) {
-        syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+        shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
         return;
     }
     if (record && record->kind == RECORD_SIMPLE && record->word_count >= 0) {
         if (state.pending == 0 && state.length == 0 && record->word_count == 0) {
             close_and_connect(s, CONNECTOR_NONE);
-            if (syntax_error_code == 0)
+            if (shell.syntax_error_code == 0)
                 flush_step(s, &open_paren, 0);
             return;
         }
-        syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+        shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
         return;
     }
     const bool no_command = !record || (record->kind == RECORD_SIMPLE && record->word_count < 0);
@@ -358,16 +358,16 @@ void open_paren_step(scanner& s) {
         if (state.pending != 0 || flush_step(s, nullptr, 0) < 0 || !node_record(s.node) ||
             node_record(s.node)->kind != RECORD_SIMPLE || node_record(s.node)->word_count != 0) {
             if (!s.failed)
-                syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+                shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
             return;
         }
         close_and_connect(s, CONNECTOR_NONE);
-        if (syntax_error_code == 0)
+        if (shell.syntax_error_code == 0)
             flush_step(s, &open_paren, 0);
         return;
     }
     if (state.pending != 0 || !no_command || is_group(s.node)) {
-        syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+        shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
         return;
     }
     s.node = open_clause(s.node, KEYWORD_SUBSHELL);
@@ -377,7 +377,7 @@ void close_paren_step(scanner& s) {
     lex_state& state = *s.state;
     if (clause_class(s.node) == CLAUSE_FUNCTION_OPEN) {
         if (state.length != 0 || s.node->body) {
-            syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+            shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
             return;
         }
         static const std::string close_paren = ")";
@@ -391,17 +391,17 @@ void close_paren_step(scanner& s) {
         subshell->body.record->keyword == KEYWORD_SUBSHELL) {
         const std::uint8_t inner = s.node->parse_state & PARSE_INHERITED;
         close_command(s);
-        if (syntax_error_code != 0)
+        if (shell.syntax_error_code != 0)
             return;
         command_node* outer = add_word(subshell, nullptr);
-        if (syntax_error_code != 0)
+        if (shell.syntax_error_code != 0)
             return;
         outer->parse_state = static_cast<std::uint8_t>(
             (outer->parse_state & ~PARSE_INHERITED) | inner);
         s.node = outer;
         return;
     }
-    syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+    shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
 }
 
 // ---------------------------------------------------------------- lines
@@ -449,21 +449,21 @@ command_node* take_body_line(const char* line, command_node* node, int quiet) {
 // false after an error (a syntax error is reported unless quiet).
 bool end_line(command_node*& node, lex_state& state, int quiet) {
     if (clause_class(node) == CLAUSE_CASE_IN && (node->body || state.length != 0)) {
-        syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
+        shell.syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
     } else if (flush_word(node, state, nullptr, 1) == 0) {
         node = add_word(node, nullptr);
-        if (syntax_error_code == 0) {
+        if (shell.syntax_error_code == 0) {
             if (holds_record(node))
                 node = append_connector(node, CONNECTOR_SEMICOLON);
             else if (node->up && node->up->connector != CONNECTOR_SEMICOLON &&
                      node->up->connector != CONNECTOR_AMPERSAND)
                 node->parse_state |= PARSE_OPEN;
         }
-    } else if (syntax_error_code == 0) {
+    } else if (shell.syntax_error_code == 0) {
         // A here-document file could not be made; already reported.
         return false;
     }
-    if (syntax_error_code != 0) {
+    if (shell.syntax_error_code != 0) {
         if (!quiet)
             report_syntax_error(state.token.c_str());
         return false;
@@ -474,7 +474,7 @@ bool end_line(command_node*& node, lex_state& state, int quiet) {
 }  // namespace
 
 command_node* parse_line(const char* line, command_node* node, int quiet) {
-    syntax_error_code = 0;
+    shell.syntax_error_code = 0;
     lex_state state;
 
     if (node->parse_state & PARSE_LEXICAL) {
@@ -520,7 +520,7 @@ command_node* finish_input(command_node* node) {
         if (is_successor(node) && node->up->connector == CONNECTOR_PIPE &&
             (node->parse_state & ~PARSE_OPEN) == 0 && !enclosing_construct(node))
             return node;
-        syntax_error_code = SYNTAX_UNEXPECTED_EOF;
+        shell.syntax_error_code = SYNTAX_UNEXPECTED_EOF;
         report_syntax_error("");
         return nullptr;
     }
@@ -530,7 +530,7 @@ command_node* finish_input(command_node* node) {
 std::unique_ptr<command_node> parse_string(const char* text) {
     std::unique_ptr<command_node> root = new_node(nullptr);
     command_node* node = finish_input(parse_line(text, root.get(), 0));
-    if (node && option_hashahead && parser_hooks.check_text && parser_hooks.check_text(root.get()) != 0)
+    if (node && options.hashahead && parser_hooks.check_text && parser_hooks.check_text(root.get()) != 0)
         node = nullptr;
     if (!node)
         return nullptr;

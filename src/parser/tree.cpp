@@ -291,7 +291,7 @@ command_node* regroup(command_node* node, command_node* predecessor, int connect
     int before = predecessor ? connector_precedence(predecessor->connector) : 0;
 
     if (lacks_command(node, predecessor, connector, tight, before)) {
-        syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+        shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
         return node;
     }
     // && and || group from the left.

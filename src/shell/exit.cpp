@@ -36,13 +36,13 @@ namespace {
 // ends a non-interactive shell.
 void apply_report_policy(report_kind kind, int level) {
     if (kind == report_kind::syntax) {
-        exit_status = STATUS_SYNTAX_ERROR;
-        if (errexit_latch) exit_shell(STATUS_SYNTAX_ERROR);
+        shell.exit_status = STATUS_SYNTAX_ERROR;
+        if (shell.errexit_latch) exit_shell(STATUS_SYNTAX_ERROR);
         exit_if_noninteractive();
         return;
     }
-    if (level < 2) break_count = loop_depth;
-    if (subshell_depth == 0 && (level < 0 || (level == 0 && special_command))) exit_if_noninteractive();
+    if (level < 2) execution.break_count = execution.loop_depth;
+    if (execution.subshell_depth == 0 && (level < 0 || (level == 0 && execution.special_command))) exit_if_noninteractive();
 }
 
 // Pending traps and the exit trap, then everything is released.
@@ -74,7 +74,7 @@ void leave_shell(int status, int signal) {
     }
     run_line(nullptr);
     // The exit trap's $? is the status the shell ends with, also after `exit N`.
-    exit_status = static_cast<std::int16_t>(status);
+    shell.exit_status = static_cast<std::int16_t>(status);
     final_traps();
     save_console_history();
     dos_exit(status);

@@ -37,11 +37,11 @@ const char* prompt(int continuing) {
 // At a terminal the console's line editor reads the line; it takes the keys
 // from before the prompt shows.
 int read_prompted_line(int continuing, std::string& line) {
-    if (!start_console_line(input_fd)) {
+    if (!start_console_line(shell.input_fd)) {
         prompt(continuing);
-        return read_line(input_fd, line);
+        return read_line(shell.input_fd, line);
     }
-    int result = edit_console_line(input_fd, prompt(continuing), line);
+    int result = edit_console_line(shell.input_fd, prompt(continuing), line);
     return result == EDIT_LINE ? READ_LINE : result == EDIT_END_OF_INPUT ? READ_EOF : READ_FAILED;
 }
 
@@ -49,12 +49,12 @@ int read_prompted_line(int continuing, std::string& line) {
 // and starts afresh on a new line, instead of ending the shell.
 void discard_interrupted_input() {
     run_line(nullptr);
-    if (prompting) {
+    if (shell.prompting) {
         stream_flush(dos_stdout);
         put_stderr("", 1);
     }
     interrupt_pending = 0;
-    if (traps_pending) run_pending_traps();
+    if (traps.pending) run_pending_traps();
 }
 
 }  // namespace
@@ -64,11 +64,11 @@ int read_execute_loop() {
     int continuing = 0;
     std::string line;
     for (;;) {
-        if (safe_point >= 0) safe_point = 1;
-        int got = prompting ? read_prompted_line(continuing, line) : read_line(input_fd, line);
-        if (safe_point >= 0) safe_point = 0;
+        if (shell.safe_point >= 0) shell.safe_point = 1;
+        int got = shell.prompting ? read_prompted_line(continuing, line) : read_line(shell.input_fd, line);
+        if (shell.safe_point >= 0) shell.safe_point = 0;
         if (got == READ_FAILED) {
-            if (dos_errno == 0 && interrupt_pending && option_i) {
+            if (dos_errno == 0 && interrupt_pending && options.interactive) {
                 discard_interrupted_input();
                 continuing = 0;
                 continue;
@@ -77,7 +77,7 @@ int read_execute_loop() {
             // read by source_script; an interrupt ends the shell quietly.
             if (dos_errno != 0) {
                 report_errno(nullptr, "stdin");
-                exit_status = 1;
+                shell.exit_status = 1;
             }
             run_line(nullptr);
             break;
@@ -91,7 +91,7 @@ int read_execute_loop() {
     leave_trap_section(false);
     // The shell ends with the status of the last command it ran, so that a
     // failing script is never reported as a success.
-    return exit_status;
+    return shell.exit_status;
 }
 
 int run_line(const char* line) {
@@ -102,7 +102,7 @@ int run_line(const char* line) {
         return 0;
     }
     enter_trap_section();
-    if (option_verbose && line != END_OF_INPUT) put_stderr(line, 1);
+    if (options.verbose && line != END_OF_INPUT) put_stderr(line, 1);
     if (!pending_root) {
         pending_root = new_node(nullptr);
         pending_node = pending_root.get();

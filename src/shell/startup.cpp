@@ -47,10 +47,10 @@ bool names_restricted_shell(const char* path) {
 }
 
 void apply_restricted_mode(int candidate) {
-    if (!option_r) option_r = static_cast<std::int16_t>(candidate);
-    if (!option_r) {
+    if (!options.restricted) options.restricted = static_cast<std::int16_t>(candidate);
+    if (!options.restricted) {
         const char* shell = get_var("SHELL");
-        if (shell != nullptr && names_restricted_shell(shell)) option_r = 1;
+        if (shell != nullptr && names_restricted_shell(shell)) options.restricted = 1;
     }
 }
 
@@ -61,14 +61,14 @@ void read_profiles() {
 
 void set_positional_params(int count, char** vector, int first, int offset) {
     positional_params.clear();
-    if (prompting && offset == 0) {
-        positional_params.push_back(shell_name);
+    if (shell.prompting && offset == 0) {
+        positional_params.push_back(shell.name);
     } else if (first < count) {
-        if (offset == 1) positional_params.push_back(shell_name);
+        if (offset == 1) positional_params.push_back(shell.name);
         checked_count(static_cast<std::size_t>(count - first) + 1);
         for (int i = first; i < count; ++i) positional_params.push_back(vector[i]);
     } else {
-        positional_params.push_back(shell_name);
+        positional_params.push_back(shell.name);
     }
 }
 
@@ -78,7 +78,7 @@ void set_default_variables() {
     } else {
         convert_path_to_colons();
     }
-    if (prompting) {
+    if (shell.prompting) {
         if (get_var("PS1") == nullptr) set_var_value("PS1", "$ ", 0);
         if (get_var("PS2") == nullptr) set_var_value("PS2", "> ", 0);
     } else {
@@ -88,9 +88,9 @@ void set_default_variables() {
         unset_var("PS2", 3);
     }
     set_var_value("IFS", " \t\n", 0);
-    if (option_l) {
+    if (options.login) {
         if (get_var("HOME") == nullptr) set_var_value("HOME", "\\", 1);
-        if (get_var("SHELL") == nullptr) set_var_value("SHELL", shell_name.c_str(), 1);
+        if (get_var("SHELL") == nullptr) set_var_value("SHELL", shell.name.c_str(), 1);
     }
 }
 
@@ -113,17 +113,17 @@ int use_script(const char* script) {
         shell_fprintf(dos_stderr, "%k: cannot open\n", script);
         return -1;
     }
-    if (option_i && dos_is_char_device(fd)) {
+    if (options.interactive && dos_is_char_device(fd)) {
         if (dos_dup2(fd, 0) < 0) {
             dos_close(fd);
             shell_fprintf(dos_stderr, "%k: cannot open\n", script);
             return -1;
         }
         dos_close(fd);
-        input_fd = 0;
+        shell.input_fd = 0;
     } else {
-        input_fd = static_cast<std::int16_t>(fd);
-        prompting = 0;
+        shell.input_fd = static_cast<std::int16_t>(fd);
+        shell.prompting = 0;
     }
     return 0;
 }
@@ -138,27 +138,27 @@ struct command_source {
 int choose_input(int count, char** vector, int first, command_source& source) {
     source.command_mode = first == 3;
     if (source.command_mode) {
-        prompting = option_i;
+        shell.prompting = options.interactive;
         source.command = vector[2];
-    } else if (first < count && !option_s) {
+    } else if (first < count && !options.stdin_commands) {
         if (use_script(vector[first]) < 0) return -1;
     } else {
         source.from_stdin = true;
     }
-    option_i = prompting;
+    options.interactive = shell.prompting;
     return 0;
 }
 
 // The console; an interactive shell reads its commands from it, so that
 // redirecting descriptor 0 inside a command never steals them.
 int open_console() {
-    if (open_console_stream(&console_fd, &console_stream) < 0) {
-        if (prompting) {
+    if (open_console_stream(&shell.console_fd, &shell.console_stream) < 0) {
+        if (shell.prompting) {
             report_errno(nullptr, nullptr);
             return -1;
         }
     }
-    if (console_fd >= 0 && input_fd == 0 && dos_is_char_device(0)) input_fd = console_fd;
+    if (shell.console_fd >= 0 && shell.input_fd == 0 && dos_is_char_device(0)) shell.input_fd = shell.console_fd;
     return 0;
 }
 
@@ -166,15 +166,15 @@ void set_up_variables(int count, char** vector, int first, int offset) {
     set_positional_params(count, vector, first, offset);
     // The shell's own defaults for PATH and SHELL are no assignments a
     // restricted user makes: -r must not refuse them.
-    std::int16_t restricted = option_r;
-    option_r = 0;
+    std::int16_t restricted = options.restricted;
+    options.restricted = 0;
     set_default_variables();
-    option_r = restricted;
+    options.restricted = restricted;
 }
 
 [[noreturn]] void run_command_text(const char* command) {
-    if (option_l) read_profiles();
-    if (option_verbose) {
+    if (options.login) read_profiles();
+    if (options.verbose) {
         put_stderr(command, 0);
         stream_flush(dos_stderr);
     }
@@ -222,29 +222,29 @@ int shell_entry(int argc, char** argv, char** envp) {
 int shell_main(int argc, char** argv, char** envp) {
     load_environment(envp);
     if (start_shell(argc, argv) < 0) return 1;
-    exit_status = 0;
-    if (option_l) read_profiles();
+    shell.exit_status = 0;
+    if (options.login) read_profiles();
     read_execute_loop();
-    return exit_status;
+    return shell.exit_status;
 }
 
 int start_shell(int count, char** vector) {
     // A leading `-` in the name makes a login shell.
-    shell_name = count > 0 ? vector[0] : "";
+    shell.name = count > 0 ? vector[0] : "";
     int login = 0;
     int restricted_candidate = 0;
-    parse_invocation_prefix(base_name(shell_name.c_str()), &login, &restricted_candidate);
-    if (login) option_l = 1;
+    parse_invocation_prefix(base_name(shell.name.c_str()), &login, &restricted_candidate);
+    if (login) options.login = 1;
 
     // The terminal test comes before the options, so -i only matters
     // for -c and for a script that is a character device.
-    input_fd = 0;
-    if (dos_is_char_device(0) && dos_is_char_device(1)) prompting = 1;
-    process_number = static_cast<std::int16_t>(dos_process_id());
+    shell.input_fd = 0;
+    if (dos_is_char_device(0) && dos_is_char_device(1)) shell.prompting = 1;
+    shell.process_number = static_cast<std::int16_t>(dos_process_id());
 
     int first = parse_option_word(count, vector, 1);
     if (first < 0) return -1;
-    errexit_latch = option_errexit;
+    shell.errexit_latch = options.errexit;
 
     command_source source;
     if (choose_input(count, vector, first, source) < 0) return -1;
@@ -254,7 +254,7 @@ int start_shell(int count, char** vector) {
     hash_discard();
 
     const bool command_mode = source.command_mode;
-    int offset = command_mode ? option_s : (source.from_stdin ? 1 : 0);
+    int offset = command_mode ? options.stdin_commands : (source.from_stdin ? 1 : 0);
     set_up_variables(count, vector, first, offset);
 
     record_inherited_handlers();
@@ -265,7 +265,7 @@ int start_shell(int count, char** vector) {
     apply_restricted_mode(restricted_candidate);
 
     if (command_mode) run_command_text(source.command);
-    if (option_l && prompting) enter_home();
+    if (options.login && shell.prompting) enter_home();
     return 0;
 }
 
@@ -281,7 +281,7 @@ int read_profile(const char* name, int report_lines) {
     std::string expanded = expand_trimmed_text(path);
 
     int result = 0;
-    if (!option_N && absolute_part(expanded.c_str()) != nullptr) {
+    if (!options.no_profiles && absolute_part(expanded.c_str()) != nullptr) {
         int fd = dos_open(expanded.c_str(), DOS_O_RDONLY, 0666);
         if (fd < 0) {
             if (dos_errno == DOS_ENOENT) {
@@ -294,13 +294,13 @@ int read_profile(const char* name, int report_lines) {
             fd = move_descriptor_high(fd);
             dos_set_private(fd, true);
             // Profiles run unrestricted, with only their own name as $0.
-            std::int16_t saved_restricted = option_r;
-            option_r = 0;
+            std::int16_t saved_restricted = options.restricted;
+            options.restricted = 0;
             string_vector saved_params = std::move(positional_params);
             positional_params = string_vector{expanded};
             result = source_script(fd, expanded.c_str(), report_lines);
             positional_params = std::move(saved_params);
-            option_r = saved_restricted;
+            options.restricted = saved_restricted;
             dos_close(fd);
         }
     }

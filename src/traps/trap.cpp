@@ -6,11 +6,7 @@
 #include "support/fdio.h"
 #include "support/format.h"
 
-std::uint16_t trap_state[TRAP_SIGNALS];
-std::array<std::unique_ptr<std::string>, TRAP_SIGNALS> trap_action;
-dos_signal_handler inherited_handler[TRAP_SIGNALS];
-std::int16_t trap_section_depth = 0;
-volatile std::int16_t traps_pending = 0;
+trap_globals traps;
 int (*trap_action_runner)(const char* text) = nullptr;
 
 namespace {
@@ -19,11 +15,11 @@ namespace {
 volatile std::int16_t fatal_pending = 0;
 
 bool is_trapped(int signal) {
-    return (trap_state[signal] & TRAP_KIND_MASK) == TRAP_KIND_TRAPPED;
+    return (traps.state[signal] & TRAP_KIND_MASK) == TRAP_KIND_TRAPPED;
 }
 
 void restore_inherited(int signal) {
-    if (inherited_handler[signal] != DOS_SIG_ERR) dos_signal(signal, inherited_handler[signal]);
+    if (traps.inherited[signal] != DOS_SIG_ERR) dos_signal(signal, traps.inherited[signal]);
 }
 
 }  // namespace
@@ -37,21 +33,21 @@ const trap_entry* find_trap_row(int signal) {
 
 void record_inherited_handlers() {
     for (int s = 0; s < TRAP_SIGNALS; ++s) {
-        trap_state[s] = 0;
-        trap_action[s].reset();
+        traps.state[s] = 0;
+        traps.action[s].reset();
         // The platform tells the handler in force only by replacing it.
         dos_signal_handler previous = dos_signal(s, DOS_SIG_DFL);
-        inherited_handler[s] = previous;
+        traps.inherited[s] = previous;
         if (previous != DOS_SIG_ERR) dos_signal(s, previous);
     }
     for (const trap_entry* row = trap_table; row->signal >= 0; ++row) {
-        trap_state[row->signal] = row->flags;
+        traps.state[row->signal] = row->flags;
     }
-    traps_pending = 0;
+    traps.pending = 0;
 }
 
 void enter_trap_section() {
-    if (++trap_section_depth != 1) return;
+    if (++traps.section_depth != 1) return;
     for (const trap_entry* row = trap_table; row->signal >= 0; ++row) {
         bool always = row->flags & (TRAP_ALWAYS_NOT_FATAL | TRAP_ALWAYS);
         bool trapped = is_trapped(row->signal) && (row->flags & TRAP_KIND_MASK) != TRAP_KIND_DEFAULT;
@@ -63,14 +59,14 @@ void leave_trap_section(bool all) {
     int saved_errno = dos_errno;
     // An interrupted prompt leaves the cursor after the typed text; a command
     // substitution's output must not get the newline.
-    if (interrupt_pending && prompting && safe_point >= 0 && console_fd >= 0) {
+    if (interrupt_pending && shell.prompting && shell.safe_point >= 0 && shell.console_fd >= 0) {
         stream_flush(dos_stdout);
         newline_flush(dos_stderr);
     }
     interrupt_pending = 0;
-    if (trap_section_depth > 0) {
-        if (all) trap_section_depth = 1;
-        if (--trap_section_depth == 0) {
+    if (traps.section_depth > 0) {
+        if (all) traps.section_depth = 1;
+        if (--traps.section_depth == 0) {
             for (int s = 0; s < TRAP_SIGNALS; ++s) restore_inherited(s);
         }
     }
@@ -79,14 +75,14 @@ void leave_trap_section(bool all) {
 
 void signal_handler(int signal) {
     int saved_errno = dos_errno;
-    std::int16_t saved_safe_point = safe_point;
-    safe_point = -1;
+    std::int16_t saved_safe_point = shell.safe_point;
+    shell.safe_point = -1;
 
     const trap_entry* row = find_trap_row(signal);
     if (!row) {
         dos_signal(signal, DOS_SIG_DFL);
         dos_errno = saved_errno;
-        safe_point = saved_safe_point;
+        shell.safe_point = saved_safe_point;
         dos_raise(signal);
         return;
     }
@@ -95,32 +91,32 @@ void signal_handler(int signal) {
     // middle of an allocation, so it only takes note. Actions and the end of
     // the shell happen at the next interrupted read or command list.
     if (is_trapped(signal)) {
-        trap_state[signal] |= TRAP_PENDING;
-        traps_pending = 1;
+        traps.state[signal] |= TRAP_PENDING;
+        traps.pending = 1;
     } else if ((row->flags & TRAP_KIND_MASK) == TRAP_KIND_FATAL &&
                !(row->flags & TRAP_ALWAYS_NOT_FATAL)) {
         fatal_pending = static_cast<std::int16_t>(signal);
-        traps_pending = 1;
+        traps.pending = 1;
     }
     // Also when trapped: a trapped Ctrl-C still stops the running list.
     if (signal == DOS_SIGINT) interrupt_pending = 1;
 
     dos_signal(signal, row->handler);
     dos_errno = saved_errno;
-    safe_point = saved_safe_point;
+    shell.safe_point = saved_safe_point;
 }
 
 void run_traps_at_interrupted_read() {
-    if (!traps_pending || (!fatal_pending && safe_point != 1)) return;
-    std::int16_t saved_safe_point = safe_point;
-    safe_point = -1;
+    if (!traps.pending || (!fatal_pending && shell.safe_point != 1)) return;
+    std::int16_t saved_safe_point = shell.safe_point;
+    shell.safe_point = -1;
     run_pending_traps();
-    safe_point = saved_safe_point;
+    shell.safe_point = saved_safe_point;
 }
 
 void run_pending_traps() {
-    if (!traps_pending) return;
-    traps_pending = 0;
+    if (!traps.pending) return;
+    traps.pending = 0;
     if (fatal_pending) {
         int signal = fatal_pending;
         fatal_pending = 0;
@@ -130,23 +126,23 @@ void run_pending_traps() {
         exit_on_signal(signal);
     }
     for (int s = 0; s < TRAP_SIGNALS; ++s) {
-        if (!(trap_state[s] & TRAP_PENDING)) continue;
-        trap_state[s] &= ~TRAP_PENDING;
-        if (!trap_action[s] || trap_action[s]->empty()) continue;
+        if (!(traps.state[s] & TRAP_PENDING)) continue;
+        traps.state[s] &= ~TRAP_PENDING;
+        if (!traps.action[s] || traps.action[s]->empty()) continue;
         // The action may reset its own trap while it runs.
-        std::string action = *trap_action[s];
+        std::string action = *traps.action[s];
         dos_signal_handler previous = dos_signal(s, DOS_SIG_IGN);
         std::int16_t saved_interrupt = interrupt_pending;
         interrupt_pending = 0;
         // The action is a list of its own: a loop that the same Ctrl-C is
         // ending must not make it skip its commands.
-        std::int16_t saved_break = break_count;
-        std::int16_t saved_continue = continue_count;
-        break_count = 0;
-        continue_count = 0;
+        std::int16_t saved_break = execution.break_count;
+        std::int16_t saved_continue = execution.continue_count;
+        execution.break_count = 0;
+        execution.continue_count = 0;
         if (trap_action_runner) trap_action_runner(action.c_str());
-        break_count = saved_break;
-        continue_count = saved_continue;
+        execution.break_count = saved_break;
+        execution.continue_count = saved_continue;
         interrupt_pending = saved_interrupt;
         if (previous != DOS_SIG_ERR) {
             // An action that set or reset its own trap has installed what
@@ -177,9 +173,9 @@ std::int16_t set_traps(std::int16_t count, const std::string* operands) {
             return 1;
         }
         if (signal == 0) {
-            trap_state[0] = action ? TRAP_KIND_TRAPPED : 0;
-            if (action) trap_action[0] = std::make_unique<std::string>(*action);
-            else trap_action[0].reset();
+            traps.state[0] = action ? TRAP_KIND_TRAPPED : 0;
+            if (action) traps.action[0] = std::make_unique<std::string>(*action);
+            else traps.action[0].reset();
             continue;
         }
         const trap_entry* row = find_trap_row(signal);
@@ -189,19 +185,19 @@ std::int16_t set_traps(std::int16_t count, const std::string* operands) {
         }
         // Nothing may arrive half-way through the change.
         dos_signal(signal, DOS_SIG_IGN);
-        trap_action[signal].reset();
+        traps.action[signal].reset();
         if (!action) {
-            trap_state[signal] = row->flags;
+            traps.state[signal] = row->flags;
             // A row whose handler every trap section installs gets it back
             // inside one, or an untrapped ALRM would no longer end the shell
             // with its message once it had been trapped.
             bool shells_own = (row->flags & TRAP_ALWAYS_NOT_FATAL) ||
-                              ((row->flags & TRAP_ALWAYS) && trap_section_depth > 0);
+                              ((row->flags & TRAP_ALWAYS) && traps.section_depth > 0);
             if (shells_own) dos_signal(signal, row->handler);
             else restore_inherited(signal);
         } else {
-            trap_state[signal] = TRAP_KIND_TRAPPED;
-            trap_action[signal] = std::make_unique<std::string>(*action);
+            traps.state[signal] = TRAP_KIND_TRAPPED;
+            traps.action[signal] = std::make_unique<std::string>(*action);
             bool platform_default = (row->flags & TRAP_KIND_MASK) == TRAP_KIND_DEFAULT;
             dos_signal(signal, platform_default ? DOS_SIG_DFL : row->handler);
         }
@@ -212,12 +208,12 @@ std::int16_t set_traps(std::int16_t count, const std::string* operands) {
 void list_traps() {
     for (int s = 0; s < TRAP_SIGNALS; ++s) {
         if (!is_trapped(s)) continue;
-        shell_printf("%d: %k\n", s, trap_action[s] ? trap_action[s]->c_str() : "");
+        shell_printf("%d: %k\n", s, traps.action[s] ? traps.action[s]->c_str() : "");
     }
 }
 
 std::unique_ptr<std::string> take_exit_trap() {
     if (!is_trapped(0)) return nullptr;
-    trap_state[0] = 0;
-    return std::move(trap_action[0]);
+    traps.state[0] = 0;
+    return std::move(traps.action[0]);
 }

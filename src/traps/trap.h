@@ -30,15 +30,20 @@ constexpr std::uint16_t TRAP_PENDING = 0x20;
 
 constexpr int TRAP_SIGNALS = 16;
 
-extern std::uint16_t trap_state[TRAP_SIGNALS];
-// Entry 0 is the exit trap. An empty action traps the signal but runs nothing.
-extern std::array<std::unique_ptr<std::string>, TRAP_SIGNALS> trap_action;
-// DOS_SIG_ERR for a number the platform rejected.
-extern dos_signal_handler inherited_handler[TRAP_SIGNALS];
-extern std::int16_t trap_section_depth;
-// Set with any pending bit, so that the checks before and after every command
-// list cost one test.
-extern volatile std::int16_t traps_pending;
+// The trap layer's state: per signal its kind and pending bit, its action
+// (entry 0 is the exit trap; an empty action traps the signal but runs
+// nothing) and the handler found at start-up (DOS_SIG_ERR for a number the
+// platform rejected).
+struct trap_globals {
+    std::uint16_t state[TRAP_SIGNALS] = {};
+    std::array<std::unique_ptr<std::string>, TRAP_SIGNALS> action;
+    dos_signal_handler inherited[TRAP_SIGNALS] = {};
+    std::int16_t section_depth = 0;
+    // Set with any pending bit, so that the checks before and after every
+    // command list cost one test.
+    volatile std::int16_t pending = 0;
+};
+extern trap_globals traps;
 
 // Start-up: clears every trap, records the inherited handlers and gives each
 // row of trap_table its initial state.

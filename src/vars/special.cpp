@@ -29,6 +29,6 @@ void convert_path_to_colons() {
         if (entry[k] == ';') entry[k] = ':';
 }
 
-int status_value() { return exit_status; }
-int pid_value() { return process_number; }
+int status_value() { return shell.exit_status; }
+int pid_value() { return shell.process_number; }
 int background_pid_value() { return background_pid; }

@@ -34,7 +34,7 @@ int refuse(const char* subject, int code) {
 
 // The restricted and read-only checks that every change of a variable passes.
 int check_writable(const char* name, int length) {
-    if (option_r) {
+    if (options.restricted) {
         for (const char* listed : restricted_names)
             if (whole_name_is(name, length, listed)) return refuse(listed, ERR_RESTRICTED);
     }
@@ -203,7 +203,7 @@ int export_var(std::string&& s, int name_length) {
 }
 
 int assign_var(std::string&& s, int name_length) {
-    if (option_allexport) return export_var(std::move(s), name_length);
+    if (options.allexport) return export_var(std::move(s), name_length);
     name_length = resolve_length(s, name_length);
     if (name_length < 0) return 0;
     if (remembered_find(export_names, export_list_names, s.data(), name_length, '\0') < 0)

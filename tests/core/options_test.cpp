@@ -12,7 +12,7 @@ namespace {
 // Every row back to its value at start.
 void reset_options() {
     for (const option_entry& entry : option_table) *entry.flag = 0;
-    option_noglob = 1;
+    options.noglob = 1;
 }
 
 struct parsed {
@@ -85,7 +85,7 @@ TEST(Options, StartupWords) {
 }
 
 TEST(Options, BadOptionsSetNothing) {
-    prompting = 1;  // no script-name prefix
+    shell.prompting = 1;  // no script-name prefix
     struct row {
         std::vector<std::string> args;
         int startup;
@@ -104,7 +104,7 @@ TEST(Options, BadOptionsSetNothing) {
         EXPECT_EQ(out.letters, "f") << r.args[1];  // the x of -xz is not stored
         EXPECT_EQ(out.messages, r.message);
     }
-    prompting = 0;
+    shell.prompting = 0;
     reset_options();
 }
 

@@ -16,26 +16,20 @@ namespace {
 class Report : public ::testing::Test {
 protected:
     void SetUp() override {
-        prompting = 1;
-        option_i = 1;
-        errexit_latch = 0;
-        special_command = 0;
-        subshell_depth = 0;
-        loop_depth = 0;
-        break_count = 0;
-        last_error_code = 0;
-        syntax_error_code = 0;
-        exit_status = 0;
+        shell.reset();
+        execution.reset();
+        options.reset();
+        shell.prompting = 1;
+        options.interactive = 1;
         dos_errno = 0;
-        shell_name = "dossh";
+        shell.name = "dossh";
         positional_params = {"script.sh"};
     }
     void TearDown() override {
         positional_params.clear();
-        prompting = 0;
-        option_i = 0;
-        last_error_code = 0;
-        syntax_error_code = 0;
+        shell.reset();
+        execution.reset();
+        options.reset();
     }
 };
 
@@ -56,7 +50,7 @@ TEST_F(Report, ErrorPrefixesAndMessages) {
         {1, nullptr, "a", ERR_INVALID_DRIVE, "a: invalid drive specification\n"},
     };
     for (const row& r : rows) {
-        prompting = static_cast<std::int16_t>(r.prompt);
+        shell.prompting = static_cast<std::int16_t>(r.prompt);
         stderr_capture capture;
         report_error(r.command, r.subject, r.code, 2);
         EXPECT_EQ(capture.text(), r.expected);
@@ -64,30 +58,30 @@ TEST_F(Report, ErrorPrefixesAndMessages) {
 }
 
 TEST_F(Report, ErrorLevelsLeaveLoops) {
-    loop_depth = 3;
+    execution.loop_depth = 3;
     stderr_capture capture;
     report_error(nullptr, nullptr, ERR_BAD_NUMBER, 2);
-    EXPECT_EQ(break_count, 0);
-    EXPECT_EQ(last_error_code, ERR_BAD_NUMBER);
+    EXPECT_EQ(execution.break_count, 0);
+    EXPECT_EQ(shell.last_error_code, ERR_BAD_NUMBER);
     report_error(nullptr, nullptr, ERR_NOT_FOUND, 1);
-    EXPECT_EQ(break_count, 3);
+    EXPECT_EQ(execution.break_count, 3);
 }
 
 TEST_F(Report, BadSubstitutionAfterReadOnlyIsSilent) {
     stderr_capture capture;
-    last_error_code = ERR_READ_ONLY;
+    shell.last_error_code = ERR_READ_ONLY;
     report_error(nullptr, "$x", ERR_BAD_SUBSTITUTION, 0);
-    last_error_code = ERR_PARAMETER_NOT_SET;
+    shell.last_error_code = ERR_PARAMETER_NOT_SET;
     report_error(nullptr, "$x", ERR_BAD_SUBSTITUTION, 0);
     EXPECT_EQ(capture.text(), "");
-    EXPECT_EQ(last_error_code, ERR_PARAMETER_NOT_SET);
+    EXPECT_EQ(shell.last_error_code, ERR_PARAMETER_NOT_SET);
 }
 
 TEST_F(Report, ErrorsKeepTheErrorNumber) {
     stderr_capture capture;
     dos_errno = DOS_EACCES;
     report_error("x", nullptr, ERR_NOT_FOUND, 2);
-    syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+    shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
     report_syntax_error("fi");
     EXPECT_EQ(dos_errno, DOS_EACCES);
 }
@@ -107,13 +101,13 @@ TEST_F(Report, SyntaxErrors) {
         {0, SYNTAX_UNEXPECTED_TOKEN, ")", "script.sh: ): unexpected token\n"},
     };
     for (const row& r : rows) {
-        prompting = static_cast<std::int16_t>(r.prompt);
-        syntax_error_code = static_cast<std::int16_t>(r.code);
-        exit_status = 0;
+        shell.prompting = static_cast<std::int16_t>(r.prompt);
+        shell.syntax_error_code = static_cast<std::int16_t>(r.code);
+        shell.exit_status = 0;
         stderr_capture capture;
         report_syntax_error(r.subject);
         EXPECT_EQ(capture.text(), r.expected);
-        EXPECT_EQ(exit_status, r.code <= 3 ? 2 : 0);
+        EXPECT_EQ(shell.exit_status, r.code <= 3 ? 2 : 0);
     }
 }
 
@@ -166,29 +160,29 @@ TEST(ReportNumber, ParseNumber) {
 
 // Fatal levels end a shell that is not interactive (in a child process).
 TEST_F(Report, FatalLevelsEndANonInteractiveShell) {
-    option_i = 0;
-    prompting = 0;
+    options.interactive = 0;
+    shell.prompting = 0;
     EXPECT_EXIT(report_error(nullptr, nullptr, ERR_BAD_TRAP, -1), ::testing::ExitedWithCode(1), "bad trap");
-    special_command = 1;
+    execution.special_command = 1;
     EXPECT_EXIT(report_error(nullptr, nullptr, ERR_BAD_NUMBER, 0), ::testing::ExitedWithCode(1), "bad number");
     dos_errno = DOS_ENOENT;
     EXPECT_EXIT(report_errno(nullptr, nullptr), ::testing::ExitedWithCode(1), "No such file");
-    syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+    shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
     EXPECT_EXIT(report_syntax_error("x"), ::testing::ExitedWithCode(1), "unexpected token");
-    errexit_latch = 1;
+    shell.errexit_latch = 1;
     EXPECT_EXIT(report_syntax_error("x"), ::testing::ExitedWithCode(2), "unexpected token");
-    errexit_latch = 0;
+    shell.errexit_latch = 0;
 
     // Level 0 without a special command, level 1, and inside a subshell: go on.
-    special_command = 0;
+    execution.special_command = 0;
     stderr_capture capture;
     report_error(nullptr, nullptr, ERR_BAD_NUMBER, 0);
     report_error(nullptr, nullptr, ERR_COMMAND_NOT_FOUND, 1);
-    special_command = 1;
-    subshell_depth = 1;
+    execution.special_command = 1;
+    execution.subshell_depth = 1;
     report_error(nullptr, nullptr, ERR_BAD_NUMBER, -1);
-    subshell_depth = 0;
-    special_command = 0;
+    execution.subshell_depth = 0;
+    execution.special_command = 0;
     EXPECT_EQ(capture.text(), "script.sh: bad number\nscript.sh: command not found\nscript.sh: bad number\n");
 }
 

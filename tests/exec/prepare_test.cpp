@@ -14,7 +14,7 @@ namespace {
 
 struct Prepare : ::testing::Test {
     harness::temp_drive drive;
-    std::int16_t saved_noglob = option_noglob;
+    std::int16_t saved_noglob = options.noglob;
 
     void SetUp() override {
         drive.write_file("B.C", "");
@@ -22,10 +22,10 @@ struct Prepare : ::testing::Test {
         ASSERT_EQ(chdir(drive.host_dir('C').c_str()), 0);
         char message[200];
         ASSERT_EQ(dos_init_drives(drive.drives_setting().c_str(), message, sizeof message), 0) << message;
-        option_noglob = 0;
+        options.noglob = 0;
     }
     void TearDown() override {
-        option_noglob = saved_noglob;
+        options.noglob = saved_noglob;
         EXPECT_EQ(chdir("/"), 0);
     }
 
@@ -45,14 +45,14 @@ TEST_F(Prepare, BuiltinsMatchFileNamesUnlessTheyMatchThemselves) {
     EXPECT_EQ(prepare({"echo", "\"*.c\"", "'x y'"}, CLASS_BUILTIN), (string_vector{"echo", "*.c", "x y"}));
     EXPECT_EQ(prepare({"DIR", "*.c", "\"q\""}, CLASS_BUILTIN), (string_vector{"DIR", "*.c", "q"}));
     EXPECT_EQ(prepare({"echo", "*.zzz"}, CLASS_BUILTIN), (string_vector{"echo", "*.zzz"}));
-    option_noglob = 1;
+    options.noglob = 1;
     EXPECT_EQ(prepare({"echo", "*.c"}, CLASS_BUILTIN), (string_vector{"echo", "*.c"}));
 }
 
 TEST_F(Prepare, ProgramsKeepTheQuotesOfTheirArgumentsButNotOfTheirName) {
     const string_vector expected{"prog", "\"a b\"", "'c'", "a.c", "B.C"};
     EXPECT_EQ(prepare({"\"prog\"", "\"a b\"", "'c'", "*.c"}, CLASS_PROGRAM), expected);
-    option_noglob = 1;
+    options.noglob = 1;
     EXPECT_EQ(prepare({"\"prog\"", "\"a b\"", "'c'", "x%;"}, CLASS_PROGRAM),
               (string_vector{"prog", "\"a b\"", "'c'", "x;"}));
 }

@@ -36,7 +36,7 @@ protected:
             ADD_FAILURE() << "chdir back";
         }
         free(old_cwd_);
-        option_r = 0;
+        options.restricted = 0;
     }
 
     // Which file a descriptor reads or writes; "closed" when it is not open.
@@ -172,7 +172,7 @@ TEST_F(RedirectTest, Failures) {
     EXPECT_NE(identity(1), stdout_before_);
     undo_redirections(missing.get());
 
-    option_r = 1;
+    options.restricted = 1;
     auto restricted = list_of({{1, "R", REDIR_OUTPUT}});
     EXPECT_EQ(apply_redirections(restricted.get()), restricted.get());
     EXPECT_EQ(dos_errno, 0);

@@ -29,14 +29,14 @@ inline parse_result parse_lines(const std::vector<std::string>& lines, bool more
     for (const std::string& line : lines) {
         result.node = parse_line(line.c_str(), result.node, 1);
         if (!result.node) {
-            result.error = syntax_error_code;
+            result.error = shell.syntax_error_code;
             return result;
         }
     }
     if (!more) {
         result.node = finish_input(result.node);
         if (!result.node) {
-            result.error = syntax_error_code;
+            result.error = shell.syntax_error_code;
             return result;
         }
     }

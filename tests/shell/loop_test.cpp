@@ -18,17 +18,15 @@ namespace {
 class Loop : public ::testing::Test {
 protected:
     void SetUp() override {
-        option_i = 1;  // errors must not end the test program
-        prompting = 1;
-        exit_status = 0;
+        shell.reset();
+        options.reset();
+        options.interactive = 1;  // errors must not end the test program
+        shell.prompting = 1;
         positional_params = {"dossh"};
     }
     void TearDown() override {
-        option_i = 0;
-        prompting = 0;
-        option_noexec = 0;
-        last_error_code = 0;
-        syntax_error_code = 0;
+        shell.reset();
+        options.reset();
         positional_params.clear();
     }
     // A descriptor reading `text`, then end of file.
@@ -47,7 +45,7 @@ TEST_F(Loop, RunStringStatuses) {
     stderr_capture capture;
     EXPECT_EQ(run_string("fi"), 2);
     EXPECT_EQ(capture.text(), "fi: unexpected token\n");
-    option_noexec = 1;
+    options.noexec = 1;
     EXPECT_EQ(run_string("f() { return 4; }; f"), 0);
 }
 
@@ -58,8 +56,8 @@ TEST_F(Loop, SourceScriptCountsAndReportsLines) {
     close(fd);
     // prompting is off while the script runs, so $0 prefixes the message.
     EXPECT_EQ(capture.text(), "dossh: nosuch: command not found\nS.BAT:2: nosuch\n");
-    EXPECT_EQ(exit_status, 1);
-    EXPECT_EQ(prompting, 1);
+    EXPECT_EQ(shell.exit_status, 1);
+    EXPECT_EQ(shell.prompting, 1);
 }
 
 TEST_F(Loop, SourceScriptEndsWithAnOpenConstruct) {
@@ -68,24 +66,24 @@ TEST_F(Loop, SourceScriptEndsWithAnOpenConstruct) {
     source_script(fd, "S.BAT", 0);
     close(fd);
     EXPECT_EQ(capture.text(), "dossh: syntax error: unexpected end of file\n");
-    EXPECT_EQ(exit_status, 2);
+    EXPECT_EQ(shell.exit_status, 2);
 }
 
 TEST_F(Loop, SourceScriptReadFailure) {
     stderr_capture capture;
     EXPECT_EQ(source_script(-1, "S.BAT", 0), 1);
-    EXPECT_EQ(exit_status, 1);
+    EXPECT_EQ(shell.exit_status, 1);
     EXPECT_EQ(capture.text(), "dossh: S.BAT: Bad file number\n");
 }
 
 TEST_F(Loop, InputThatCannotBeReadEndsTheLoopAsAFailure) {
-    const std::int16_t saved_input = input_fd;
-    input_fd = -1;
+    const std::int16_t saved_input = shell.input_fd;
+    shell.input_fd = -1;
     stderr_capture capture;
     read_execute_loop();
-    input_fd = saved_input;
+    shell.input_fd = saved_input;
     EXPECT_EQ(capture.text(), "dossh: stdin: Bad file number\n");
-    EXPECT_EQ(exit_status, 1);
+    EXPECT_EQ(shell.exit_status, 1);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ protected:
         record_inherited_handlers();
     }
     void TearDown() override {
-        while (trap_section_depth > 0) leave_trap_section(true);
+        while (traps.section_depth > 0) leave_trap_section(true);
         record_inherited_handlers();
         interrupt_pending = 0;
     }
@@ -62,9 +62,9 @@ TEST_F(Traps, SetListAndReset) {
     // A numeric first operand resets every operand.
     EXPECT_EQ(trap({"0", "2", "8"}), 0);
     EXPECT_EQ(listing(), "");
-    EXPECT_EQ(trap_state[2], 0x4a);
-    EXPECT_EQ(trap_state[8], 0x02);
-    EXPECT_FALSE(trap_action[2]);
+    EXPECT_EQ(traps.state[2], 0x4a);
+    EXPECT_EQ(traps.state[8], 0x02);
+    EXPECT_FALSE(traps.action[2]);
 }
 
 TEST_F(Traps, BadOperandsKeepEarlierOnes) {
@@ -96,7 +96,7 @@ TEST_F(Traps, HandlersFollowTrapSections) {
     trap({"x", "8"});
     EXPECT_EQ(installed(DOS_SIGFPE), signal_handler);
     trap({"8"});  // back to what the shell inherited
-    EXPECT_EQ(installed(DOS_SIGFPE), inherited_handler[DOS_SIGFPE]);
+    EXPECT_EQ(installed(DOS_SIGFPE), traps.inherited[DOS_SIGFPE]);
     // ALRM stays the shell's in a section, so an untrapped one still ends
     // the shell with its message.
     trap({"x", "11"});
@@ -107,26 +107,26 @@ TEST_F(Traps, HandlersFollowTrapSections) {
     EXPECT_EQ(installed(DOS_SIGINT), signal_handler);
     leave_trap_section(false);
     EXPECT_EQ(installed(DOS_SIGINT), outside);
-    EXPECT_EQ(trap_section_depth, 0);
+    EXPECT_EQ(traps.section_depth, 0);
 }
 
 TEST_F(Traps, InterruptIsFlaggedAndQueuedOutsideSafePoints) {
     enter_trap_section();
-    safe_point = 0;
+    shell.safe_point = 0;
 
     signal_handler(DOS_SIGINT);  // untrapped: only the flag
     EXPECT_TRUE(interrupt_pending);
-    EXPECT_FALSE(trap_state[DOS_SIGINT] & TRAP_PENDING);
+    EXPECT_FALSE(traps.state[DOS_SIGINT] & TRAP_PENDING);
     EXPECT_EQ(installed(DOS_SIGINT), signal_handler);
-    EXPECT_EQ(safe_point, 0);
+    EXPECT_EQ(shell.safe_point, 0);
     interrupt_pending = 0;
 
     trap({"", "2"});
     signal_handler(DOS_SIGINT);  // trapped: flagged and queued
     EXPECT_TRUE(interrupt_pending);
-    EXPECT_TRUE(trap_state[DOS_SIGINT] & TRAP_PENDING);
+    EXPECT_TRUE(traps.state[DOS_SIGINT] & TRAP_PENDING);
     run_pending_traps();  // an empty action runs nothing
-    EXPECT_FALSE(trap_state[DOS_SIGINT] & TRAP_PENDING);
+    EXPECT_FALSE(traps.state[DOS_SIGINT] & TRAP_PENDING);
     EXPECT_TRUE(interrupt_pending);
 
     leave_trap_section(false);

@@ -36,12 +36,10 @@ struct expansion : testing::Test {
         expansion_hooks.option_letters_hook = [] { return std::string("fs"); };
         expansion_hooks.unset_check_hook = check_unset_parameter;
         expansion_hooks.command_subst_hook = fake_substitution;
-        option_nounset = 0;
-        option_allexport = 0;
-        option_r = 0;
-        option_i = 1;
-        prompting = 1;
-        last_error_code = 0;
+        options.reset();
+        shell.reset();
+        options.interactive = 1;
+        shell.prompting = 1;
         for (const char* entry : {"HOME=\\home\\me", "E=", "Q=it's", "P=50%", "STAR=*.c", "DQ=a\"b"})
             ASSERT_EQ(assign_var(std::string(entry)), 0);
         positional_params = {"sh", "a b", "c"};
@@ -215,7 +213,7 @@ TEST_F(expansion, question_modifier_messages) {
 
 TEST_F(expansion, question_modifier_ends_noninteractive_shell) {
     expansion_hooks.abort_hook = abort_noninteractive;
-    option_i = 0;
+    options.interactive = 0;
     EXPECT_EXIT(
         {
             std::string out;
@@ -225,7 +223,7 @@ TEST_F(expansion, question_modifier_ends_noninteractive_shell) {
 }
 
 TEST_F(expansion, nounset) {
-    option_nounset = 1;
+    options.nounset = 1;
     EXPECT_EQ(expand("$E", C), "");
     EXPECT_EQ(expand("${U-x}", C), "x");  // a modifier answers for it
     EXPECT_EQ(expand("$@", C), "a b c");
@@ -244,7 +242,7 @@ TEST_F(expansion, nounset) {
 TEST_F(expansion, missing_hooks_fall_back) {
     expansion_hooks = {};
     EXPECT_EQ(expand("$?", C), "0");
-    EXPECT_EQ(expand("$$", C), std::to_string(process_number));
+    EXPECT_EQ(expand("$$", C), std::to_string(shell.process_number));
     EXPECT_EQ(expand("$-", C), "$-");
     EXPECT_EQ(expand("`x`", C), "`x`");
     EXPECT_EQ(expand("%`", C), "%`");  // no substitution: the escape stays

@@ -17,11 +17,10 @@ struct variables : testing::Test {
         char* environment[] = {const_cast<char*>("lowercase=1"), const_cast<char*>("PATH=c:\\dos;c:\\bin"),
                                const_cast<char*>("NOEQUALS"), nullptr};
         load_environment(environment);
-        option_r = 0;
-        option_allexport = 0;
-        prompting = 1;
-        last_error_code = 0;
-        option_i = 1;
+        options.reset();
+        shell.reset();
+        shell.prompting = 1;
+        options.interactive = 1;
         unsettable_names[0] = "PATH";
         unsettable_names[1] = "PS1";
         unsettable_names[2] = "PS2";
@@ -116,7 +115,7 @@ TEST_F(variables, export_rules) {
     EXPECT_EQ(export_names.back(), "CC");
     EXPECT_STREQ(env("cc"), "3");
     // allexport: every assignment exports.
-    option_allexport = 1;
+    options.allexport = 1;
     ASSERT_EQ(assign("d=4"), 0);
     EXPECT_STREQ(env("D"), "4");
     // A string without `=` under a negative length does nothing.
@@ -162,7 +161,7 @@ TEST_F(variables, unset_rules) {
 }
 
 TEST_F(variables, restricted_names) {
-    option_r = 1;
+    options.restricted = 1;
     stderr_capture capture;
     EXPECT_EQ(assign("shell=x"), -1);
     EXPECT_NE(capture.text().find("SHELL: restricted"), std::string::npos);
