@@ -1,10 +1,8 @@
 #include "exec/capture.h"
 
-#include "core/report.h"
 #include "fs/tempfile.h"
 #include "platform/dos.h"
 #include "support/fdio.h"
-#include "support/path.h"
 
 std::unique_ptr<capture_record> capture_list;
 
@@ -12,7 +10,7 @@ namespace {
 
 capture_record* find_capture(int key) {
     for (capture_record* record = capture_list.get(); record != nullptr; record = record->next.get()) {
-        if (!record->kept && record->key == key) {
+        if (record->key == key) {
             return record;
         }
     }
@@ -34,28 +32,30 @@ void unlink_capture(capture_record* record) {
     }
 }
 
-// Deletes the file quietly: used where the capture has already failed.
-void discard_file(const std::string& name) {
-    const int saved_errno = dos_errno;
-    if (!name.empty()) {
-        remove_temp_file(name.c_str());
-    }
-    dos_errno = saved_errno;
-}
-
-int keep_private(int fd) {
-    if (fd > 2) {
-        dos_set_private(fd, true);
-    }
-    return fd;
-}
-
 // Standard output is about to move: what the shell wrote so far belongs
 // where it pointed until now.
 void flush_if_stdout(int fd) {
     if (fd == 1) {
         stream_flush(dos_stdout);
     }
+}
+
+// Puts the replaced descriptor back from its saved copy.
+void put_back(capture_record* record) {
+    if (record->saved >= 0) {
+        flush_if_stdout(record->replaced);
+        dup2_keep_mode(record->saved, record->replaced);
+        close_unless_standard(record->saved);
+        record->saved = -1;
+    }
+}
+
+// A capture that has failed: what it holds is given up quietly.
+void abandon(capture_record* record) {
+    const int saved_errno = dos_errno;
+    close_unless_standard(record->file);
+    unlink_capture(record);
+    dos_errno = saved_errno;
 }
 
 }  // namespace
@@ -65,32 +65,24 @@ int capture_begin(std::int16_t* out, int target, int no_target) {
     record->target = static_cast<std::int16_t>(no_target ? -1 : target);
 
     stream_flush(dos_stdout);
-    const int saved = move_descriptor_high(dup_keep_mode(1));
+    const int saved = save_descriptor(1);
     if (saved < 0) {
         return -1;
     }
-    keep_private(saved);
-
-    char name[PATH_BUFFER];
-    const int file = move_descriptor_high(make_temp_file(name));
+    const int file = make_temp_file();
     if (file < 0 || file == 1 || dup2_keep_mode(file, 1) < 0) {
         const int saved_errno = dos_errno;
-        if (file >= 0) {
-            if (file == 1) {
-                // Standard output was closed and the file took its number.
-                dos_close(1);
-            } else {
-                close_unless_standard(file);
-            }
-            remove_temp_file(name);
+        if (file == 1) {
+            // Standard output was closed and the file took its number.
+            dos_close(1);
+        } else {
+            close_unless_standard(file);
         }
         close_unless_standard(saved);
         dos_errno = saved_errno;
         return -1;
     }
-    close_unless_standard(file);
-
-    record->name = name;
+    record->file = static_cast<std::int16_t>(file);
     record->key = static_cast<std::int16_t>(saved);
     record->saved = static_cast<std::int16_t>(saved);
     record->replaced = 1;
@@ -106,37 +98,28 @@ int capture_switch(int key, int status) {
     if (record == nullptr) {
         return -1;
     }
-    if (record->saved >= 0) {
-        flush_if_stdout(record->replaced);
-        dup2_keep_mode(record->saved, record->replaced);
-        close_unless_standard(record->saved);
-        record->saved = -1;
-    }
+    put_back(record);
     record->status = static_cast<std::int16_t>(status);
 
-    const int reader = move_descriptor_high(dos_open(record->name.c_str(), DOS_O_RDONLY, 0666));
-    if (reader < 0) {
-        discard_file(record->name);
-        unlink_capture(record);
+    // The writer is gone: the file's own handle reads it from the start.
+    const int reader = record->file;
+    if (dos_lseek(reader, 0, DOS_SEEK_SET) < 0) {
+        abandon(record);
         return -1;
     }
-    keep_private(reader);
-
     int new_key = reader;
     if (record->target >= 0) {
         const int target = record->target;
-        const int saved = move_descriptor_high(dup_keep_mode(target));
+        const int saved = save_descriptor(target);
         if (saved < 0 || reader == target || dup2_keep_mode(reader, target) < 0) {
             const int saved_errno = dos_errno;
-            close_unless_standard(reader);
             close_unless_standard(saved);
-            discard_file(record->name);
-            unlink_capture(record);
+            abandon(record);
             dos_errno = saved_errno;
             return -1;
         }
-        keep_private(saved);
         close_unless_standard(reader);
+        record->file = -1;
         record->saved = static_cast<std::int16_t>(saved);
         record->replaced = static_cast<std::int16_t>(target);
         new_key = saved;
@@ -152,11 +135,7 @@ dos_stream* capture_stream(int key) {
     }
     dos_stream* stream = stream_open_fd(key, "r");
     if (stream == nullptr) {
-        const int saved_errno = dos_errno;
-        close_unless_standard(key);
-        discard_file(record->name);
-        unlink_capture(record);
-        dos_errno = saved_errno;
+        abandon(record);
         return nullptr;
     }
     record->stream = stream;
@@ -169,29 +148,20 @@ namespace {
 int end_capture(capture_record* record) {
     const int saved_errno = dos_errno;
     const int key = record->key;
-    bool key_closed = false;
-
-    // Before the switch `saved` is the copy of standard output; after it,
-    // the copy of the target: put it back where it came from.
-    if (record->saved >= 0) {
-        flush_if_stdout(record->replaced);
-        dup2_keep_mode(record->saved, record->replaced);
-        close_unless_standard(record->saved);
-        key_closed = record->saved == key;
-        record->saved = -1;
-    }
-    if (key > 2 && !key_closed) {
-        if (record->stream != nullptr) {
-            close_stream_unless_standard(record->stream);
-        } else {
-            close_unless_standard(key);
+    // Before the switch `saved` is the copy of standard output (and the
+    // key); after it, the copy of the target: put it back where it came from.
+    const bool key_is_saved = record->saved >= 0 && record->saved == key;
+    put_back(record);
+    if (record->stream != nullptr) {
+        if (record->file == stream_fd(record->stream)) {
+            record->file = -1;
         }
+        close_stream_unless_standard(record->stream);
+        record->stream = nullptr;
+    } else if (key > 2 && !key_is_saved && key != record->file) {
+        close_unless_standard(key);
     }
-    record->stream = nullptr;
-
-    if (!record->name.empty() && remove_temp_file(record->name.c_str()) < 0 && dos_errno != DOS_ENOENT) {
-        report_errno(nullptr, record->name.c_str());
-    }
+    close_unless_standard(record->file);
     const int status = record->status;
     unlink_capture(record);
     dos_errno = saved_errno;
@@ -208,30 +178,9 @@ int capture_end(int key) {
     return end_capture(record);
 }
 
-void capture_keep(int key, bool close_reader) {
-    capture_record* record = find_capture(key);
-    if (record == nullptr) {
-        return;
-    }
-    if (record->stream != nullptr) {
-        close_stream_unless_standard(record->stream);
-        record->stream = nullptr;
-    } else if (close_reader && key != record->saved) {
-        close_unless_standard(key);
-    }
-    record->kept = true;
-}
-
 void capture_end_all() {
     while (capture_list) {
-        capture_record* record = capture_list.get();
-        if (record->kept) {
-            // Its descriptor was handed over for good; only the file is left.
-            record->saved = -1;
-            record->key = -1;
-            record->stream = nullptr;
-        }
-        end_capture(record);
+        end_capture(capture_list.get());
     }
     remove_temp_files();
 }

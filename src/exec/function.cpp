@@ -90,7 +90,7 @@ void hand_over_heredocs(command_node* old_body, command_node* new_body) {
     for (redirection_entry* n : new_entries) {
         if (!(n->flags & REDIR_COPY)) continue;
         for (redirection_entry* o : old_entries) {
-            if (!(o->flags & REDIR_COPY) && o->heredoc->file_name == n->heredoc->file_name) {
+            if (!(o->flags & REDIR_COPY) && o->heredoc->file >= 0 && o->heredoc->file == n->heredoc->file) {
                 o->flags |= REDIR_COPY;
                 n->flags &= static_cast<std::uint16_t>(~REDIR_COPY);
                 break;

@@ -3,10 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/input.h"
 #include "core/options.h"
 #include "core/report.h"
-#include "exec/capture.h"
 #include "expand/expand.h"
 #include "parser/tree.h"
 #include "platform/dos.h"
@@ -48,16 +46,48 @@ int duplicate_source(const std::string& text) {
     return value > DOS_MAX_FD ? DOS_MAX_FD : static_cast<int>(value);
 }
 
-int make_private(int fd) {
-    if (fd > 2) {
-        dos_set_private(fd, true);
+// Puts the opened source on the redirected descriptor, saving what that
+// descriptor held. A file or here-document text needs no handle of its own
+// once it is on its descriptor, so only the saved copy stays open beside
+// it. Returns false with dos_errno set.
+bool place_source(redirection_entry* e, int opened, bool owned) {
+    const int fd = e->fd;
+    // A source opened on the very number was the lowest free one: the
+    // descriptor had not been open.
+    int saved = -1;
+    if (opened != fd || !owned) {
+        saved = save_descriptor(fd);
+        if (saved < 0 && dos_errno != DOS_EBADF) {
+            const int saved_errno = dos_errno;
+            if (owned) {
+                close_unless_standard(opened);
+            }
+            dos_errno = saved_errno;
+            return false;
+        }
     }
-    return fd;
+    e->saved = static_cast<std::int16_t>(saved);
+    e->flags |= REDIR_APPLIED;
+    if (opened == fd) {
+        e->opened = static_cast<std::int16_t>(fd);
+        return true;
+    }
+    flush_stream_of(fd);
+    if (opened < 0) {
+        e->opened = -1;
+        dos_close(fd);
+        return true;
+    }
+    const bool placed = dup2_keep_mode(opened, fd) >= 0;
+    if (owned) {
+        close_unless_standard(opened);
+    }
+    e->opened = static_cast<std::int16_t>(placed ? fd : -1);
+    return placed;
 }
 
 // Returns false with dos_errno set when the entry fails.
 bool apply_entry(redirection_entry* e) {
-    const int fd = e->fd;
     bool close_form = false;
     bool duplicate = (e->flags & REDIR_DUPLICATE) != 0;
     std::string source;
@@ -81,17 +111,16 @@ bool apply_entry(redirection_entry* e) {
         }
     }
 
-    // 2. Open it.
-    int opened = -1;
+    // 2. Open it, then 3. and 4.: save the descriptor and point it there.
     if (close_form) {
-        opened = -1;
-    } else if (e->flags & REDIR_HEREDOC) {
-        opened = feed_heredoc(e->heredoc.get(), fd);
-        if (opened < 0) {
-            return false;
-        }
-    } else if (duplicate) {
-        opened = duplicate_source(source);
+        return place_source(e, -1, false);
+    }
+    if (e->flags & REDIR_HEREDOC) {
+        const int opened = feed_heredoc(e->heredoc.get(), e->fd);
+        return opened >= 0 && place_source(e, opened, true);
+    }
+    if (duplicate) {
+        const int opened = duplicate_source(source);
         if (opened < 0) {
             dos_errno = DOS_EBADF;
             return false;
@@ -101,54 +130,14 @@ bool apply_entry(redirection_entry* e) {
             e->opened = e->saved = -1;
             return true;
         }
-    } else {
-        if (option_r && (e->flags & REDIR_OUTPUT)) {
-            dos_errno = 0;
-            return false;
-        }
-        opened = dos_open(source.c_str(), file_open_flags(e->flags), 0666);
-        if (opened < 0) {
-            return false;
-        }
-        opened = make_private(move_descriptor_high(opened));
+        return place_source(e, opened, false);
     }
-    e->opened = static_cast<std::int16_t>(opened);
-    e->flags |= REDIR_APPLIED;
-
-    // 3. Save what the descriptor pointed at.
-    if (is_descriptor_open(fd) == 0) {
-        const int saved = move_descriptor_high(dup_keep_mode(fd));
-        if (saved < 0) {
-            // Nothing was redirected yet: only the source is given up.
-            const int saved_errno = dos_errno;
-            if (e->flags & REDIR_HEREDOC) {
-                capture_end(opened);
-            } else if (!duplicate) {
-                close_unless_standard(opened);
-            }
-            e->opened = -1;
-            e->flags &= static_cast<std::uint16_t>(~REDIR_APPLIED);
-            dos_errno = saved_errno;
-            return false;
-        }
-        e->saved = static_cast<std::int16_t>(make_private(saved));
-    } else {
-        e->saved = -1;
+    if (option_r && (e->flags & REDIR_OUTPUT)) {
+        dos_errno = 0;
+        return false;
     }
-
-    // 4. Point it at the source.
-    if (opened != fd) {
-        flush_stream_of(fd);
-        if (opened < 0) {
-            dos_close(fd);
-        } else {
-            if (dup2_keep_mode(opened, fd) < 0) {
-                return false;
-            }
-            dos_set_private(fd, false);
-        }
-    }
-    return true;
+    const int opened = dos_open(source.c_str(), file_open_flags(e->flags), 0666);
+    return opened >= 0 && place_source(e, opened, true);
 }
 
 // Oldest first: the list is newest first, so apply on the way back.
@@ -164,29 +153,14 @@ redirection_entry* apply_from(redirection_entry* e) {
 
 void undo_entry(redirection_entry* e) {
     const int fd = e->fd;
-    const bool duplicate = (e->flags & REDIR_DUPLICATE) != 0 && !(e->flags & REDIR_HEREDOC);
-    if (e->saved >= 0 || (e->opened >= 0 && e->opened != fd)) {
-        flush_stream_of(fd);
-    }
     if (e->saved >= 0) {
+        flush_stream_of(fd);
         dup2_keep_mode(e->saved, fd);
         dos_close(e->saved);
-    } else if (e->opened >= 0 && e->opened != fd) {
+    } else if (e->opened >= 0) {
         // The descriptor had not been open before the redirection.
+        flush_stream_of(fd);
         dos_close(fd);
-    }
-    if (e->opened >= 0) {
-        if (e->flags & REDIR_HEREDOC) {
-            capture_end(e->opened);
-        } else if (!duplicate) {
-            if (e->opened == fd) {
-                if (e->saved < 0) {
-                    dos_close(fd);
-                }
-            } else {
-                close_unless_standard(e->opened);
-            }
-        }
     }
     e->opened = e->saved = -1;
     e->flags &= static_cast<std::uint16_t>(~REDIR_APPLIED);
@@ -215,90 +189,69 @@ int keep_redirections(redirection_entry* list) {
     }
     keep_redirections(list->next.get());
     redirection_entry* e = list;
+    // The sources are on their descriptors already; a here-document's text
+    // is an unnamed file that lives as long as the descriptor reading it.
     if (e->saved >= 0) {
         dos_close(e->saved);
-    }
-    if (e->opened >= 0) {
-        if (e->flags & REDIR_HEREDOC) {
-            // The descriptor goes on reading the expanded text, so its file
-            // is deleted only when the shell ends.
-            capture_keep(e->opened, e->opened != e->fd);
-        } else if (!(e->flags & REDIR_DUPLICATE) && e->opened != e->fd) {
-            close_unless_standard(e->opened);
-        }
     }
     e->opened = e->saved = -1;
     e->flags &= static_cast<std::uint16_t>(~REDIR_APPLIED);
     return 0;
 }
 
-int feed_heredoc(heredoc_entry* heredoc, int fd) {
-    (void)fd;
-    // 1.
-    int body = dos_open(heredoc->file_name.c_str(), DOS_O_RDONLY, 0666);
-    if (body < 0) {
-        return -1;
-    }
-    body = make_private(move_descriptor_high(body));
+namespace {
 
-    // 2.
-    const int key = capture_begin(nullptr, 0, 1);
-    if (key < 0) {
-        close_unless_standard(body);
-        return -1;
-    }
-
-    // 3. Line by line; after a failed expansion the rest is only read.
-    const bool literal = (heredoc->flags & HEREDOC_QUOTED) != 0;
+// The text of an expanded here-document, line by line; false after a
+// failed expansion, which has been reported.
+bool expand_body(const std::string& body, std::string& text) {
     constexpr expand_flags BODY_FLAGS =
         EXPAND_PERCENT_PLAIN | EXPAND_SINGLE_PLAIN | EXPAND_DOUBLE_PLAIN | EXPAND_COMMANDS;
-    bool failed = false;
     std::string line;
     std::string expanded;
-    for (;;) {
-        const int got = read_line(body, line);
-        if (got == READ_EOF) {
-            break;
+    std::size_t start = 0;
+    while (start < body.size()) {
+        std::size_t end = body.find('\n', start);
+        if (end == std::string::npos) {
+            end = body.size();
         }
-        if (got != READ_LINE) {
-            // A read stopped by Ctrl-C has no error to tell about: marked as
-            // told, so that no "Error 0" follows the interruption.
-            const int saved_errno = dos_errno != 0 ? dos_errno : -1;
-            capture_end(key);
-            close_unless_standard(body);
-            dos_errno = saved_errno;
-            return -1;
-        }
-        if (failed) {
-            continue;
-        }
-        const std::string* text = &line;
-        if (!literal) {
-            const int result = expand_word(line, BODY_FLAGS, expanded);
-            if (result != EXPAND_OK) {
-                if (result != EXPAND_ABORTED) {
-                    report_error(nullptr, line.c_str(), ERR_BAD_SUBSTITUTION, 1);
-                }
-                failed = true;
-                continue;
+        line.assign(body, start, end - start);
+        start = end + 1;
+        const int result = expand_word(line, BODY_FLAGS, expanded);
+        if (result != EXPAND_OK) {
+            if (result != EXPAND_ABORTED) {
+                report_error(nullptr, line.c_str(), ERR_BAD_SUBSTITUTION, 1);
             }
-            text = &expanded;
+            return false;
         }
-        stream_write(dos_stdout, text->data(), text->size());
-        stream_putc(dos_stdout, '\n');
+        text += expanded;
+        text.push_back('\n');
     }
+    return true;
+}
 
-    // 4.
-    close_unless_standard(body);
-    stream_flush(dos_stdout);
-    const int reader = capture_switch(key, failed ? 1 : 0);
-    if (reader < 0) {
-        return -1;
+}  // namespace
+
+int feed_heredoc(heredoc_entry* heredoc, int fd) {
+    (void)fd;
+    // A literal body is read in place, from a handle of its own.
+    if (heredoc->flags & HEREDOC_QUOTED) {
+        return heredoc->file >= 0 ? dos_reopen_temp(heredoc->file) : dos_create_temp();
     }
-    if (failed) {
-        capture_end(reader);
+    std::string text;
+    if (!expand_body(heredoc->body, text)) {
         dos_errno = -1;
         return -1;
     }
-    return reader;
+    const int file = dos_create_temp();
+    if (file < 0) {
+        return -1;
+    }
+    if (write_all(file, text.data(), text.size()) < 0 || dos_lseek(file, 0, DOS_SEEK_SET) < 0) {
+        // A write stopped by Ctrl-C has no error to tell about.
+        const int saved_errno = dos_errno != 0 ? dos_errno : -1;
+        dos_close(file);
+        dos_errno = saved_errno;
+        return -1;
+    }
+    return file;
 }

@@ -19,6 +19,7 @@ struct find_state {
     std::string directory;  // host name
     std::string pattern;
     unsigned mask = 0;
+    bool names_only = false;
     DIR* dir = nullptr;
     int phase = PHASE_DONE;
 
@@ -99,11 +100,34 @@ std::string parent_of(const std::string& host) {
     return slash == 0 || slash == std::string::npos ? std::string("/") : host.substr(0, slash);
 }
 
+// Names only: the directory bit from the entry type, a status call only
+// where the listing does not tell (a link, or a file system without types).
+// `place` is the entry's own host name for "." and "..", else its directory.
+bool names_only_entry(const std::string& place, const char* name, unsigned char type,
+                      dos_find_record* record) {
+    bool directory = type == DT_DIR;
+    if (type == DT_UNKNOWN || type == DT_LNK) {
+        std::string host = place + (place == "/" ? "" : "/") + name;
+        struct stat info;
+        directory = stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    }
+    record->time = 0;
+    record->date = 0;
+    record->size = 0;
+    record->attribute = directory ? DOS_ATTR_DIRECTORY : 0;
+    std::size_t n = std::strlen(name);
+    if (n >= sizeof record->name) n = sizeof record->name - 1;
+    std::memcpy(record->name, name, n);
+    record->name[n] = '\0';
+    return true;
+}
+
 // The next entry that matches, into the record; false once there is none.
 bool advance(find_state& state, dos_find_record* record) {
     while (state.phase != PHASE_DONE) {
         std::string name;
         std::string host;
+        unsigned char type = DT_DIR;
         if (state.phase == PHASE_DOT) {
             name = ".";
             host = state.directory;
@@ -120,9 +144,15 @@ bool advance(find_state& state, dos_find_record* record) {
             }
             name = entry->d_name;
             if (name == "." || name == "..") continue;
+            type = entry->d_type;
+            if (state.names_only) {
+                if (!match_long_name(state.pattern, name.c_str())) continue;
+                return names_only_entry(state.directory, name.c_str(), type, record);
+            }
             host = state.directory + (state.directory == "/" ? "" : "/") + name;
         }
         if (!match_long_name(state.pattern, name.c_str())) continue;
+        if (state.names_only) return names_only_entry(host, name.c_str(), type, record);
         struct stat info;
         if (!host_status(host, info)) continue;
         unsigned attributes = attributes_of(host, name.c_str(), info);
@@ -178,7 +208,8 @@ int dos_find_first(const char* pattern, unsigned attribute_mask, dos_find_record
     auto* state = new find_state;
     state->directory = place.directory_host;
     state->pattern = name;
-    state->mask = attribute_mask;
+    state->mask = attribute_mask & 0xFF;
+    state->names_only = (attribute_mask & DOS_FIND_NAMES_ONLY) != 0;
     state->dir = opendir(state->directory.c_str());
     if (state->dir == nullptr) {
         delete state;
