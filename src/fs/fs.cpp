@@ -11,9 +11,9 @@
 namespace {
 
 // Find-first attribute masks: everything but volume labels for a status;
-// everything for a listing.
+// the names of everything for a listing.
 constexpr unsigned STATUS_MASK = 0x37;
-constexpr unsigned LISTING_MASK = 0x3F;
+constexpr unsigned LISTING_MASK = 0x3F | DOS_FIND_NAMES_ONLY;
 
 constexpr std::uint16_t OWNER_BITS = MODE_READ | MODE_WRITE | MODE_EXECUTE;
 
@@ -127,10 +127,11 @@ dir_handle* open_dir(const char* path) {
     return handle;
 }
 
-const char* read_dir(dir_handle* handle) {
+const char* read_dir(dir_handle* handle, bool* is_directory) {
     static char entry[DOS_PATH_MAX];
     if (handle->position < 0) return nullptr;
     std::strcpy(entry, handle->record.name);
+    if (is_directory != nullptr) *is_directory = (handle->record.attribute & DOS_ATTR_DIRECTORY) != 0;
     ++handle->position;
     int saved = dos_errno;
     if (dos_find_next(&handle->record) < 0) {

@@ -84,6 +84,28 @@ TEST(Pattern, LengthBoundsTheText) {
     EXPECT_EQ(match_pattern(p, "ABXYZ"), 1);
     EXPECT_EQ(match_pattern(p, "ABjunkX"), 1);
     EXPECT_EQ(match_pattern(p, "AXjunk"), 0);
+
+    // Nothing at or past the length is read: a lead byte or an escape that
+    // ends the text stands alone, whatever follows it in memory.
+    struct {
+        const char* text;
+        int length;
+        const char* name;
+        int matches;
+    } cases[] = {
+        {"a\x81\x40", 2, "a\x81", 1},        // the lead byte alone, not the pair
+        {"a\x81\x40", 3, "a\x81\x40", 1},
+        {"'a\x81'\x40", 4, "a\x81", 1},      // in quotes
+        {"ab%*", 3, "ab%", 1},                // a % at the end is a plain character
+        {"ab%*", 3, "abc", 0},
+        {"[a-\x81]\x40", 5, "a", 0},          // an open set at the end: malformed
+        {"a%\x81\x40", 3, "a%\x81", 1},       // a lead byte after a % at the end
+    };
+    for (const auto& c : cases) {
+        prepared_pattern q;
+        const bool prepared = prepare_pattern(c.text, c.length, q);
+        EXPECT_EQ(prepared && match_pattern(q, c.name) == 1, c.matches == 1) << c.text << " " << c.length;
+    }
 }
 
 TEST(Pattern, ShiftJisPairsAreOneCharacter) {
