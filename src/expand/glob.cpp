@@ -274,7 +274,39 @@ int match_elements(const prepared_pattern& pattern, std::size_t n, const char* n
         if (k < n && p[k].kind == PATTERN_ANY_STRING) {
             star_k = ++k;
             star_j = j;
+            // A `*` at the end takes whatever is left.
+            if (k == n) return 1;
             continue;
+        }
+        // Right after a `*`, a literal ASCII character can only match
+        // where the name has it: the positions before it are passed over.
+        if (k == star_k && k < n && p[k].kind == PATTERN_SET && p[k].length == 1) {
+            const unsigned char want = static_cast<unsigned char>(members[p[k].start]);
+            if (want != '\0' && want < 0x80) {
+                while (name[j] != '\0' && static_cast<unsigned char>(name[j]) < 0x80 &&
+                       ascii_upper(static_cast<unsigned char>(name[j])) != want) {
+                    ++j;
+                }
+                star_j = j;
+                if (name[j] == '\0') break;
+            }
+        }
+        // An ASCII character against a literal one, the usual pair.
+        const unsigned char byte = static_cast<unsigned char>(name[j]);
+        if (k < n && p[k].kind == PATTERN_SET && p[k].length == 1 && byte < 0x80) {
+            const unsigned char want = static_cast<unsigned char>(members[p[k].start]);
+            if (want != '\0' && want < 0x80) {
+                if (ascii_upper(byte) == want) {
+                    ++k;
+                    ++j;
+                    continue;
+                }
+                if (star_k == NO_STAR) return 0;
+                next_name_char(name, star_j);
+                j = star_j;
+                k = star_k;
+                continue;
+            }
         }
         std::size_t after = j;
         const int c = next_name_char(name, after);

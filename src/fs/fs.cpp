@@ -128,17 +128,20 @@ dir_handle* open_dir(const char* path) {
 }
 
 const char* read_dir(dir_handle* handle, bool* is_directory) {
-    static char entry[DOS_PATH_MAX];
     if (handle->position < 0) return nullptr;
-    std::strcpy(entry, handle->record.name);
-    if (is_directory != nullptr) *is_directory = (handle->record.attribute & DOS_ATTR_DIRECTORY) != 0;
-    ++handle->position;
-    int saved = dos_errno;
-    if (dos_find_next(&handle->record) < 0) {
-        handle->position = -1;
-        if (dos_errno == 0) dos_errno = saved;
+    // The record holds the name handed out last until the next call asks
+    // for the entry after it.
+    if (handle->position > 0) {
+        int saved = dos_errno;
+        if (dos_find_next(&handle->record) < 0) {
+            handle->position = -1;
+            if (dos_errno == 0) dos_errno = saved;
+            return nullptr;
+        }
     }
-    return entry;
+    ++handle->position;
+    if (is_directory != nullptr) *is_directory = (handle->record.attribute & DOS_ATTR_DIRECTORY) != 0;
+    return handle->record.name;
 }
 
 void close_dir(dir_handle* handle) { delete handle; }

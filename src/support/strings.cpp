@@ -42,7 +42,25 @@ int compare_nocase_walk(const char* a, const char* b, std::size_t n, bool counte
 
 }  // namespace
 
-int compare_nocase(const char* a, const char* b) { return compare_nocase_walk(a, b, 0, false); }
+int compare_nocase(const char* a, const char* b) {
+    // Sorting file names calls this most: equal bytes first, letter case
+    // only where they differ (a lead byte is never a letter).
+    for (std::size_t i = 0;; ++i) {
+        const unsigned char ca = static_cast<unsigned char>(a[i]);
+        const unsigned char cb = static_cast<unsigned char>(b[i]);
+        if (ca == cb) {
+            if (ca == '\0') return 0;
+            if (ca >= 0x80 && is_sjis_pair(a, i)) {
+                ++i;
+                if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]);
+            }
+            continue;
+        }
+        const int ua = ascii_upper(ca);
+        const int ub = ascii_upper(cb);
+        if (ua != ub) return ua - ub;
+    }
+}
 
 int compare_nocase_n(const char* a, const char* b, std::size_t n) {
     return compare_nocase_walk(a, b, n, true);

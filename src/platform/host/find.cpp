@@ -20,6 +20,7 @@ struct find_state {
     std::string pattern;
     unsigned mask = 0;
     bool names_only = false;
+    bool every_name = false;  // `*` or `*.*`: nothing to match
     DIR* dir = nullptr;
     int phase = PHASE_DONE;
 
@@ -107,14 +108,16 @@ bool names_only_entry(const std::string& place, const char* name, unsigned char 
                       dos_find_record* record) {
     bool directory = type == DT_DIR;
     if (type == DT_UNKNOWN || type == DT_LNK) {
-        std::string host = place + (place == "/" ? "" : "/") + name;
+        std::string host = place + (place == "/" ? "" : "/");
+        host += name;
         struct stat info;
         directory = stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     }
     record->time = 0;
     record->date = 0;
     record->size = 0;
-    record->attribute = directory ? DOS_ATTR_DIRECTORY : 0;
+    record->attribute = 0;
+    if (directory) record->attribute = DOS_ATTR_DIRECTORY;
     std::size_t n = std::strlen(name);
     if (n >= sizeof record->name) n = sizeof record->name - 1;
     std::memcpy(record->name, name, n);
@@ -142,16 +145,19 @@ bool advance(find_state& state, dos_find_record* record) {
                 state.phase = PHASE_DONE;
                 return false;
             }
-            name = entry->d_name;
-            if (name == "." || name == "..") continue;
+            const char* entry_name = entry->d_name;
+            if (entry_name[0] == '.' && (entry_name[1] == '\0' || (entry_name[1] == '.' && entry_name[2] == '\0'))) {
+                continue;
+            }
             type = entry->d_type;
             if (state.names_only) {
-                if (!match_long_name(state.pattern, name.c_str())) continue;
-                return names_only_entry(state.directory, name.c_str(), type, record);
+                if (!state.every_name && !match_long_name(state.pattern, entry_name)) continue;
+                return names_only_entry(state.directory, entry_name, type, record);
             }
+            name = entry_name;
             host = state.directory + (state.directory == "/" ? "" : "/") + name;
         }
-        if (!match_long_name(state.pattern, name.c_str())) continue;
+        if (!state.every_name && !match_long_name(state.pattern, name.c_str())) continue;
         if (state.names_only) return names_only_entry(host, name.c_str(), type, record);
         struct stat info;
         if (!host_status(host, info)) continue;
@@ -208,6 +214,7 @@ int dos_find_first(const char* pattern, unsigned attribute_mask, dos_find_record
     auto* state = new find_state;
     state->directory = place.directory_host;
     state->pattern = name;
+    state->every_name = name == "*" || name == "*.*";
     state->mask = attribute_mask & 0xFF;
     state->names_only = (attribute_mask & DOS_FIND_NAMES_ONLY) != 0;
     state->dir = opendir(state->directory.c_str());
