@@ -70,6 +70,9 @@ int dos_close(int fd);
 long dos_read(int fd, void* buffer, unsigned long count);
 long dos_write(int fd, const void* buffer, unsigned long count);
 long dos_lseek(int fd, long offset, int whence);
+// The position of a handle on a file; -1 for a handle without one (a
+// device or a pipe, where dos_lseek answers 0), with dos_errno 0.
+long dos_tell(int fd);
 int dos_dup(int fd);
 // Function 46h. A private copy (see dos_set_private) is made in one step.
 int dos_dup2(int fd, int target, bool is_private = false);

@@ -162,6 +162,14 @@ long dos_lseek(int fd, long offset, int whence) {
     return static_cast<long>(position);
 }
 
+long dos_tell(int fd) {
+    if (!valid_fd(fd)) return fail_with(DOS_EBADF);
+    off_t position = lseek(fd, 0, SEEK_CUR);
+    if (position < 0) return fail_with(errno == ESPIPE ? DOS_EOK : map_host_error(errno));
+    if (position > 0x7FFFFFFF) return fail_with(DOS_ERANGE);
+    return static_cast<long>(position);
+}
+
 int dos_dup(int fd) {
     if (!valid_fd(fd)) return fail_with(DOS_EBADF);
     return keep_in_range(dup(fd), hints[fd].kind);
