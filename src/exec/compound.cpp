@@ -203,7 +203,7 @@ std::int16_t run_for(command_node* clause) {
         if (!for_words(in_clause, words)) return 1;
         list_clause = next_clause(in_clause, KEYWORD_DO);
     } else {
-        if (positional_params.size() > 1) words.assign(positional_params.begin() + 1, positional_params.end());
+        words.assign(positional_params.parameters_begin(), positional_params.parameters_end());
         list_clause = next_clause(clause, KEYWORD_DO);
     }
     if (!list_clause) return malformed();

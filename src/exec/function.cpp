@@ -180,7 +180,7 @@ std::int16_t call_function(command_node* node, function_entry* entry) {
     command_node* body = entry->body.get();
     const command_record* record = node_record(node);
 
-    string_vector saved = std::move(positional_params);
+    parameter_list saved = std::move(positional_params);
     positional_params = take_parameter_vector();
     positional_params.assign(record->words.begin(), record->words.begin() + record->word_count);
 
@@ -189,7 +189,7 @@ std::int16_t call_function(command_node* node, function_entry* entry) {
     if (return_depth >= function_depth) return_depth = 0;
     --function_depth;
 
-    give_back_parameter_vector(std::move(positional_params));
+    give_back_parameter_vector(positional_params.release());
     positional_params = std::move(saved);
     if (function_depth == 0) retired_bodies.clear();
     return status;

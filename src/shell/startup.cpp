@@ -262,7 +262,7 @@ int read_profile(const char* name, int report_lines) {
             // Profiles run unrestricted, with only their own name as $0.
             std::int16_t saved_restricted = option_r;
             option_r = 0;
-            string_vector saved_params = std::move(positional_params);
+            parameter_list saved_params = std::move(positional_params);
             positional_params = string_vector{expanded};
             result = source_script(fd, expanded.c_str(), report_lines);
             positional_params = std::move(saved_params);
