@@ -50,10 +50,18 @@ void put_back(capture_record* record) {
     }
 }
 
+// The file goes back for a later text once nothing reads it.
+void release_file(capture_record* record) {
+    if (record->file >= 0) {
+        give_back_temp_file(record->file);
+        record->file = -1;
+    }
+}
+
 // A capture that has failed: what it holds is given up quietly.
 void abandon(capture_record* record) {
     const int saved_errno = dos_errno;
-    close_unless_standard(record->file);
+    release_file(record);
     unlink_capture(record);
     dos_errno = saved_errno;
 }
@@ -69,14 +77,15 @@ int capture_begin(std::int16_t* out, int target, int no_target) {
     if (saved < 0) {
         return -1;
     }
-    const int file = make_temp_file();
+    const int file = take_temp_file();
     if (file < 0 || file == 1 || dup2_keep_mode(file, 1) < 0) {
         const int saved_errno = dos_errno;
         if (file == 1) {
             // Standard output was closed and the file took its number.
+            forget_temp_file(file);
             dos_close(1);
-        } else {
-            close_unless_standard(file);
+        } else if (file >= 0) {
+            give_back_temp_file(file);
         }
         close_unless_standard(saved);
         dos_errno = saved_errno;
@@ -101,9 +110,11 @@ int capture_switch(int key, int status) {
     put_back(record);
     record->status = static_cast<std::int16_t>(status);
 
-    // The writer is gone: the file's own handle reads it from the start.
+    // The writer is gone: the file's own handle reads it from the start,
+    // up to where the writing ended.
     const int reader = record->file;
-    if (dos_lseek(reader, 0, DOS_SEEK_SET) < 0) {
+    const long length = dos_tell(reader);
+    if (length < 0 || finish_temp_text(reader, length) < 0) {
         abandon(record);
         return -1;
     }
@@ -118,8 +129,6 @@ int capture_switch(int key, int status) {
             dos_errno = saved_errno;
             return -1;
         }
-        close_unless_standard(reader);
-        record->file = -1;
         record->saved = static_cast<std::int16_t>(saved);
         record->replaced = static_cast<std::int16_t>(target);
         new_key = saved;
@@ -138,7 +147,12 @@ dos_stream* capture_stream(int key) {
         abandon(record);
         return nullptr;
     }
+    // The stream closes the handle when it is done: the file is its own.
     record->stream = stream;
+    if (record->file == key) {
+        forget_temp_file(key);
+        record->file = -1;
+    }
     return stream;
 }
 
@@ -153,15 +167,12 @@ int end_capture(capture_record* record) {
     const bool key_is_saved = record->saved >= 0 && record->saved == key;
     put_back(record);
     if (record->stream != nullptr) {
-        if (record->file == stream_fd(record->stream)) {
-            record->file = -1;
-        }
         close_stream_unless_standard(record->stream);
         record->stream = nullptr;
     } else if (key > 2 && !key_is_saved && key != record->file) {
         close_unless_standard(key);
     }
-    close_unless_standard(record->file);
+    release_file(record);
     const int status = record->status;
     unlink_capture(record);
     dos_errno = saved_errno;

@@ -6,6 +6,7 @@
 #include "core/options.h"
 #include "core/report.h"
 #include "expand/expand.h"
+#include "fs/tempfile.h"
 #include "parser/tree.h"
 #include "platform/dos.h"
 #include "support/fdio.h"
@@ -47,9 +48,10 @@ int duplicate_source(const std::string& text) {
 }
 
 // Puts the opened source on the redirected descriptor, saving what that
-// descriptor held. A file or here-document text needs no handle of its own
-// once it is on its descriptor, so only the saved copy stays open beside
-// it. Returns false with dos_errno set.
+// descriptor held. A file needs no handle of its own once it is on its
+// descriptor (`owned`: it is closed, and `opened` becomes the descriptor);
+// any other source keeps its handle in `opened`. Returns false with
+// dos_errno set.
 bool place_source(redirection_entry* e, int opened, bool owned) {
     const int fd = e->fd;
     // A source opened on the very number was the lowest free one: the
@@ -81,9 +83,29 @@ bool place_source(redirection_entry* e, int opened, bool owned) {
     const bool placed = dup2_keep_mode(opened, fd) >= 0;
     if (owned) {
         close_unless_standard(opened);
+        opened = fd;
     }
-    e->opened = static_cast<std::int16_t>(placed ? fd : -1);
+    e->opened = static_cast<std::int16_t>(placed ? opened : -1);
     return placed;
+}
+
+// The handle an applied here-document read its text from: given back,
+// released or closed. `kept`: the descriptor goes on reading it for good.
+void release_text(redirection_entry* e, bool kept) {
+    const int source = e->opened;
+    if (e->flags & REDIR_TEXT_KEPT) {
+        if (kept) {
+            forget_temp_file(source);
+            close_unless_standard(source);
+        } else {
+            give_back_temp_file(source);
+        }
+    } else if (e->flags & REDIR_TEXT_BODY) {
+        e->heredoc->reading = false;
+    } else {
+        close_unless_standard(source);
+    }
+    e->flags &= static_cast<std::uint16_t>(~(REDIR_TEXT_KEPT | REDIR_TEXT_BODY));
 }
 
 // Returns false with dos_errno set when the entry fails.
@@ -116,8 +138,19 @@ bool apply_entry(redirection_entry* e) {
         return place_source(e, -1, false);
     }
     if (e->flags & REDIR_HEREDOC) {
-        const int opened = feed_heredoc(e->heredoc.get(), e->fd);
-        return opened >= 0 && place_source(e, opened, true);
+        unsigned kind = 0;
+        const int opened = feed_heredoc(e->heredoc.get(), e->fd, kind);
+        if (opened < 0) {
+            return false;
+        }
+        e->flags |= static_cast<std::uint16_t>(kind);
+        e->opened = static_cast<std::int16_t>(opened);
+        if (!place_source(e, opened, false)) {
+            release_text(e, false);
+            e->opened = -1;
+            return false;
+        }
+        return true;
     }
     if (duplicate) {
         const int opened = duplicate_source(source);
@@ -162,6 +195,9 @@ void undo_entry(redirection_entry* e) {
         flush_stream_of(fd);
         dos_close(fd);
     }
+    if ((e->flags & REDIR_HEREDOC) && e->opened >= 0) {
+        release_text(e, false);
+    }
     e->opened = e->saved = -1;
     e->flags &= static_cast<std::uint16_t>(~REDIR_APPLIED);
 }
@@ -193,6 +229,9 @@ int keep_redirections(redirection_entry* list) {
     // is an unnamed file that lives as long as the descriptor reading it.
     if (e->saved >= 0) {
         dos_close(e->saved);
+    }
+    if ((e->flags & REDIR_HEREDOC) && e->opened >= 0) {
+        release_text(e, true);
     }
     e->opened = e->saved = -1;
     e->flags &= static_cast<std::uint16_t>(~REDIR_APPLIED);
@@ -231,25 +270,56 @@ bool expand_body(const std::string& body, std::string& text) {
 
 }  // namespace
 
-int feed_heredoc(heredoc_entry* heredoc, int fd) {
-    (void)fd;
-    // A literal body is read in place, from a handle of its own.
+int feed_heredoc(heredoc_entry* heredoc, int fd, unsigned& source) {
+    source = 0;
+    // A literal body is read in place: from its own file, rewound, unless
+    // that file is being read already (a function calling itself inside
+    // the redirection) or sits on the very descriptor.
     if (heredoc->flags & HEREDOC_QUOTED) {
-        return heredoc->file >= 0 ? dos_reopen_temp(heredoc->file) : dos_create_temp();
+        if (heredoc->file < 0) {
+            return make_temp_file();
+        }
+        if (heredoc->reading || heredoc->file == fd) {
+            return dos_reopen_temp(heredoc->file);
+        }
+        if (dos_lseek(heredoc->file, 0, DOS_SEEK_SET) < 0) {
+            return -1;
+        }
+        heredoc->reading = true;
+        source = REDIR_TEXT_BODY;
+        return heredoc->file;
     }
     std::string text;
     if (!expand_body(heredoc->body, text)) {
         dos_errno = -1;
         return -1;
     }
-    const int file = dos_create_temp();
+    int file = take_temp_file();
     if (file < 0) {
         return -1;
     }
-    if (write_all(file, text.data(), text.size()) < 0 || dos_lseek(file, 0, DOS_SEEK_SET) < 0) {
+    source = REDIR_TEXT_KEPT;
+    if (file == fd) {
+        // A kept file cannot be put on itself: the text gets a handle of
+        // its own, and the descriptor is free for it.
+        forget_temp_file(file);
+        const int other = dos_dup(file);
+        dos_close(file);
+        if (other < 0) {
+            return -1;
+        }
+        file = other;
+        source = 0;
+    }
+    if (write_all(file, text.data(), text.size()) < 0 ||
+        finish_temp_text(file, static_cast<long>(text.size())) < 0) {
         // A write stopped by Ctrl-C has no error to tell about.
         const int saved_errno = dos_errno != 0 ? dos_errno : -1;
-        dos_close(file);
+        if (source == REDIR_TEXT_KEPT) {
+            give_back_temp_file(file);
+        } else {
+            dos_close(file);
+        }
         dos_errno = saved_errno;
         return -1;
     }

@@ -122,6 +122,7 @@ struct heredoc_entry {
     std::string pending;            // a body line continued with `%`
     bool has_pending = false;       // an empty pending text differs from none
     bool collecting = true;
+    bool reading = false;           // run time: the file is on a descriptor now
     std::int16_t file = -1;         // the literal body's temporary file, -1 none
     std::uint8_t flags = 0;
 

@@ -103,6 +103,9 @@ int dos_create_new(const char* path);
 // directory entry at all; a DOS back end names it TM and six characters in
 // the root of the current drive and deletes it when it is closed.
 int dos_create_temp();
+// Function 40h with no bytes: the file ends at `length` (the position is
+// left there).
+int dos_truncate(int fd, long length);
 // A second, private handle for reading a temporary file from its start,
 // with a position of its own.
 int dos_reopen_temp(int fd);

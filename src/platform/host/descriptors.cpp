@@ -225,6 +225,12 @@ int dos_create_temp() {
     return keep_in_range(fd, HANDLE_KIND_FILE);
 }
 
+int dos_truncate(int fd, long length) {
+    if (!valid_fd(fd)) return fail_with(DOS_EBADF);
+    if (ftruncate(fd, length) != 0 || lseek(fd, length, SEEK_SET) < 0) return fail_from_host();
+    return 0;
+}
+
 int dos_reopen_temp(int fd) {
     if (!valid_fd(fd)) return fail_with(DOS_EBADF);
     char name[32];

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/dos.h"
@@ -201,15 +202,17 @@ int dos_find_first(const char* pattern, unsigned attribute_mask, dos_find_record
     host_path place;
     if (resolve_path(pattern, place, RESOLVE_KEEP_LAST) < 0) return -1;
     std::string name = place.dos.substr(place.last_start);
-    // The directory itself must exist; a root or a trailing separator names
-    // no entry.
+    // The directory itself must exist (a wildcard search finds out when it
+    // opens the listing); a root or a trailing separator names no entry.
+    if (name.empty()) return fail_with(DOS_ENOENT);
+    const bool wildcard = has_wildcard(name);
     struct stat info;
-    if (name.empty() || stat(place.directory_host.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (!wildcard && (stat(place.directory_host.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
         return fail_with(DOS_ENOENT);
     }
     // A search for the volume label alone finds nothing: no drive has one.
     if (attribute_mask == DOS_ATTR_VOLUME) return fail_with(DOS_ENOENT);
-    if (!has_wildcard(name)) return find_exact(place, name, attribute_mask, record);
+    if (!wildcard) return find_exact(place, name, attribute_mask, record);
 
     auto* state = new find_state;
     state->directory = place.directory_host;
@@ -220,7 +223,7 @@ int dos_find_first(const char* pattern, unsigned attribute_mask, dos_find_record
     state->dir = opendir(state->directory.c_str());
     if (state->dir == nullptr) {
         delete state;
-        return fail_from_host();
+        return errno == ENOENT || errno == ENOTDIR ? fail_with(DOS_ENOENT) : fail_from_host();
     }
     state->phase = place.is_root ? PHASE_ENTRIES : PHASE_DOT;
     if (!advance(*state, record)) {
