@@ -507,8 +507,11 @@ void walk_listing(glob_state& g, const segment_info& seg, const prepared_pattern
         const bool qualifies = recursive ? name[0] != '.' : match_name(pattern, name, 1) != 0;
         if (!qualifies) continue;
         if (!seg.separator) {
-            std::string& result = results.emplace_back(g.result_path);
-            result.append(name);
+            if (g.result_path.empty()) {
+                results.emplace_back(name);
+            } else {
+                results.emplace_back(g.result_path).append(name);
+            }
             continue;
         }
         if (!is_directory) continue;
@@ -607,6 +610,51 @@ bool has_plain_wildcard(const char* word) {
 
 }  // namespace
 
+namespace {
+
+// The order of compare_nocase. Each name's first eight characters as
+// compare_nocase sees them (ASCII letters upper-cased, the second byte of a
+// Shift-JIS pair kept) make one number that orders the names alike, so
+// most comparisons are one of numbers; only names that agree that far are
+// compared in full.
+struct sort_entry {
+    std::uint64_t prefix;
+    std::uint32_t index;
+};
+
+std::uint64_t folded_prefix(const std::string& name) {
+    std::uint64_t prefix = 0;
+    bool second_of_pair = false;
+    for (std::size_t j = 0; j < 8 && j < name.size(); ++j) {
+        unsigned char c = static_cast<unsigned char>(name[j]);
+        if (second_of_pair) {
+            second_of_pair = false;
+        } else if (is_sjis_pair(name.c_str(), j)) {
+            second_of_pair = true;
+        } else {
+            c = static_cast<unsigned char>(ascii_upper(c));
+        }
+        prefix |= static_cast<std::uint64_t>(c) << (56 - 8 * j);
+    }
+    return prefix;
+}
+
+void sort_nocase(string_vector& names) {
+    const std::size_t n = names.size();
+    std::vector<sort_entry> entries(n);
+    for (std::size_t i = 0; i < n; ++i) entries[i] = {folded_prefix(names[i]), static_cast<std::uint32_t>(i)};
+    std::sort(entries.begin(), entries.end(), [&names](const sort_entry& a, const sort_entry& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        return compare_nocase(names[a.index].c_str(), names[b.index].c_str()) < 0;
+    });
+    string_vector sorted;
+    sorted.reserve(n);
+    for (const sort_entry& entry : entries) sorted.push_back(std::move(names[entry.index]));
+    names.swap(sorted);
+}
+
+}  // namespace
+
 bool glob_word(const char* word, int mode, string_vector& results) {
     results.clear();
     glob_state g;
@@ -617,11 +665,7 @@ bool glob_word(const char* word, int mode, string_vector& results) {
     if (results.empty()) {
         return false;
     }
-    if (results.size() > 1) {
-        std::sort(results.begin(), results.end(), [](const std::string& a, const std::string& b) {
-            return compare_nocase(a.c_str(), b.c_str()) < 0;
-        });
-    }
+    if (results.size() > 1) sort_nocase(results);
     return true;
 }
 

@@ -126,12 +126,35 @@ bool names_only_entry(const std::string& place, const char* name, unsigned char 
     return true;
 }
 
+// The next name of a names-only search, as cheaply as the listing allows.
+bool advance_names(find_state& state, dos_find_record* record) {
+    if (state.phase == PHASE_DOT || state.phase == PHASE_DOT_DOT) {
+        const char* name = state.phase == PHASE_DOT ? "." : "..";
+        state.phase = state.phase == PHASE_DOT ? PHASE_DOT_DOT : PHASE_ENTRIES;
+        if (state.every_name || match_long_name(state.pattern, name)) {
+            return names_only_entry(state.directory, name, DT_DIR, record);
+        }
+    }
+    while (state.phase == PHASE_ENTRIES) {
+        dirent* entry = readdir(state.dir);
+        if (entry == nullptr) {
+            state.phase = PHASE_DONE;
+            return false;
+        }
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        if (!state.every_name && !match_long_name(state.pattern, name)) continue;
+        return names_only_entry(state.directory, name, entry->d_type, record);
+    }
+    return false;
+}
+
 // The next entry that matches, into the record; false once there is none.
 bool advance(find_state& state, dos_find_record* record) {
+    if (state.names_only) return advance_names(state, record);
     while (state.phase != PHASE_DONE) {
         std::string name;
         std::string host;
-        unsigned char type = DT_DIR;
         if (state.phase == PHASE_DOT) {
             name = ".";
             host = state.directory;
@@ -146,20 +169,11 @@ bool advance(find_state& state, dos_find_record* record) {
                 state.phase = PHASE_DONE;
                 return false;
             }
-            const char* entry_name = entry->d_name;
-            if (entry_name[0] == '.' && (entry_name[1] == '\0' || (entry_name[1] == '.' && entry_name[2] == '\0'))) {
-                continue;
-            }
-            type = entry->d_type;
-            if (state.names_only) {
-                if (!state.every_name && !match_long_name(state.pattern, entry_name)) continue;
-                return names_only_entry(state.directory, entry_name, type, record);
-            }
-            name = entry_name;
+            name = entry->d_name;
+            if (name == "." || name == "..") continue;
             host = state.directory + (state.directory == "/" ? "" : "/") + name;
         }
         if (!state.every_name && !match_long_name(state.pattern, name.c_str())) continue;
-        if (state.names_only) return names_only_entry(host, name.c_str(), type, record);
         struct stat info;
         if (!host_status(host, info)) continue;
         unsigned attributes = attributes_of(host, name.c_str(), info);
