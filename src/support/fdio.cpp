@@ -136,9 +136,8 @@ int open_console_stream(std::int16_t* fd_slot, dos_stream** stream_slot) {
     if (fd < 0) {
         fd = dos_open("CON", DOS_O_RDWR, 0x1B6);
         if (fd < 0) return -1;
-        fd = move_descriptor_high(fd);
         // Programs get the console through their standard descriptors only.
-        dos_set_private(fd, true);
+        fd = move_descriptor_high(fd, true);
     }
     dos_stream* stream = *stream_slot;
     if (stream == nullptr) {

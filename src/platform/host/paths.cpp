@@ -232,8 +232,12 @@ int resolve_path(const char* path, host_path& out, int flags) {
         bool is_last = !keep_last && i + 1 == parts.size();
         std::string actual;
         struct stat info;
-        if (present && find_on_disk(host, parts[i], actual, &info)) parts[i] = actual;
-        else present = false;
+        // A device name is a device in every directory: nothing to look up.
+        const bool device = is_last && device_of(parts[i].c_str(), parts[i].size()) != DEVICE_NONE;
+        if (!device) {
+            if (present && find_on_disk(host, parts[i], actual, &info)) parts[i] = actual;
+            else present = false;
+        }
         if (is_last) {
             out.directory_host = host;
             out.last_start = dos.empty() ? 0 : dos.size() + 1;

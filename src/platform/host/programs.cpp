@@ -204,11 +204,22 @@ int dos_exec(const char* path, const char* tail, char* const* environment, void 
 
 int dos_process_id() { return static_cast<int>(getpid() & 0x7FFF); }
 
+// A sanitizer's leak report runs at a normal exit, after the destructors.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool RUN_DESTRUCTORS_AT_EXIT = true;
+#else
+constexpr bool RUN_DESTRUCTORS_AT_EXIT = false;
+#endif
+
 int dos_at_exit(void (*handler)()) {
-    return std::atexit(handler) == 0 ? 0 : fail_with(DOS_ENOMEM);
+    if (std::atexit(handler) != 0 || std::at_quick_exit(handler) != 0) return fail_with(DOS_ENOMEM);
+    return 0;
 }
 
 void dos_exit(int status) {
     stream_flush_all();
+    // The shell's own memory goes with the process: releasing it piece by
+    // piece first would only make the exit slower.
+    if (!RUN_DESTRUCTORS_AT_EXIT) std::quick_exit(status & 0xFF);
     std::exit(status & 0xFF);
 }
