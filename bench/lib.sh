@@ -11,6 +11,11 @@ find_shells() {
     local dash=${DASH:-$(command -v dash || true)}
     [[ -n $dash && -x $dash ]] || { echo "bench: dash is needed for the comparison" >&2; exit 2; }
     shells=("dossh $dossh" "dash $dash")
+    # An older build of dossh, measured in the same runs (BENCH_BASELINE).
+    if [[ -n ${BENCH_BASELINE:-} ]]; then
+        [[ -x $BENCH_BASELINE ]] || { echo "bench: no baseline shell at $BENCH_BASELINE" >&2; exit 2; }
+        shells+=("before $(realpath "$BENCH_BASELINE")")
+    fi
     if [[ -z ${BENCH_ONLY_DASH:-} ]]; then
         local bash_path busybox_path mksh_path
         bash_path=$(command -v bash || true)
