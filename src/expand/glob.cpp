@@ -655,6 +655,8 @@ void sort_nocase(string_vector& names) {
 
 }  // namespace
 
+bool is_literal_pattern(const std::string& text) { return is_plain_text(text); }
+
 bool glob_word(const char* word, int mode, string_vector& results) {
     results.clear();
     glob_state g;

@@ -38,6 +38,9 @@ int match_pattern(const prepared_pattern& pattern, const char* name);
 // with a wildcard. A null pattern matches nothing.
 int match_name(const prepared_pattern* pattern, const char* name, int dot_rule);
 void free_pattern(prepared_pattern& pattern);
+// A pattern text without quotes, escapes or wildcards: it matches exactly
+// the names equal to it without regard to case, and needs no preparing.
+bool is_literal_pattern(const std::string& text);
 
 // mode 1 (GLOB_UNQUOTE): quote characters are removed from the results; 0:
 // they are kept (words for DOS programs). GLOB_DOS_NAMES, for the DOS file
