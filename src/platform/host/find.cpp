@@ -128,7 +128,7 @@ bool names_only_entry(const std::string& place, const char* name, unsigned char 
 
 // The next name of a names-only search, as cheaply as the listing allows.
 bool advance_names(find_state& state, dos_find_record* record) {
-    if (state.phase == PHASE_DOT || state.phase == PHASE_DOT_DOT) {
+    while (state.phase == PHASE_DOT || state.phase == PHASE_DOT_DOT) {
         const char* name = state.phase == PHASE_DOT ? "." : "..";
         state.phase = state.phase == PHASE_DOT ? PHASE_DOT_DOT : PHASE_ENTRIES;
         if (state.every_name || match_long_name(state.pattern, name)) {
