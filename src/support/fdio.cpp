@@ -69,7 +69,7 @@ int move_descriptor_high(int fd, bool is_private) {
     return target;
 }
 
-int save_descriptor(int fd) { return dos_dup_high(fd, fd > 2 ? fd : 2, true); }
+int save_descriptor(int fd) { return dos_dup_high(fd, 2, true); }
 
 void (*interrupted_read_hook)() = nullptr;
 volatile std::int16_t interrupt_pending = 0;
