@@ -146,6 +146,7 @@ bool apply_entry(redirection_entry* e) {
         e->flags |= static_cast<std::uint16_t>(kind);
         e->opened = static_cast<std::int16_t>(opened);
         if (!place_source(e, opened, false)) {
+            e->opened = static_cast<std::int16_t>(opened);
             release_text(e, false);
             e->opened = -1;
             return false;
