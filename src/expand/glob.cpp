@@ -175,6 +175,19 @@ bool next_pattern_char(const char* text, int& i, int end, char& quote, pattern_c
     return false;
 }
 
+bool is_ascii_literal(const prepared_pattern& pattern, const pattern_element& e) {
+    if (e.kind != PATTERN_SET || e.length != 1) return false;
+    const auto c = static_cast<unsigned char>(pattern.members[e.start]);
+    return c != '\0' && c < 0x80;
+}
+
+void mark_literal_tail(prepared_pattern& pattern) {
+    const std::vector<pattern_element>& p = pattern.elements;
+    std::size_t k = p.size();
+    while (k > 0 && is_ascii_literal(pattern, p[k - 1])) --k;
+    pattern.literal_tail = k > 0 && p[k - 1].kind == PATTERN_ANY_STRING ? k : p.size();
+}
+
 }  // namespace
 
 bool prepare_pattern(const char* text, int length, prepared_pattern& pattern) {
@@ -199,6 +212,7 @@ bool prepare_pattern(const char* text, int length, prepared_pattern& pattern) {
         free_pattern(pattern);
         return false;
     }
+    mark_literal_tail(pattern);
     return true;
 }
 
@@ -206,6 +220,7 @@ void free_pattern(prepared_pattern& pattern) {
     pattern.elements.clear();
     pattern.members.clear();
     pattern.leading_wildcard = false;
+    pattern.literal_tail = 0;
 }
 
 namespace {
@@ -262,6 +277,27 @@ int next_name_char(const char* name, std::size_t& j) {
 // the later one can take as well.
 namespace {
 
+// The last `*` followed only by literal ASCII characters: the name's end
+// must be those characters. -1 for a name with other than ASCII bytes
+// there, which takes the general way (it steps over Shift-JIS pairs as
+// units).
+int match_literal_tail(const prepared_pattern& pattern, std::size_t k, const char* rest) {
+    const std::vector<pattern_element>& p = pattern.elements;
+    const std::size_t count = p.size() - k;
+    std::size_t length = 0;
+    while (rest[length] != '\0') {
+        if (static_cast<unsigned char>(rest[length]) >= 0x80) return -1;
+        ++length;
+    }
+    if (length < count) return 0;
+    const char* end = rest + length - count;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int want = static_cast<unsigned char>(pattern.members[p[k + i].start]);
+        if (ascii_upper(static_cast<unsigned char>(end[i])) != want) return 0;
+    }
+    return 1;
+}
+
 int match_elements(const prepared_pattern& pattern, std::size_t n, const char* name) {
     const std::vector<pattern_element>& p = pattern.elements;
     const char* members = pattern.members.data();
@@ -276,6 +312,10 @@ int match_elements(const prepared_pattern& pattern, std::size_t n, const char* n
             star_j = j;
             // A `*` at the end takes whatever is left.
             if (k == n) return 1;
+            if (k == pattern.literal_tail && n == pattern.elements.size()) {
+                const int tail = match_literal_tail(pattern, k, name + j);
+                if (tail >= 0) return tail;
+            }
             continue;
         }
         // Right after a `*`, a literal ASCII character can only match

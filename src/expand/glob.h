@@ -28,6 +28,10 @@ struct prepared_pattern {
     std::vector<pattern_element> elements;
     std::string members;
     bool leading_wildcard = false;   // the first element is a wildcard
+    // Where the elements after the last `*` begin when every one of them is
+    // a literal ASCII character (as in *.txt): such a rest matches the end
+    // of a name or nothing. The element count when there is no such rest.
+    std::size_t literal_tail = 0;
     bool dos_names = false;          // NAME.* also takes NAME (see GLOB_DOS_NAMES)
 };
 

@@ -108,6 +108,24 @@ TEST(Pattern, LengthBoundsTheText) {
     }
 }
 
+// A `*` followed only by literal characters matches the end of a name; a
+// Shift-JIS pair there is one character, never its second byte alone.
+TEST(Pattern, LiteralEndAfterTheLastStar) {
+    struct {
+        const char* pattern;
+        const char* name;
+        int matches;
+    } cases[] = {
+        {"*.txt", "a.TXT", 1}, {"*.txt", ".txt", 1},  {"*.txt", "a.txtx", 0}, {"*.txt", "txt", 0},
+        {"a*b*cd", "aXbYcd", 1}, {"a*b*cd", "aXcd", 0}, {"*txt", "a\x83txt", 0}, {"*xt", "a\x83txt", 1},
+    };
+    for (const auto& c : cases) {
+        prepared_pattern p;
+        ASSERT_TRUE(prepare_pattern(c.pattern, -1, p)) << c.pattern;
+        EXPECT_EQ(match_pattern(p, c.name), c.matches) << c.pattern << " " << c.name;
+    }
+}
+
 TEST(Pattern, ShiftJisPairsAreOneCharacter) {
     // 0x83 0x5C: its trail byte is a backslash, 0x82 0xA0 one of hiragana.
     const char name[] = "\x83\x5C";
