@@ -55,6 +55,17 @@ static int reused_cycle(const char* dir) {
     return ftruncate(reused_fd, 0);
 }
 
+/* What the shell does with a kept file: a text no shorter than the last
+ * one needs no truncation. */
+static int rewritten_cycle(const char* dir) {
+    (void)dir;
+    if (lseek(reused_fd, 0, SEEK_SET) < 0 || write(reused_fd, text, sizeof text - 1) < 0 ||
+        lseek(reused_fd, 0, SEEK_SET) < 0 || read(reused_fd, buffer, sizeof buffer) < 0) {
+        return -1;
+    }
+    return 0;
+}
+
 /* A literal body read in place: a second handle on the kept file, through
  * the process file system or as a duplicate rewound. */
 static int reopen_cycle(const char* dir) {
@@ -113,6 +124,7 @@ int main(int argc, char** argv) {
     measure("anonymous file (O_TMPFILE)", tmpfile_cycle, dir);
     measure("anonymous file (memfd)", memfd_cycle, dir);
     measure("kept file, emptied", reused_cycle, dir);
+    measure("kept file, same length", rewritten_cycle, dir);
     if (write(reused_fd, text, sizeof text - 1) < 0) return 1;
     measure("second handle (/proc)", reopen_cycle, dir);
     measure("second handle (duplicate)", duplicate_cycle, dir);
