@@ -273,13 +273,11 @@ bool expand_body(const std::string& body, std::string& text) {
 
 int feed_heredoc(heredoc_entry* heredoc, int fd, unsigned& source) {
     source = 0;
-    // A literal body is read in place: from its own file, rewound, unless
-    // that file is being read already (a function calling itself inside
-    // the redirection) or sits on the very descriptor.
-    if (heredoc->flags & HEREDOC_QUOTED) {
-        if (heredoc->file < 0) {
-            return make_temp_file();
-        }
+    // A literal body in a file of its own is read in place: rewound,
+    // unless that file is being read already (a function calling itself
+    // inside the redirection) or sits on the very descriptor.
+    const bool literal = (heredoc->flags & HEREDOC_QUOTED) != 0;
+    if (literal && heredoc->file >= 0) {
         if (heredoc->reading || heredoc->file == fd) {
             return dos_reopen_temp(heredoc->file);
         }
@@ -290,11 +288,13 @@ int feed_heredoc(heredoc_entry* heredoc, int fd, unsigned& source) {
         source = REDIR_TEXT_BODY;
         return heredoc->file;
     }
-    std::string text;
-    if (!expand_body(heredoc->body, text)) {
+    // Otherwise the text, expanded unless literal, goes into a kept file.
+    std::string expanded;
+    if (!literal && !expand_body(heredoc->body, expanded)) {
         dos_errno = -1;
         return -1;
     }
+    const std::string& text = literal ? heredoc->body : expanded;
     int file = take_temp_file();
     if (file < 0) {
         return -1;

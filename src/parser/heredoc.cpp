@@ -74,11 +74,20 @@ int trailing_escape(const std::string& text) {
 }
 
 // A literal body is read where it is kept: a temporary file, written once.
+// Each such file holds one of the twenty handles for as long as its tree
+// lives, so only a few bodies get one; the others stay text and are
+// written out each time they are read.
+constexpr int LITERAL_BODY_FILES = 4;
+int literal_body_files = 0;
+
 int store_literal_body(heredoc_entry& heredoc) {
+    if (literal_body_files >= LITERAL_BODY_FILES)
+        return 0;
     const int fd = make_temp_file();
     if (fd < 0)
         return -1;
     heredoc.file = static_cast<std::int16_t>(fd);
+    ++literal_body_files;
     const int written = write_all(fd, heredoc.body.data(), heredoc.body.size());
     std::string().swap(heredoc.body);
     return written;
@@ -91,6 +100,14 @@ command_node* tree_root(command_node* node) {
 }
 
 }  // namespace
+
+void close_literal_body(heredoc_entry& heredoc) {
+    if (heredoc.file < 0)
+        return;
+    close_unless_standard(heredoc.file);
+    heredoc.file = -1;
+    --literal_body_files;
+}
 
 int heredoc_line(const char* line, command_node* node) {
     command_node* root = tree_root(node);
@@ -165,10 +182,7 @@ heredoc_entry* scan_redirections(command_record* record, int release) {
                 return heredoc;
             continue;
         }
-        if (heredoc->file >= 0) {
-            close_unless_standard(heredoc->file);
-            heredoc->file = -1;
-        }
+        close_literal_body(*heredoc);
     }
     return nullptr;
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/state.h"
+#include "parser/heredoc.h"
 #include "parser/parser.h"
 #include "platform/dos.h"
 
@@ -51,8 +52,8 @@ redirection_entry::~redirection_entry() {
         return;
     const int kept_errno = dos_errno;
     // A copy shares the file of the tree it came from.
-    if (!(flags & REDIR_COPY) && heredoc->file > 2)
-        dos_close(heredoc->file);
+    if (!(flags & REDIR_COPY))
+        close_literal_body(*heredoc);
     dos_errno = kept_errno;
 }
 
