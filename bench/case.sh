@@ -1,5 +1,5 @@
 # case with literal and pattern branches.
-for round in 0 1 2 3 4 5 6 7 8 9; do
+for round in 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9; do
   for a in 0 1 2 3 4 5 6 7 8 9; do
     for b in 0 1 2 3 4 5 6 7 8 9; do
       for c in 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9; do

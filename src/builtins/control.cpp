@@ -180,13 +180,8 @@ std::int16_t builtin_shift(command_node* node) {
         if (n < 0) return 1;
     }
     if (n == 0) return 0;
-    int present = static_cast<int>(positional_params.size()) - 1;
-    int removed = n < present ? n : present;
-    if (removed > 0) {
-        positional_params.erase(positional_params.begin() + 1,
-                                positional_params.begin() + 1 + removed);
-    }
-    if (present < n) {
+    const std::size_t removed = positional_params.shift(static_cast<std::size_t>(n));
+    if (removed < static_cast<std::size_t>(n)) {
         report_error(words_of(node)[0].c_str(), nullptr, ERR_CANNOT_SHIFT, 0);
         return 1;
     }

@@ -235,7 +235,13 @@ void print_redirections(const redirection_entry* list, dos_stream* stream) {
 
         if (entry.flags & REDIR_HEREDOC) {
             stream_putc(stream, ' ');
-            if (entry.heredoc) put_text(stream, entry.heredoc->file_name);
+            // The text has no file name to show: the delimiter stands for it.
+            if (entry.heredoc) {
+                const bool literal = (entry.heredoc->flags & HEREDOC_QUOTED) != 0;
+                if (literal) stream_putc(stream, '\'');
+                put_text(stream, entry.heredoc->delimiter);
+                if (literal) stream_putc(stream, '\'');
+            }
         } else if (entry.target.empty()) {
             // Every close lists in its short form: <&- as <-, 2>&- as 2>-.
             stream_putc(stream, '-');

@@ -165,10 +165,13 @@ std::int16_t builtin_set(command_node* node) {
     }
 
     if (k < count) {
+        // The expanded words are the command's own and go after it: they
+        // are moved into the new list, not copied.
+        string_vector& operands = node_record(node)->words;
         string_vector params;
         params.reserve(static_cast<std::size_t>(count - k) + 1);
-        params.push_back(positional_params.empty() ? std::string() : positional_params[0]);
-        for (std::int16_t i = static_cast<std::int16_t>(k); i < count; ++i) params.push_back(words[i]);
+        params.push_back(positional_params.empty() ? std::string() : std::move(positional_params[0]));
+        for (std::int16_t i = static_cast<std::int16_t>(k); i < count; ++i) params.push_back(std::move(operands[i]));
         positional_params = std::move(params);
     }
     return 0;

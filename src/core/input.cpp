@@ -1,6 +1,9 @@
 #include "core/input.h"
 
+#include <cstring>
+
 #include "core/state.h"
+#include "platform/dos.h"
 #include "support/fdio.h"
 
 int read_byte(int fd) {
@@ -12,8 +15,18 @@ int read_byte(int fd) {
     return count == 0 ? 256 : byte;
 }
 
-int read_line(int fd, std::string& line) {
-    line.clear();
+namespace {
+
+constexpr unsigned long CHUNK_SIZE = 256;
+
+long read_chunk(int fd, char* buffer, unsigned long size) {
+    if (shell.safe_point >= 0) shell.safe_point = 1;
+    long count = read_interruptible(fd, buffer, size);
+    if (shell.safe_point >= 0) shell.safe_point = 0;
+    return count;
+}
+
+int read_line_bytewise(int fd, std::string& line) {
     for (;;) {
         int c = read_byte(fd);
         if (c < 0) return READ_FAILED;
@@ -26,16 +39,47 @@ int read_line(int fd, std::string& line) {
     }
 }
 
-bool read_all(int fd, std::string& text) {
-    text.clear();
+}  // namespace
+
+int read_line(int fd, std::string& line) {
+    line.clear();
+    const long start = dos_tell(fd);
+    if (start < 0) return read_line_bytewise(fd, line);
+    char chunk[CHUNK_SIZE];
+    long consumed = 0;
     for (;;) {
-        int c = read_byte(fd);
-        if (c < 0) return false;
-        if (c == 256) return true;
-        if (c == '\n' && !text.empty() && text.back() == '\r') {
-            text.back() = '\n';
+        const long count = read_chunk(fd, chunk, sizeof chunk);
+        if (count < 0) return READ_FAILED;
+        if (count == 0) return line.empty() ? READ_EOF : READ_LINE;
+        const void* newline = std::memchr(chunk, '\n', static_cast<std::size_t>(count));
+        if (newline == nullptr) {
+            line.append(chunk, static_cast<std::size_t>(count));
+            consumed += count;
             continue;
         }
-        text += static_cast<char>(c);
+        const long taken = static_cast<const char*>(newline) - chunk;
+        line.append(chunk, static_cast<std::size_t>(taken));
+        consumed += taken + 1;
+        // What was read past the line goes back before anyone else reads.
+        if (taken + 1 < count && dos_lseek(fd, start + consumed, DOS_SEEK_SET) < 0) return READ_FAILED;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return READ_LINE;
+    }
+}
+
+bool read_all(int fd, std::string& text) {
+    text.clear();
+    char chunk[CHUNK_SIZE * 2];
+    for (;;) {
+        const long count = read_chunk(fd, chunk, sizeof chunk);
+        if (count < 0) return false;
+        if (count == 0) return true;
+        for (long i = 0; i < count; ++i) {
+            if (chunk[i] == '\n' && !text.empty() && text.back() == '\r') {
+                text.back() = '\n';
+                continue;
+            }
+            text += chunk[i];
+        }
     }
 }

@@ -1,6 +1,8 @@
-// Reading command text from a descriptor one byte per request, so that the
-// descriptor position stays just after what the shell has consumed and a
-// program started from a script finds the rest of it unread.
+// Reading command text from a descriptor so that the descriptor position
+// stays just after what the shell has consumed and a program started from a
+// script finds the rest of it unread: a file is read ahead and the position
+// put back after the line at once; anything without a position (a device,
+// a pipe) is read one byte per request.
 #pragma once
 
 #include <string>

@@ -4,8 +4,10 @@
 // load.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "support/string_vector.h"
 
@@ -51,7 +53,50 @@ struct execution_state {
 };
 extern execution_state execution;
 
-// $0, $1, ...: element 0 is $0; $# counts the elements after it. Replaced as
-// a whole (a function call, a script or a profile swaps in its own vector and
-// puts the previous one back afterwards).
-extern string_vector positional_params;
+// $0 and the positional parameters: element 0 is $0, element k is $k, and
+// size() - 1 is $#. `shift` only moves where $1 starts, so it takes the same
+// time however many parameters there are; the words shifted out are released
+// at once and their slots reclaimed once they are the larger part.
+class parameter_list {
+public:
+    parameter_list() = default;
+    parameter_list(string_vector words) : words_(std::move(words)) {}
+    parameter_list& operator=(string_vector words) {
+        words_ = std::move(words);
+        skipped_ = 0;
+        return *this;
+    }
+
+    std::size_t size() const { return words_.size() - skipped_; }
+    bool empty() const { return size() == 0; }
+    std::string& operator[](std::size_t i) { return words_[i == 0 ? 0 : i + skipped_]; }
+    const std::string& operator[](std::size_t i) const { return words_[i == 0 ? 0 : i + skipped_]; }
+    // $1 onwards.
+    string_vector::const_iterator parameters_begin() const {
+        return words_.begin() + static_cast<std::ptrdiff_t>(words_.empty() ? 0 : 1 + skipped_);
+    }
+    string_vector::const_iterator parameters_end() const { return words_.end(); }
+
+    void clear() {
+        words_.clear();
+        skipped_ = 0;
+    }
+    void push_back(std::string word) { words_.push_back(std::move(word)); }
+    template <class Iterator>
+    void assign(Iterator first, Iterator last) {
+        words_.assign(first, last);
+        skipped_ = 0;
+    }
+    // Removes $1 .. $n, as many as there are; returns how many went.
+    std::size_t shift(std::size_t n);
+    // The words as one vector, $0 first; the list is left empty.
+    string_vector release();
+
+private:
+    string_vector words_;
+    std::size_t skipped_ = 0;  // slots after $0 whose words were shifted out
+};
+
+// Replaced as a whole: a function call, a script or a profile swaps in its
+// own list and puts the previous one back afterwards.
+extern parameter_list positional_params;

@@ -1,10 +1,8 @@
 #include "exec/capture.h"
 
-#include "core/report.h"
 #include "fs/tempfile.h"
 #include "platform/dos.h"
 #include "support/fdio.h"
-#include "support/path.h"
 
 std::unique_ptr<capture_record> capture_list;
 
@@ -12,7 +10,7 @@ namespace {
 
 capture_record* find_capture(int key) {
     for (capture_record* record = capture_list.get(); record != nullptr; record = record->next.get()) {
-        if (!record->kept && record->key == key) {
+        if (record->key == key) {
             return record;
         }
     }
@@ -34,28 +32,38 @@ void unlink_capture(capture_record* record) {
     }
 }
 
-// Deletes the file quietly: used where the capture has already failed.
-void discard_file(const std::string& name) {
-    const int saved_errno = dos_errno;
-    if (!name.empty()) {
-        remove_temp_file(name.c_str());
-    }
-    dos_errno = saved_errno;
-}
-
-int keep_private(int fd) {
-    if (fd > 2) {
-        dos_set_private(fd, true);
-    }
-    return fd;
-}
-
 // Standard output is about to move: what the shell wrote so far belongs
 // where it pointed until now.
 void flush_if_stdout(int fd) {
     if (fd == 1) {
         stream_flush(dos_stdout);
     }
+}
+
+// Puts the replaced descriptor back from its saved copy.
+void put_back(capture_record* record) {
+    if (record->saved >= 0) {
+        flush_if_stdout(record->replaced);
+        dup2_keep_mode(record->saved, record->replaced);
+        close_unless_standard(record->saved);
+        record->saved = -1;
+    }
+}
+
+// The file goes back for a later text once nothing reads it.
+void release_file(capture_record* record) {
+    if (record->file >= 0) {
+        give_back_temp_file(record->file);
+        record->file = -1;
+    }
+}
+
+// A capture that has failed: what it holds is given up quietly.
+void abandon(capture_record* record) {
+    const int saved_errno = dos_errno;
+    release_file(record);
+    unlink_capture(record);
+    dos_errno = saved_errno;
 }
 
 }  // namespace
@@ -65,32 +73,25 @@ int capture_begin(std::int16_t* out, int target, int no_target) {
     record->target = static_cast<std::int16_t>(no_target ? -1 : target);
 
     stream_flush(dos_stdout);
-    const int saved = move_descriptor_high(dup_keep_mode(1));
+    const int saved = save_descriptor(1);
     if (saved < 0) {
         return -1;
     }
-    keep_private(saved);
-
-    char name[PATH_BUFFER];
-    const int file = move_descriptor_high(make_temp_file(name));
+    const int file = take_temp_file();
     if (file < 0 || file == 1 || dup2_keep_mode(file, 1) < 0) {
         const int saved_errno = dos_errno;
-        if (file >= 0) {
-            if (file == 1) {
-                // Standard output was closed and the file took its number.
-                dos_close(1);
-            } else {
-                close_unless_standard(file);
-            }
-            remove_temp_file(name);
+        if (file == 1) {
+            // Standard output was closed and the file took its number.
+            forget_temp_file(file);
+            dos_close(1);
+        } else if (file >= 0) {
+            give_back_temp_file(file);
         }
         close_unless_standard(saved);
         dos_errno = saved_errno;
         return -1;
     }
-    close_unless_standard(file);
-
-    record->name = name;
+    record->file = static_cast<std::int16_t>(file);
     record->key = static_cast<std::int16_t>(saved);
     record->saved = static_cast<std::int16_t>(saved);
     record->replaced = 1;
@@ -106,37 +107,28 @@ int capture_switch(int key, int status) {
     if (record == nullptr) {
         return -1;
     }
-    if (record->saved >= 0) {
-        flush_if_stdout(record->replaced);
-        dup2_keep_mode(record->saved, record->replaced);
-        close_unless_standard(record->saved);
-        record->saved = -1;
-    }
+    put_back(record);
     record->status = static_cast<std::int16_t>(status);
 
-    const int reader = move_descriptor_high(dos_open(record->name.c_str(), DOS_O_RDONLY, 0666));
-    if (reader < 0) {
-        discard_file(record->name);
-        unlink_capture(record);
+    // The writer is gone: the file's own handle reads it from the start,
+    // up to where the writing ended.
+    const int reader = record->file;
+    const long length = dos_tell(reader);
+    if (length < 0 || finish_temp_text(reader, length) < 0) {
+        abandon(record);
         return -1;
     }
-    keep_private(reader);
-
     int new_key = reader;
     if (record->target >= 0) {
         const int target = record->target;
-        const int saved = move_descriptor_high(dup_keep_mode(target));
+        const int saved = save_descriptor(target);
         if (saved < 0 || reader == target || dup2_keep_mode(reader, target) < 0) {
             const int saved_errno = dos_errno;
-            close_unless_standard(reader);
             close_unless_standard(saved);
-            discard_file(record->name);
-            unlink_capture(record);
+            abandon(record);
             dos_errno = saved_errno;
             return -1;
         }
-        keep_private(saved);
-        close_unless_standard(reader);
         record->saved = static_cast<std::int16_t>(saved);
         record->replaced = static_cast<std::int16_t>(target);
         new_key = saved;
@@ -151,27 +143,14 @@ namespace {
 int end_capture(capture_record* record) {
     const int saved_errno = dos_errno;
     const int key = record->key;
-    bool key_closed = false;
-
-    // Before the switch `saved` is the copy of standard output; after it,
-    // the copy of the target: put it back where it came from.
-    if (record->saved >= 0) {
-        flush_if_stdout(record->replaced);
-        dup2_keep_mode(record->saved, record->replaced);
-        close_unless_standard(record->saved);
-        key_closed = record->saved == key;
-        record->saved = -1;
-    }
-    if (key > 2 && !key_closed) close_unless_standard(key);
-
-    // The record goes before a failed removal is told: the report may end
-    // the shell, whose exit path ends every capture still listed.
-    const std::string name = std::move(record->name);
+    // Before the switch `saved` is the copy of standard output (and the
+    // key); after it, the copy of the target: put it back where it came from.
+    const bool key_is_saved = record->saved >= 0 && record->saved == key;
+    put_back(record);
+    if (key > 2 && !key_is_saved && key != record->file) close_unless_standard(key);
+    release_file(record);
     const int status = record->status;
     unlink_capture(record);
-    if (!name.empty() && remove_temp_file(name.c_str()) < 0 && dos_errno != DOS_ENOENT) {
-        report_errno(nullptr, name.c_str());
-    }
     dos_errno = saved_errno;
     return status;
 }
@@ -186,24 +165,9 @@ int capture_end(int key) {
     return end_capture(record);
 }
 
-void capture_keep(int key, bool close_reader) {
-    capture_record* record = find_capture(key);
-    if (record == nullptr) {
-        return;
-    }
-    if (close_reader && key != record->saved) close_unless_standard(key);
-    record->kept = true;
-}
-
 void capture_end_all() {
     while (capture_list) {
-        capture_record* record = capture_list.get();
-        if (record->kept) {
-            // Its descriptor was handed over for good; only the file is left.
-            record->saved = -1;
-            record->key = -1;
-        }
-        end_capture(record);
+        end_capture(capture_list.get());
     }
     remove_temp_files();
 }

@@ -5,16 +5,14 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 
 struct capture_record {
-    std::string name;                  // path of the temporary file
+    std::int16_t file = -1;            // the temporary file's own handle, -1 once handed on
     std::int16_t target = -1;          // descriptor the reading side goes on, -1 none
     std::int16_t key = -1;             // how the operations below find the record
     std::int16_t saved = -1;           // saved copy of the descriptor replaced
     std::int16_t replaced = 1;         // which descriptor `saved` belongs on
     std::int16_t status = 0;           // handed in at the switch, back at the end
-    bool kept = false;                 // reader kept by `exec`: deleted at exit
     std::unique_ptr<capture_record> next;
 };
 
@@ -27,15 +25,11 @@ int capture_begin(std::int16_t* out, int target, int no_target);
 // Standard output comes back; the file is opened for reading, on `target`
 // when the capture has one. Returns the new key, or -1 (record released).
 int capture_switch(int key, int status);
-// Puts back what the capture replaced, closes and deletes the file. Returns
-// the status given at the switch, or -1 when no record has that key.
+// Puts back what the capture replaced and closes the file, which goes with
+// its last handle. Returns the status given at the switch, or -1 when no
+// record has that key.
 int capture_end(int key);
-// For `exec`: the text stays in use on the descriptor the redirection named,
-// so the file is deleted only when the shell ends. `close_reader`: the key
-// descriptor itself is no longer needed.
-void capture_keep(int key, bool close_reader);
-// Ends every capture and deletes every temporary file still there; on the
-// way out of the shell, so that none outlives it.
+// Ends every capture; on the way out of the shell.
 void capture_end_all();
 
 // One stage of a pipeline, as the executor drives it: the element's output

@@ -16,6 +16,7 @@
 #include "parser/tree.h"
 #include "platform/dos.h"
 #include "support/path.h"
+#include "support/strings.h"
 #include "vars/special.h"
 #include "vars/vars.h"
 #include "support/memory.h"
@@ -147,7 +148,9 @@ int match_branch(const command_node* branch, const std::string& subject, pattern
     if (!record || record->kind != RECORD_SIMPLE) return 0;
     for (std::int16_t i = 0; i < record->word_count; ++i) {
         if (expand_single_word(record->words[i], EXPAND_COMMANDS, buffers.text) != EXPAND_OK) return -1;
-        if (prepare_pattern(buffers.text.c_str(), static_cast<int>(buffers.text.size()), buffers.pattern)) {
+        if (is_literal_pattern(buffers.text)) {
+            if (compare_nocase(buffers.text.c_str(), subject.c_str()) == 0) return 1;
+        } else if (prepare_pattern(buffers.text.c_str(), static_cast<int>(buffers.text.size()), buffers.pattern)) {
             int matched = match_name(&buffers.pattern, subject.c_str(), 0);
             free_pattern(buffers.pattern);
             if (matched) return 1;
@@ -205,7 +208,7 @@ std::int16_t run_for(command_node* clause) {
         if (!for_words(in_clause, words)) return 1;
         list_clause = next_clause(in_clause, KEYWORD_DO);
     } else {
-        if (positional_params.size() > 1) words.assign(positional_params.begin() + 1, positional_params.end());
+        words.assign(positional_params.parameters_begin(), positional_params.parameters_end());
         list_clause = next_clause(clause, KEYWORD_DO);
     }
     if (!list_clause) return malformed();

@@ -80,7 +80,7 @@ void hand_over_heredocs(command_node* old_body, command_node* new_body) {
     for (redirection_entry* n : new_entries) {
         if (!(n->flags & REDIR_COPY)) continue;
         for (redirection_entry* o : old_entries) {
-            if (!(o->flags & REDIR_COPY) && o->heredoc->file_name == n->heredoc->file_name) {
+            if (!(o->flags & REDIR_COPY) && o->heredoc->file >= 0 && o->heredoc->file == n->heredoc->file) {
                 o->flags |= REDIR_COPY;
                 n->flags &= static_cast<std::uint16_t>(~REDIR_COPY);
                 break;
@@ -170,7 +170,7 @@ std::int16_t call_function(command_node* node, function_entry* entry) {
     command_node* body = entry->body.get();
     const command_record* record = node_record(node);
 
-    string_vector saved = std::move(positional_params);
+    parameter_list saved = std::move(positional_params);
     positional_params = spare_parameters.take();
     positional_params.assign(record->words.begin(), record->words.begin() + record->word_count);
 
@@ -179,7 +179,7 @@ std::int16_t call_function(command_node* node, function_entry* entry) {
     if (execution.return_depth >= execution.function_depth) execution.return_depth = 0;
     --execution.function_depth;
 
-    spare_parameters.give_back(std::move(positional_params));
+    spare_parameters.give_back(positional_params.release());
     positional_params = std::move(saved);
     if (execution.function_depth == 0) retired_bodies.clear();
     return status;

@@ -144,7 +144,7 @@ int run_as_script(const std::string& file, command_record* record) {
         return STATUS_CANNOT_EXECUTE;
     }
     dos_set_private(fd, true);
-    string_vector words(record->words.begin(), record->words.begin() + record->word_count);
+    parameter_list words(string_vector(record->words.begin(), record->words.begin() + record->word_count));
     std::swap(positional_params, words);
     source_script(fd, word, 0);
     dos_close(fd);

@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "core/input.h"
 #include "core/options.h"
 #include "core/report.h"
-#include "exec/capture.h"
 #include "expand/expand.h"
+#include "fs/tempfile.h"
 #include "parser/tree.h"
 #include "platform/dos.h"
 #include "support/fdio.h"
@@ -48,139 +47,131 @@ int duplicate_source(const std::string& text) {
     return value > DOS_MAX_FD ? DOS_MAX_FD : static_cast<int>(value);
 }
 
-int make_private(int fd) {
-    if (fd > 2) {
-        dos_set_private(fd, true);
+// Puts the opened source on the redirected descriptor, saving what that
+// descriptor held. A file needs no handle of its own once it is on its
+// descriptor (`owned`: it is closed, and `opened` becomes the descriptor);
+// any other source keeps its handle in `opened`. Returns false with
+// dos_errno set.
+bool place_source(redirection_entry* e, int opened, bool owned) {
+    const int fd = e->fd;
+    // A source opened on the very number was the lowest free one: the
+    // descriptor had not been open.
+    int saved = -1;
+    if (opened != fd || !owned) {
+        saved = save_descriptor(fd);
+        if (saved < 0 && dos_errno != DOS_EBADF) {
+            const int saved_errno = dos_errno;
+            if (owned) {
+                close_unless_standard(opened);
+            }
+            dos_errno = saved_errno;
+            return false;
+        }
     }
-    return fd;
+    e->saved = static_cast<std::int16_t>(saved);
+    e->flags |= REDIR_APPLIED;
+    if (opened == fd) {
+        e->opened = static_cast<std::int16_t>(fd);
+        return true;
+    }
+    flush_stream_of(fd);
+    if (opened < 0) {
+        e->opened = -1;
+        dos_close(fd);
+        return true;
+    }
+    const bool placed = dup2_keep_mode(opened, fd) >= 0;
+    if (owned) {
+        close_unless_standard(opened);
+        opened = fd;
+    }
+    e->opened = static_cast<std::int16_t>(placed ? opened : -1);
+    return placed;
 }
 
-// Where an entry's descriptor is to point.
-struct redirection_source {
-    std::string name;         // the expanded word
-    bool close_form = false;  // the descriptor is closed (`<&-`, or no word)
-    bool duplicate = false;   // a copy of another descriptor (`<&n`, `>&n`)
-};
+// The handle an applied here-document read its text from: given back,
+// released or closed. `kept`: the descriptor goes on reading it for good.
+void release_text(redirection_entry* e, bool kept) {
+    const int source = e->opened;
+    if (e->flags & REDIR_TEXT_KEPT) {
+        if (kept) {
+            forget_temp_file(source);
+            close_unless_standard(source);
+        } else {
+            give_back_temp_file(source);
+        }
+    } else if (e->flags & REDIR_TEXT_BODY) {
+        e->heredoc->reading = false;
+    } else {
+        close_unless_standard(source);
+    }
+    e->flags &= static_cast<std::uint16_t>(~(REDIR_TEXT_KEPT | REDIR_TEXT_BODY));
+}
 
-// The source: a here-document, or the word expanded. false with dos_errno
-// set.
-bool find_source(const redirection_entry* e, redirection_source& source) {
-    source.duplicate = (e->flags & REDIR_DUPLICATE) != 0;
+// Returns false with dos_errno set when the entry fails.
+bool apply_entry(redirection_entry* e) {
+    bool close_form = false;
+    bool duplicate = (e->flags & REDIR_DUPLICATE) != 0;
+    std::string source;
+
+    // The source: a file, a descriptor to copy, or nothing for the close form.
     if (e->flags & REDIR_HEREDOC) {
         if (!e->heredoc) {
             dos_errno = DOS_EINVAL;
             return false;
         }
     } else if (e->target.empty()) {
-        source.close_form = true;
+        close_form = true;
     } else {
-        const expand_flags flags = EXPAND_COMMANDS | EXPAND_UNQUOTE;
-        if (expand_single_word(e->target, flags, source.name) != EXPAND_OK) {
+        if (expand_single_word(e->target, EXPAND_COMMANDS | EXPAND_UNQUOTE, source) != EXPAND_OK) {
             dos_errno = -1;
             return false;
         }
-        if (source.duplicate && source.name == "-") {
-            source.close_form = true;
-            source.duplicate = false;
+        if (duplicate && source == "-") {
+            close_form = true;
+            duplicate = false;
         }
     }
-    return true;
-}
 
-enum class open_result { opened, unchanged, failed };
-
-// Opens the source: `opened` is its descriptor, or -1 for the close form.
-// Duplicating a descriptor that is not open changes nothing.
-open_result open_source(redirection_entry* e, const redirection_source& source, int& opened) {
-    const int fd = e->fd;
-    opened = -1;
-    if (source.close_form) {
-        opened = -1;
-    } else if (e->flags & REDIR_HEREDOC) {
-        opened = feed_heredoc(e->heredoc.get(), fd);
-        if (opened < 0) {
-            return open_result::failed;
-        }
-    } else if (source.duplicate) {
-        opened = duplicate_source(source.name);
-        if (opened < 0) {
-            dos_errno = DOS_EBADF;
-            return open_result::failed;
-        }
-        if (is_descriptor_open(opened) != 0) {
-            e->opened = e->saved = -1;
-            return open_result::unchanged;
-        }
-    } else {
-        if (options.restricted && (e->flags & REDIR_OUTPUT)) {
-            dos_errno = 0;
-            return open_result::failed;
-        }
-        opened = dos_open(source.name.c_str(), file_open_flags(e->flags), 0666);
-        if (opened < 0) {
-            return open_result::failed;
-        }
-        opened = make_private(move_descriptor_high(opened));
+    // Open it, save the descriptor and point it there.
+    if (close_form) {
+        return place_source(e, -1, false);
     }
-    return open_result::opened;
-}
-
-// Saves what the descriptor pointed at, to be put back when the command
-// ends. Without a copy nothing is redirected yet: only the source is given
-// up.
-bool save_target(redirection_entry* e, int opened, bool duplicate) {
-    const int fd = e->fd;
-    if (is_descriptor_open(fd) != 0) {
-        e->saved = -1;
+    if (e->flags & REDIR_HEREDOC) {
+        unsigned kind = 0;
+        const int opened = feed_heredoc(e->heredoc.get(), e->fd, kind);
+        if (opened < 0) {
+            return false;
+        }
+        e->flags |= static_cast<std::uint16_t>(kind);
+        e->opened = static_cast<std::int16_t>(opened);
+        if (!place_source(e, opened, false)) {
+            e->opened = static_cast<std::int16_t>(opened);
+            release_text(e, false);
+            e->opened = -1;
+            return false;
+        }
         return true;
     }
-    const int saved = move_descriptor_high(dup_keep_mode(fd));
-    if (saved < 0) {
-        const int saved_errno = dos_errno;
-        if (e->flags & REDIR_HEREDOC) {
-            capture_end(opened);
-        } else if (!duplicate) {
-            close_unless_standard(opened);
-        }
-        e->opened = -1;
-        e->flags &= static_cast<std::uint16_t>(~REDIR_APPLIED);
-        dos_errno = saved_errno;
-        return false;
-    }
-    e->saved = static_cast<std::int16_t>(make_private(saved));
-    return true;
-}
-
-// Points the descriptor at the source (closes it for the close form).
-bool point_at_source(int fd, int opened) {
-    if (opened != fd) {
-        flush_stream_of(fd);
+    if (duplicate) {
+        const int opened = duplicate_source(source);
         if (opened < 0) {
-            dos_close(fd);
-        } else {
-            if (dup2_keep_mode(opened, fd) < 0) {
-                return false;
-            }
-            dos_set_private(fd, false);
+            dos_errno = DOS_EBADF;
+            return false;
         }
+        if (is_descriptor_open(opened) != 0) {
+            // Duplicating a descriptor that is not open changes nothing.
+            e->opened = e->saved = -1;
+            return true;
+        }
+        return place_source(e, opened, false);
     }
-    return true;
-}
-
-// Returns false with dos_errno set when the entry fails.
-bool apply_entry(redirection_entry* e) {
-    redirection_source source;
-    if (!find_source(e, source)) {
+    if (options.restricted && (e->flags & REDIR_OUTPUT)) {
+        dos_errno = 0;
         return false;
     }
-    int opened = -1;
-    const open_result result = open_source(e, source, opened);
-    if (result != open_result::opened) {
-        return result == open_result::unchanged;
-    }
-    e->opened = static_cast<std::int16_t>(opened);
-    e->flags |= REDIR_APPLIED;
-    return save_target(e, opened, source.duplicate) && point_at_source(e->fd, opened);
+    const int opened = dos_open(source.c_str(), file_open_flags(e->flags), 0666);
+    return opened >= 0 && place_source(e, opened, true);
 }
 
 // Oldest first: the list is newest first, so apply on the way back.
@@ -196,29 +187,17 @@ redirection_entry* apply_from(redirection_entry* e) {
 
 void undo_entry(redirection_entry* e) {
     const int fd = e->fd;
-    const bool duplicate = (e->flags & REDIR_DUPLICATE) != 0 && !(e->flags & REDIR_HEREDOC);
-    if (e->saved >= 0 || (e->opened >= 0 && e->opened != fd)) {
-        flush_stream_of(fd);
-    }
     if (e->saved >= 0) {
+        flush_stream_of(fd);
         dup2_keep_mode(e->saved, fd);
         dos_close(e->saved);
-    } else if (e->opened >= 0 && e->opened != fd) {
+    } else if (e->opened >= 0) {
         // The descriptor had not been open before the redirection.
+        flush_stream_of(fd);
         dos_close(fd);
     }
-    if (e->opened >= 0) {
-        if (e->flags & REDIR_HEREDOC) {
-            capture_end(e->opened);
-        } else if (!duplicate) {
-            if (e->opened == fd) {
-                if (e->saved < 0) {
-                    dos_close(fd);
-                }
-            } else {
-                close_unless_standard(e->opened);
-            }
-        }
+    if ((e->flags & REDIR_HEREDOC) && e->opened >= 0) {
+        release_text(e, false);
     }
     e->opened = e->saved = -1;
     e->flags &= static_cast<std::uint16_t>(~REDIR_APPLIED);
@@ -247,97 +226,103 @@ int keep_redirections(redirection_entry* list) {
     }
     keep_redirections(list->next.get());
     redirection_entry* e = list;
+    // The sources are on their descriptors already; a here-document's text
+    // is an unnamed file that lives as long as the descriptor reading it.
     if (e->saved >= 0) {
         dos_close(e->saved);
     }
-    if (e->opened >= 0) {
-        if (e->flags & REDIR_HEREDOC) {
-            // The descriptor goes on reading the expanded text, so its file
-            // is deleted only when the shell ends.
-            capture_keep(e->opened, e->opened != e->fd);
-        } else if (!(e->flags & REDIR_DUPLICATE) && e->opened != e->fd) {
-            close_unless_standard(e->opened);
-        }
+    if ((e->flags & REDIR_HEREDOC) && e->opened >= 0) {
+        release_text(e, true);
     }
     e->opened = e->saved = -1;
     e->flags &= static_cast<std::uint16_t>(~REDIR_APPLIED);
     return 0;
 }
 
-int feed_heredoc(heredoc_entry* heredoc, int fd) {
-    (void)fd;
-    // The body as the parser stored it.
-    int body = dos_open(heredoc->file_name.c_str(), DOS_O_RDONLY, 0666);
-    if (body < 0) {
-        return -1;
-    }
-    body = make_private(move_descriptor_high(body));
+namespace {
 
-    // Standard output goes into a new file, which the command will read.
-    const int key = capture_begin(nullptr, 0, 1);
-    if (key < 0) {
-        close_unless_standard(body);
-        return -1;
-    }
-
-    // Copy the body line by line, expanded unless the delimiter was quoted;
-    // after a failed expansion the rest is only read.
-    const bool literal = (heredoc->flags & HEREDOC_QUOTED) != 0;
+// The text of an expanded here-document, line by line; false after a
+// failed expansion, which has been reported.
+bool expand_body(const std::string& body, std::string& text) {
     constexpr expand_flags BODY_FLAGS =
         EXPAND_PERCENT_PLAIN | EXPAND_SINGLE_PLAIN | EXPAND_DOUBLE_PLAIN | EXPAND_COMMANDS;
-    bool failed = false;
     std::string line;
     std::string expanded;
-    for (;;) {
-        const int got = read_line(body, line);
-        if (got == READ_EOF) {
-            break;
+    std::size_t start = 0;
+    while (start < body.size()) {
+        std::size_t end = body.find('\n', start);
+        if (end == std::string::npos) {
+            end = body.size();
         }
-        if (got != READ_LINE) {
-            // A read stopped by Ctrl-C has no error to tell about: marked as
-            // told, so that no "Error 0" follows the interruption.
-            const int saved_errno = dos_errno != 0 ? dos_errno : -1;
-            capture_end(key);
-            close_unless_standard(body);
-            dos_errno = saved_errno;
+        line.assign(body, start, end - start);
+        start = end + 1;
+        const int result = expand_word(line, BODY_FLAGS, expanded);
+        if (result != EXPAND_OK) {
+            if (result != EXPAND_ABORTED) {
+                report_error(nullptr, line.c_str(), ERR_BAD_SUBSTITUTION, 1);
+            }
+            return false;
+        }
+        text += expanded;
+        text.push_back('\n');
+    }
+    return true;
+}
+
+}  // namespace
+
+int feed_heredoc(heredoc_entry* heredoc, int fd, unsigned& source) {
+    source = 0;
+    // A literal body in a file of its own is read in place: rewound,
+    // unless that file is being read already (a function calling itself
+    // inside the redirection) or sits on the very descriptor.
+    const bool literal = (heredoc->flags & HEREDOC_QUOTED) != 0;
+    if (literal && heredoc->file >= 0) {
+        if (heredoc->reading || heredoc->file == fd) {
+            return dos_reopen_temp(heredoc->file);
+        }
+        if (dos_lseek(heredoc->file, 0, DOS_SEEK_SET) < 0) {
             return -1;
         }
-        if (failed) {
-            continue;
-        }
-        const std::string* text = &line;
-        if (!literal) {
-            const int result = expand_word(line, BODY_FLAGS, expanded);
-            if (result != EXPAND_OK) {
-                if (result != EXPAND_ABORTED) {
-                    report_error(nullptr, line.c_str(), ERR_BAD_SUBSTITUTION, 1);
-                }
-                failed = true;
-                continue;
-            }
-            text = &expanded;
-        }
-        stream_write(dos_stdout, text->data(), text->size());
-        stream_putc(dos_stdout, '\n');
+        heredoc->reading = true;
+        source = REDIR_TEXT_BODY;
+        return heredoc->file;
     }
-
-    // A body that could not be written whole (a full disk) fails; otherwise
-    // standard output comes back and the new file opens for reading.
-    close_unless_standard(body);
-    stream_flush(dos_stdout);
-    if (const int error = standard_output_error(); error != 0 && !failed) {
-        capture_end(key);
-        dos_errno = error;
-        return -1;
-    }
-    const int reader = capture_switch(key, failed ? 1 : 0);
-    if (reader < 0) {
-        return -1;
-    }
-    if (failed) {
-        capture_end(reader);
+    // Otherwise the text, expanded unless literal, goes into a kept file.
+    std::string expanded;
+    if (!literal && !expand_body(heredoc->body, expanded)) {
         dos_errno = -1;
         return -1;
     }
-    return reader;
+    const std::string& text = literal ? heredoc->body : expanded;
+    int file = take_temp_file();
+    if (file < 0) {
+        return -1;
+    }
+    source = REDIR_TEXT_KEPT;
+    if (file == fd) {
+        // A kept file cannot be put on itself: the text gets a handle of
+        // its own, and the descriptor is free for it.
+        forget_temp_file(file);
+        const int other = dos_dup(file);
+        dos_close(file);
+        if (other < 0) {
+            return -1;
+        }
+        file = other;
+        source = 0;
+    }
+    if (write_all(file, text.data(), text.size()) < 0 ||
+        finish_temp_text(file, static_cast<long>(text.size())) < 0) {
+        // A write stopped by Ctrl-C has no error to tell about.
+        const int saved_errno = dos_errno != 0 ? dos_errno : -1;
+        if (source == REDIR_TEXT_KEPT) {
+            give_back_temp_file(file);
+        } else {
+            dos_close(file);
+        }
+        dos_errno = saved_errno;
+        return -1;
+    }
+    return file;
 }

@@ -8,6 +8,11 @@ struct heredoc_entry;
 // A private kind bit: the entry was applied by this run (so that entries of
 // a copied tree are undone only when they were applied themselves).
 constexpr unsigned REDIR_APPLIED = 0x200;
+// Where an applied here-document's text comes from (its handle in `opened`):
+// a kept temporary file to give back, or the literal body's own file.
+// Without either bit `opened` is a handle of its own.
+constexpr unsigned REDIR_TEXT_KEPT = 0x400;
+constexpr unsigned REDIR_TEXT_BODY = 0x800;
 
 // Applies the list (newest first) in source order. Returns null on success,
 // else the entry that failed, dos_errno set (-1 when a message was given,
@@ -19,6 +24,8 @@ void undo_redirections(redirection_entry* list);
 // `exec` without a command: the redirections stay in force for good.
 int keep_redirections(redirection_entry* list);
 
-// Expands the body of a here-document into a new temporary file and returns
-// a descriptor reading it (a capture key), or -1.
-int feed_heredoc(heredoc_entry* heredoc, int fd);
+// A handle reading the text of a here-document from its start, for
+// descriptor `fd`: the literal body's own file, or the expanded body in a
+// temporary file; the kind goes into `source` (REDIR_TEXT_KEPT,
+// REDIR_TEXT_BODY or 0). -1 on failure.
+int feed_heredoc(heredoc_entry* heredoc, int fd, unsigned& source);

@@ -28,6 +28,10 @@ struct prepared_pattern {
     std::vector<pattern_element> elements;
     std::string members;
     bool leading_wildcard = false;   // the first element is a wildcard
+    // Where the elements after the last `*` begin when every one of them is
+    // a literal ASCII character (as in *.txt): such a rest matches the end
+    // of a name or nothing. The element count when there is no such rest.
+    std::size_t literal_tail = 0;
     bool dos_names = false;          // NAME.* also takes NAME (see GLOB_DOS_NAMES)
 };
 
@@ -38,6 +42,9 @@ int match_pattern(const prepared_pattern& pattern, const char* name);
 // with a wildcard. A null pattern matches nothing.
 int match_name(const prepared_pattern* pattern, const char* name, int dot_rule);
 void free_pattern(prepared_pattern& pattern);
+// A pattern text without quotes, escapes or wildcards: it matches exactly
+// the names equal to it without regard to case, and needs no preparing.
+bool is_literal_pattern(const std::string& text);
 
 // mode 1 (GLOB_UNQUOTE): quote characters are removed from the results; 0:
 // they are kept (words for DOS programs). GLOB_DOS_NAMES, for the DOS file

@@ -17,9 +17,9 @@ void note_listing_error(int error) {
 }
 
 // Find-first attribute masks: everything but volume labels for a status;
-// everything for a listing.
+// the names of everything for a listing.
 constexpr unsigned STATUS_MASK = 0x37;
-constexpr unsigned LISTING_MASK = 0x3F;
+constexpr unsigned LISTING_MASK = 0x3F | DOS_FIND_NAMES_ONLY;
 
 
 // The last component of a path, platform style: both separators count and
@@ -132,18 +132,22 @@ dir_handle* open_dir(const char* path) {
     return handle;
 }
 
-const char* read_dir(dir_handle* handle) {
-    static char entry[DOS_PATH_MAX];
+const char* read_dir(dir_handle* handle, bool* is_directory) {
     if (handle->position < 0) return nullptr;
-    std::strcpy(entry, handle->record.name);
-    ++handle->position;
-    int saved = dos_errno;
-    if (dos_find_next(&handle->record) < 0) {
-        handle->position = -1;
-        if (dos_errno != 0) note_listing_error(dos_errno);
-        if (dos_errno == 0) dos_errno = saved;
+    // The record holds the name handed out last until the next call asks
+    // for the entry after it.
+    if (handle->position > 0) {
+        int saved = dos_errno;
+        if (dos_find_next(&handle->record) < 0) {
+            handle->position = -1;
+            if (dos_errno != 0) note_listing_error(dos_errno);
+            if (dos_errno == 0) dos_errno = saved;
+            return nullptr;
+        }
     }
-    return entry;
+    ++handle->position;
+    if (is_directory != nullptr) *is_directory = (handle->record.attribute & DOS_ATTR_DIRECTORY) != 0;
+    return handle->record.name;
 }
 
 void close_dir(dir_handle* handle) { delete handle; }

@@ -53,11 +53,13 @@ std::uint16_t mode_from_attributes(unsigned attributes);
 
 // Every entry of a directory in the order DOS returns them, hidden and
 // system entries and "." and ".." included. An empty or missing directory
-// gives a handle that is exhausted at once.
+// gives a handle that is exhausted at once. Only names are read: the status
+// of an entry is the caller's to ask for when it needs it.
 struct dir_handle;
 dir_handle* open_dir(const char* path);
 // The next name, valid until the next call; null once exhausted.
-const char* read_dir(dir_handle* handle);
+// `is_directory`, when given, tells whether the entry is a directory.
+const char* read_dir(dir_handle* handle, bool* is_directory = nullptr);
 void close_dir(dir_handle* handle);
 // A directory that could not be opened or read to its end, or an entry
 // whose status could not be read, for a reason other than absence: the error number of the first such failure since the

@@ -52,20 +52,7 @@ std::unique_ptr<heredoc_entry> open_heredoc(const std::string& word, int strip) 
         dos_errno = -1;
         return nullptr;
     }
-    char name[PATH_BUFFER];
-    const int created = make_temp_file(name);
-    if (created < 0)
-        return nullptr;
-    const int fd = move_descriptor_high(created);
-    if (fd < 0) {
-        const int kept_errno = dos_errno;
-        dos_close(created);
-        remove_temp_file(name);
-        dos_errno = kept_errno;
-        return nullptr;
-    }
-    dos_set_private(fd, true);
-    return new_heredoc(std::move(delimiter), name, static_cast<std::int16_t>(fd), flags);
+    return new_heredoc(std::move(delimiter), flags);
 }
 
 namespace {
@@ -86,6 +73,26 @@ int trailing_escape(const std::string& text) {
     return -1;
 }
 
+// A literal body is read where it is kept: a temporary file, written once.
+// Each such file holds one of the twenty handles for as long as its tree
+// lives, so only a few bodies get one; the others stay text and are
+// written out each time they are read.
+constexpr int LITERAL_BODY_FILES = 4;
+int literal_body_files = 0;
+
+int store_literal_body(heredoc_entry& heredoc) {
+    if (literal_body_files >= LITERAL_BODY_FILES)
+        return 0;
+    const int fd = make_temp_file();
+    if (fd < 0)
+        return -1;
+    heredoc.file = static_cast<std::int16_t>(fd);
+    ++literal_body_files;
+    const int written = write_all(fd, heredoc.body.data(), heredoc.body.size());
+    std::string().swap(heredoc.body);
+    return written;
+}
+
 command_node* tree_root(command_node* node) {
     while (node->up)
         node = node->up;
@@ -93,6 +100,14 @@ command_node* tree_root(command_node* node) {
 }
 
 }  // namespace
+
+void close_literal_body(heredoc_entry& heredoc) {
+    if (heredoc.file < 0)
+        return;
+    close_unless_standard(heredoc.file);
+    heredoc.file = -1;
+    --literal_body_files;
+}
 
 int heredoc_line(const char* line, command_node* node) {
     command_node* root = tree_root(node);
@@ -138,14 +153,17 @@ int heredoc_line(const char* line, command_node* node) {
 
     int result = 1;
     if (has_text) {
-        text.push_back('\n');
-        if (write_all(heredoc->fd, text.data() + start, text.size() - start) < 0)
-            result = -1;
+        // A body line keeps no carriage return of a CR LF line end.
+        std::size_t end = text.size();
+        if (end > start && text[end - 1] == '\r')
+            --end;
+        heredoc->body.append(text, start, end - start);
+        heredoc->body.push_back('\n');
     }
     if (complete) {
-        if (heredoc->fd > 2)
-            dos_close(heredoc->fd);
-        heredoc->fd = -1;
+        heredoc->collecting = false;
+        if ((heredoc->flags & HEREDOC_QUOTED) && store_literal_body(*heredoc) < 0)
+            result = -1;
         find_heredoc(root, 0);
     }
     return result;
@@ -160,16 +178,11 @@ heredoc_entry* scan_redirections(command_record* record, int release) {
         if (!heredoc)
             continue;
         if (!release) {
-            if (heredoc->fd >= 0)
+            if (heredoc->collecting)
                 return heredoc;
             continue;
         }
-        if (!heredoc->file_name.empty()) {
-            const int kept_errno = dos_errno;
-            remove_temp_file(heredoc->file_name.c_str());
-            dos_errno = kept_errno;
-            heredoc->file_name.clear();
-        }
+        close_literal_body(*heredoc);
     }
     return nullptr;
 }

@@ -15,6 +15,8 @@ std::unique_ptr<heredoc_entry> open_heredoc(const std::string& word, int strip);
 // 1 line consumed or body closed, 0 no open here-document, -1 write failed.
 // A null line is the end of input.
 int heredoc_line(const char* line, command_node* node);
+// Closes the file a literal body is kept in (the entry must own it).
+void close_literal_body(heredoc_entry& heredoc);
 // Without release: the first open here-document below the node. With
 // release: deletes the temporary files of the subtree and returns null.
 heredoc_entry* find_heredoc(command_node* node, int release);

@@ -5,7 +5,7 @@
 
 #include "core/report.h"
 #include "core/state.h"
-#include "fs/tempfile.h"
+#include "parser/heredoc.h"
 #include "parser/parser.h"
 #include "platform/dos.h"
 #include "support/memory.h"
@@ -54,12 +54,9 @@ redirection_entry::~redirection_entry() {
     if (!heredoc)
         return;
     const int kept_errno = dos_errno;
-    const bool copy = flags & REDIR_COPY;
-    // A copy shares the descriptor and the file of the tree it came from.
-    if (!copy && heredoc->fd > 2)
-        dos_close(heredoc->fd);
-    if (!copy && !heredoc->file_name.empty())
-        remove_temp_file(heredoc->file_name.c_str());
+    // A copy shares the file of the tree it came from.
+    if (!(flags & REDIR_COPY))
+        close_literal_body(*heredoc);
     dos_errno = kept_errno;
 }
 
@@ -147,12 +144,9 @@ std::unique_ptr<redirection_entry> new_redirection(std::int16_t fd, std::string 
     return entry;
 }
 
-std::unique_ptr<heredoc_entry> new_heredoc(std::string delimiter, std::string file_name,
-                                           std::int16_t fd, std::uint8_t flags) {
+std::unique_ptr<heredoc_entry> new_heredoc(std::string delimiter, std::uint8_t flags) {
     std::unique_ptr<heredoc_entry> entry(new heredoc_entry);
     entry->delimiter = std::move(delimiter);
-    entry->file_name = std::move(file_name);
-    entry->fd = fd;
     entry->flags = flags;
     return entry;
 }
@@ -386,7 +380,10 @@ std::unique_ptr<redirection_entry> copy_redirections(const redirection_entry* so
         std::unique_ptr<heredoc_entry> heredoc;
         if (source->heredoc) {
             const heredoc_entry& from = *source->heredoc;
-            heredoc = new_heredoc(from.delimiter, from.file_name, from.fd, from.flags);
+            heredoc = new_heredoc(from.delimiter, from.flags);
+            heredoc->body = from.body;
+            heredoc->collecting = from.collecting;
+            heredoc->file = from.file;
             heredoc->pending = from.pending;
             heredoc->has_pending = from.has_pending;
         }

@@ -115,14 +115,19 @@ struct lex_state {
     std::uint16_t quote = 0;        // quote character open at the end
 };
 
-// A here-document: open while `fd` is not negative, that is while its body
-// is still being collected. The body is written, unexpanded, to `file_name`.
+// A here-document: open while `collecting`, that is while its body is still
+// being read. The body stays unexpanded: an expanded one (the delimiter was
+// not quoted) is kept here as text, to be expanded each time the command
+// runs; a literal one goes into a temporary file once complete, which the
+// command then reads in place.
 struct heredoc_entry {
     std::string delimiter;          // quotes removed
-    std::string file_name;          // empty once the file has been released
+    std::string body;               // the lines, each ended by a newline
     std::string pending;            // a body line continued with `%`
     bool has_pending = false;       // an empty pending text differs from none
-    std::int16_t fd = -1;
+    bool collecting = true;
+    bool reading = false;           // run time: the file is on a descriptor now
+    std::int16_t file = -1;         // the literal body's temporary file, -1 none
     std::uint8_t flags = 0;
 
     heredoc_entry() = default;
@@ -146,8 +151,8 @@ struct redirection_entry {
     redirection_entry() = default;
     redirection_entry(const redirection_entry&) = delete;
     redirection_entry& operator=(const redirection_entry&) = delete;
-    // Closes a here-document's descriptor and, unless the entry belongs to a
-    // copied tree, deletes its file; keeps dos_errno.
+    // Unless the entry belongs to a copied tree, closes a here-document's
+    // temporary file; keeps dos_errno.
     ~redirection_entry();
 };
 
@@ -216,8 +221,7 @@ std::unique_ptr<redirection_entry> new_redirection(std::int16_t fd, std::string 
                                                    std::unique_ptr<heredoc_entry> heredoc,
                                                    std::uint16_t kind,
                                                    std::unique_ptr<redirection_entry> next);
-std::unique_ptr<heredoc_entry> new_heredoc(std::string delimiter, std::string file_name,
-                                           std::int16_t fd, std::uint8_t flags);
+std::unique_ptr<heredoc_entry> new_heredoc(std::string delimiter, std::uint8_t flags);
 
 // Navigation.
 command_node* logical_parent(const command_node* node);

@@ -70,8 +70,17 @@ int dos_close(int fd);
 long dos_read(int fd, void* buffer, unsigned long count);
 long dos_write(int fd, const void* buffer, unsigned long count);
 long dos_lseek(int fd, long offset, int whence);
+// The position of a handle on a file; -1 for a handle without one (a
+// device or a pipe, where dos_lseek answers 0), with dos_errno 0.
+long dos_tell(int fd);
 int dos_dup(int fd);
-int dos_dup2(int fd, int target);
+// Function 46h. A private copy (see dos_set_private) is made in one step.
+int dos_dup2(int fd, int target, bool is_private = false);
+// A copy of fd on the highest free handle above `above`: error 24 when
+// there is none, error 9 when fd is not open.
+int dos_dup_high(int fd, int above, bool is_private);
+// 1 when the handle is open, else 0.
+int dos_handle_open(int fd);
 // Function 4400h: 0 when the handle is open (device bits in *info when given).
 int dos_device_info(int fd, unsigned* info = nullptr);
 constexpr unsigned DOS_DEVICE_CHAR = 0x0080;  // info bit: a character device
@@ -90,6 +99,23 @@ void dos_set_private(int fd, bool is_private);
 // Function 5Bh-like exclusive create of a new file, opened read-write with
 // creation mode octal 666; error 17 when the name exists.
 int dos_create_new(const char* path);
+// A new, empty temporary file opened read-write and private, for pipeline
+// stages, captures and here-documents. It has no name the shell needs: it
+// is read back through its handle (rewound with dos_lseek, or through
+// dos_reopen_temp) and goes away when its last handle is closed, so
+// nothing is left behind however the shell ends. On the host it has no
+// directory entry at all; a DOS back end names it TM and six characters in
+// the root of the current drive and deletes it when it is closed.
+int dos_create_temp();
+// Function 40h with no bytes: the file ends at `length` (the position is
+// left there).
+int dos_truncate(int fd, long length);
+// A second, private handle for reading a temporary file from its start,
+// with a position of its own.
+int dos_reopen_temp(int fd);
+// Deletes what temporary files of a back end that names them are still
+// there (the shell is ending or being replaced); the host has none.
+void dos_release_temps();
 // The creation mask; returns the previous one.
 unsigned dos_umask(unsigned mask);
 
@@ -196,6 +222,12 @@ struct dos_find_record {
     char name[DOS_PATH_MAX] = {};
     void* search = nullptr;   // the platform's own search state
 };
+
+// With this bit in the attribute mask the search lists every entry and
+// fills in only the name and, in `attribute`, the directory bit, taken from
+// the directory listing's entry type where the host gives one: the
+// listing a shell's wildcards need costs no status call per entry.
+constexpr unsigned DOS_FIND_NAMES_ONLY = 0x100;
 
 // Find first: `*` and `?` in the last component, case-insensitive; ordinary
 // files always match, hidden, system and directory entries only when their

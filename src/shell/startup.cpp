@@ -97,9 +97,8 @@ void set_default_variables() {
 int open_script(const char* name) {
     int fd = dos_open(name, DOS_O_RDONLY, 0666);
     if (fd >= 0) {
-        fd = move_descriptor_high(fd);
         // Programs the script starts must not inherit the shell's input.
-        dos_set_private(fd, true);
+        fd = move_descriptor_high(fd, true);
     }
     return fd;
 }
@@ -291,12 +290,11 @@ int read_profile(const char* name, int report_lines) {
                 result = 1;
             }
         } else {
-            fd = move_descriptor_high(fd);
-            dos_set_private(fd, true);
+            fd = move_descriptor_high(fd, true);
             // Profiles run unrestricted, with only their own name as $0.
             std::int16_t saved_restricted = options.restricted;
             options.restricted = 0;
-            string_vector saved_params = std::move(positional_params);
+            parameter_list saved_params = std::move(positional_params);
             positional_params = string_vector{expanded};
             result = source_script(fd, expanded.c_str(), report_lines);
             positional_params = std::move(saved_params);

@@ -54,24 +54,22 @@ int dup2_keep_mode(int fd, int target) {
     return dos_dup2(fd, target);
 }
 
-int is_descriptor_open(int fd) { return dos_device_info(fd) == 0 ? 0 : -1; }
+int is_descriptor_open(int fd) { return dos_handle_open(fd) ? 0 : -1; }
 
-int move_descriptor_high(int fd) {
+int move_descriptor_high(int fd, bool is_private) {
     if (fd <= 2) return fd;
     int saved = dos_errno;
-    int target = -1;
-    for (int candidate = DOS_MAX_FD - 1; candidate > fd; --candidate) {
-        if (is_descriptor_open(candidate) != 0) {
-            target = candidate;
-            break;
-        }
-    }
+    int target = dos_dup_high(fd, fd, is_private);
     dos_errno = saved;
-    if (target < 0) return fd;
-    if (dup2_keep_mode(fd, target) < 0) return fd;
+    if (target < 0) {
+        if (is_private) dos_set_private(fd, true);
+        return fd;
+    }
     dos_close(fd);
     return target;
 }
+
+int save_descriptor(int fd) { return dos_dup_high(fd, 2, true); }
 
 void (*interrupted_read_hook)() = nullptr;
 volatile std::int16_t interrupt_pending = 0;
@@ -129,9 +127,8 @@ int open_console_stream(std::int16_t* fd_slot, dos_stream** stream_slot) {
     if (fd < 0) {
         fd = dos_open("CON", DOS_O_RDWR, 0x1B6);
         if (fd < 0) return -1;
-        fd = move_descriptor_high(fd);
         // Programs get the console through their standard descriptors only.
-        dos_set_private(fd, true);
+        fd = move_descriptor_high(fd, true);
     }
     dos_stream* stream = *stream_slot;
     if (stream == nullptr) {

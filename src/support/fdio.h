@@ -28,8 +28,13 @@ int dup_keep_mode(int fd);
 int dup2_keep_mode(int fd, int target);
 int is_descriptor_open(int fd);             // 0 when open, -1 when not
 // Moves fd to the highest free number below 20 above it (0, 1, 2 and
-// negative numbers stay); returns the descriptor to use.
-int move_descriptor_high(int fd);
+// negative numbers stay); returns the descriptor to use. The moved copy is
+// private when asked.
+int move_descriptor_high(int fd, bool is_private = false);
+// A private copy of fd on the highest free number below 20 (above 2), as
+// a redirection saves what it replaces. -1 with dos_errno 9 when fd is not
+// open.
+int save_descriptor(int fd);
 // Both fail with dos_errno 0 while an interrupt is pending.
 long read_interruptible(int fd, void* buffer, unsigned long n);
 // Called when a signal interrupted a read, before the read is tried again:

@@ -6,33 +6,34 @@
 
 namespace {
 
-// The counted and the open form share one walk; `n` is decremented per byte.
-int compare_nocase_walk(const char* a, const char* b, std::size_t n, bool counted) {
-    std::size_t i = 0;
-    for (;;) {
-        if (counted && n-- == 0) return 0;
-        unsigned char ca = static_cast<unsigned char>(ascii_upper(static_cast<unsigned char>(a[i])));
-        unsigned char cb = static_cast<unsigned char>(ascii_upper(static_cast<unsigned char>(b[i])));
-        if (ca != cb) return ca - cb;
-        if (ca == '\0') return 0;
-        if (is_sjis_pair(a, i)) {
-            ++i;
-            if (counted && n-- == 0) return 0;
-            ca = static_cast<unsigned char>(a[i]);
-            cb = static_cast<unsigned char>(b[i]);
-            if (ca != cb) return ca - cb;
+// The counted and the open form share one walk over at most `n` bytes.
+// Equal bytes come first, letter case only where bytes differ (a lead byte
+// is never a letter): names and sorted file names mostly agree byte for
+// byte, or differ at once.
+int compare_nocase_walk(const char* a, const char* b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char ca = static_cast<unsigned char>(a[i]);
+        const unsigned char cb = static_cast<unsigned char>(b[i]);
+        if (ca == cb) {
+            if (ca == '\0') return 0;
+            if (ca >= 0x80 && is_sjis_pair(a, i)) {
+                if (++i == n) return 0;
+                if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]);
+            }
+            continue;
         }
-        ++i;
+        const int ua = ascii_upper(ca);
+        const int ub = ascii_upper(cb);
+        if (ua != ub) return ua - ub;
     }
+    return 0;
 }
 
 }  // namespace
 
-int compare_nocase(const char* a, const char* b) { return compare_nocase_walk(a, b, 0, false); }
+int compare_nocase(const char* a, const char* b) { return compare_nocase_walk(a, b, static_cast<std::size_t>(-1)); }
 
-int compare_nocase_n(const char* a, const char* b, std::size_t n) {
-    return compare_nocase_walk(a, b, n, true);
-}
+int compare_nocase_n(const char* a, const char* b, std::size_t n) { return compare_nocase_walk(a, b, n); }
 
 namespace {
 

@@ -105,20 +105,11 @@ TEST_F(Listing, RedirectionsInSourceOrder) {
     }
 }
 
-TEST_F(Listing, HereDocumentShownByItsTemporaryFile) {
-    function_entry entry = define("f() { cat <<EOF\nbody\nEOF\n cat <<-X\n\tb\n\tX\n}");
+TEST_F(Listing, HereDocumentShownByItsDelimiter) {
+    // The texts have no file names: the delimiter stands for the body.
+    function_entry entry = define("f() { cat <<EOF\nbody\nEOF\n cat <<-'X'\n\tb\n\tX\n}");
     ASSERT_TRUE(entry.body);
-    // The two temporary files, in the order the commands stand.
-    std::string names[2];
-    int found = 0;
-    const command_node* clause = node_record(entry.body.get())->body.get();
-    for (const command_node* n = node_record(clause)->body.get(); n && found < 2; n = n->next.get()) {
-        const command_record* record = node_record(n);
-        if (record && record->redirections) names[found++] = record->redirections->heredoc->file_name;
-    }
-    ASSERT_EQ(found, 2);
-    EXPECT_NE(names[0].find("TM"), std::string::npos);
-    EXPECT_EQ(listing(entry), "f(){\n  cat << " + names[0] + "\n  cat <<- " + names[1] + "\n}");
+    EXPECT_EQ(listing(entry), "f(){\n  cat << EOF\n  cat <<- 'X'\n}");
 }
 
 }  // namespace

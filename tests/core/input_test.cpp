@@ -65,6 +65,30 @@ TEST(Input, ReadLineTakesOnlyItsLine) {
     EXPECT_STREQ(rest, "two\n");
 }
 
+// A file is read ahead, but its position is back after the line before
+// read_line returns, whatever the lengths of the lines.
+TEST(Input, ReadLineOnAFileLeavesThePositionAfterTheLine) {
+    char name[] = "/tmp/dossh-input-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    unlink(name);
+    const std::string long_line(700, 'x');
+    const std::string text = "one\r\n" + long_line + "\nlast";
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+    std::string line;
+    ASSERT_EQ(read_line(fd, line), READ_LINE);
+    EXPECT_EQ(line, "one");
+    EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 5);
+    ASSERT_EQ(read_line(fd, line), READ_LINE);
+    EXPECT_EQ(line, long_line);
+    EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 706);
+    ASSERT_EQ(read_line(fd, line), READ_LINE);
+    EXPECT_EQ(line, "last");
+    EXPECT_EQ(read_line(fd, line), READ_EOF);
+    close(fd);
+}
+
 TEST(Input, ReadByteAndInterrupts) {
     fixture_fd input("\xFF");
     EXPECT_EQ(read_byte(input.fd()), 0xFF);

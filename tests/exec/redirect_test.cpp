@@ -117,14 +117,19 @@ TEST_F(RedirectTest, SavedCopiesArePrivateAndHigh) {
     auto list = list_of({{1, "F", REDIR_OUTPUT}});
     ASSERT_EQ(apply_redirections(list.get()), nullptr);
     const int saved = list->saved;
-    const int opened = list->opened;
     const int saved_flags = fcntl(saved, F_GETFD);
-    const int opened_flags = fcntl(opened, F_GETFD);
+    const int redirected_flags = fcntl(1, F_GETFD);
+    // The file sits on its descriptor alone: no other handle holds it.
+    int handles = 0;
+    for (int fd = 3; fd < DOS_MAX_FD; ++fd) handles += fcntl(fd, F_GETFD) >= 0 ? 1 : 0;
     undo_redirections(list.get());
     EXPECT_GE(saved, 10);
     EXPECT_LT(saved, DOS_MAX_FD);
     EXPECT_NE(saved_flags & FD_CLOEXEC, 0);
-    EXPECT_NE(opened_flags & FD_CLOEXEC, 0);
+    EXPECT_EQ(redirected_flags & FD_CLOEXEC, 0);
+    int after = 0;
+    for (int fd = 3; fd < DOS_MAX_FD; ++fd) after += fcntl(fd, F_GETFD) >= 0 ? 1 : 0;
+    EXPECT_EQ(handles, after + 1);  // only the saved copy
 }
 
 TEST_F(RedirectTest, DuplicatingAClosedDescriptorChangesNothing) {
@@ -193,7 +198,6 @@ TEST_F(RedirectTest, KeepLeavesTheDescriptorRedirected) {
 TEST_F(RedirectTest, PipeStageRoundTrip) {
     const int key = pipe_stage_begin();
     ASSERT_GE(key, 0);
-    EXPECT_NE(temp_files(), "");
     write_fd(1, "piped\n");
     const int reader = pipe_stage_switch(key, 0);
     ASSERT_GE(reader, 0);
@@ -236,7 +240,7 @@ TEST_F(RedirectTest, EveryCaptureEndsOnTheWayOut) {
     ASSERT_GE(pipe_stage_begin(), 0);
     const int second = capture_begin(nullptr, 0, 1);
     ASSERT_GE(second, 0);
-    capture_keep(capture_switch(second, 0), true);
+    ASSERT_GE(capture_switch(second, 0), 0);
     capture_end_all();
 }
 

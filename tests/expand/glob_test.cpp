@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "expand/glob.h"
+#include "support/strings.h"
 #include "harness/harness.h"
 #include "platform/dos.h"
 
@@ -45,6 +46,21 @@ TEST_F(GlobTest, SortedWithoutRegardToCaseAndNamesAsListed) {
     EXPECT_EQ(glob("*.txt"), (string_vector{"a.txt", "B.TXT"}));
     EXPECT_EQ(glob("*.TXT"), (string_vector{"a.txt", "B.TXT"}));
     EXPECT_EQ(glob("?.*"), (string_vector{"a.txt", "B.TXT"}));
+}
+
+// Long names that agree in their first characters, letters of either case
+// against the bytes between the cases, and a Shift-JIS pair whose second
+// byte is a letter (compared exactly): the order is compare_nocase's.
+TEST_F(GlobTest, SortOrderOfLongAndDoubleByteNames) {
+    const std::vector<std::string> names = {"LONGNAME_b", "longname_A", "LongName_",  "longnamez",
+                                            "q\x82\x61", "q\x82\x41", "q_",          "QA",
+                                            "q\x82\x61" "b", "Q\x82\x61" "A"};
+    for (const std::string& name : names) drive_.write_file("ord\\" + name, "");
+    string_vector sorted = glob("ord\\*");
+    ASSERT_EQ(sorted.size(), names.size());
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+        EXPECT_LE(compare_nocase(sorted[i - 1].c_str(), sorted[i].c_str()), 0) << sorted[i - 1] << " " << sorted[i];
+    EXPECT_EQ(sorted.front(), "ord\\longnamez");  // Z comes before _
 }
 
 TEST_F(GlobTest, LiteralSegmentsKeepTheWordsSpelling) {

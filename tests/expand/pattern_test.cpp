@@ -87,6 +87,46 @@ TEST(Pattern, LengthBoundsTheText) {
     EXPECT_EQ(match_pattern(p, "ABXYZ"), 1);
     EXPECT_EQ(match_pattern(p, "ABjunkX"), 1);
     EXPECT_EQ(match_pattern(p, "AXjunk"), 0);
+
+    // Nothing at or past the length is read: a lead byte or an escape that
+    // ends the text stands alone, whatever follows it in memory.
+    struct {
+        const char* text;
+        int length;
+        const char* name;
+        int matches;
+    } cases[] = {
+        {"a\x81\x40", 2, "a\x81", 1},        // the lead byte alone, not the pair
+        {"a\x81\x40", 3, "a\x81\x40", 1},
+        {"'a\x81'\x40", 4, "a\x81", 1},      // in quotes
+        {"ab%*", 3, "ab%", 1},                // a % at the end is a plain character
+        {"ab%*", 3, "abc", 0},
+        {"[a-\x81]\x40", 5, "a", 0},          // an open set at the end: malformed
+        {"a%\x81\x40", 3, "a%\x81", 1},       // a lead byte after a % at the end
+    };
+    for (const auto& c : cases) {
+        prepared_pattern q;
+        const bool prepared = prepare_pattern(c.text, c.length, q);
+        EXPECT_EQ(prepared && match_pattern(q, c.name) == 1, c.matches == 1) << c.text << " " << c.length;
+    }
+}
+
+// A `*` followed only by literal characters matches the end of a name; a
+// Shift-JIS pair there is one character, never its second byte alone.
+TEST(Pattern, LiteralEndAfterTheLastStar) {
+    struct {
+        const char* pattern;
+        const char* name;
+        int matches;
+    } cases[] = {
+        {"*.txt", "a.TXT", 1}, {"*.txt", ".txt", 1},  {"*.txt", "a.txtx", 0}, {"*.txt", "txt", 0},
+        {"a*b*cd", "aXbYcd", 1}, {"a*b*cd", "aXcd", 0}, {"*txt", "a\x83txt", 0}, {"*xt", "a\x83txt", 1},
+    };
+    for (const auto& c : cases) {
+        prepared_pattern p;
+        ASSERT_TRUE(prepare_pattern(c.pattern, -1, p)) << c.pattern;
+        EXPECT_EQ(match_pattern(p, c.name), c.matches) << c.pattern << " " << c.name;
+    }
 }
 
 TEST(Pattern, ExplicitLengthReadsNothingPastIt) {

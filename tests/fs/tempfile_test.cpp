@@ -21,8 +21,7 @@ TEST(TempFiles, RunningOutOfMemoryLeavesNoTemporaryFile) {
     EXPECT_EXIT(
         {
             dos_at_exit(remove_temp_files);
-            char name[DOS_PATH_MAX];
-            if (make_temp_file(name) < 0) dos_exit(9);
+            if (make_temp_file() < 0) dos_exit(9);
             alloc_failure("malloc()");
         },
         testing::ExitedWithCode(2), "malloc\\(\\): memory allocation error");

@@ -1,12 +1,12 @@
-// Here-document bodies: collected into temporary files while the lines are
-// read, present while the tree lives, gone once it is freed.
+// Here-document bodies: collected while the lines are read and kept while
+// the tree lives; a literal body in a temporary file that has no name, so
+// nothing is ever left in a drive's root.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "fs/tempfile.h"
@@ -53,7 +53,16 @@ protected:
         return found;
     }
 
-    std::string body(const heredoc_entry* entry) { return drive.read_file(entry->file_name); }
+    // The body as the command will read it: a literal one from its file.
+    static std::string body(const heredoc_entry* entry) {
+        if (entry->file < 0) return entry->body;
+        const int fd = dos_reopen_temp(entry->file);
+        std::string text;
+        char buffer[256];
+        for (long n; fd >= 0 && (n = dos_read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+        if (fd >= 0) dos_close(fd);
+        return text;
+    }
 
     harness::temp_drive drive;
 };
@@ -72,11 +81,9 @@ TEST_F(heredoc, body_lines_line_at_a_time) {
 
     auto entries = entries_of(parsed.root.get());
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0]->fd, -1);
+    EXPECT_FALSE(entries[0]->collecting);
+    EXPECT_EQ(entries[0]->file, -1);  // expanded at run time: kept as text
     EXPECT_EQ(body(entries[0]), "a\neof\n");
-    EXPECT_EQ(temp_files().size(), 1u);
-    free_tree(parsed.root.get());
-    EXPECT_EQ(temp_files().size(), 0u);
 }
 
 TEST_F(heredoc, delimiter_forms_and_continuation) {
@@ -111,7 +118,7 @@ TEST_F(heredoc, end_of_input_inside_a_body) {
         EXPECT_EQ(parsed.node->parse_state, 0);
         auto entries = entries_of(parsed.root.get());
         ASSERT_EQ(entries.size(), 1u);
-        EXPECT_EQ(entries[0]->fd, -1);
+        EXPECT_FALSE(entries[0]->collecting);
         EXPECT_EQ(body(entries[0]), lines.size() == 2 ? "a\n" : "a\nb\n");
     }
 }
@@ -129,7 +136,6 @@ TEST_F(heredoc, bodies_follow_in_tree_order) {
     auto chained = parse_lines({"cat <<A; cat <<B", "a", "A", "b", "B"});
     ASSERT_NE(chained.node, nullptr);
     EXPECT_EQ(chained.node->parse_state, 0);
-    EXPECT_EQ(temp_files().size(), 4u);
 }
 
 TEST_F(heredoc, a_construct_closed_on_the_line_still_waits_for_its_body) {
@@ -193,23 +199,23 @@ TEST_F(heredoc, bodies_inside_a_multi_line_text) {
     }
 }
 
-TEST_F(heredoc, a_copy_never_deletes_the_files) {
-    auto parsed = parse_lines({"cat <<EOF", "a", "EOF"});
+TEST_F(heredoc, a_copy_never_closes_the_files) {
+    auto parsed = parse_lines({"cat <<'EOF'", "a", "EOF"});
     ASSERT_NE(parsed.node, nullptr);
+    ASSERT_GE(entries_of(parsed.root.get())[0]->file, 0);
     std::unique_ptr<command_node> copy = copy_tree(parsed.root.get(), nullptr);
     EXPECT_EQ(find_heredoc(copy.get(), 1), nullptr);
     copy.reset();
-    ASSERT_EQ(temp_files().size(), 1u);
     EXPECT_EQ(body(entries_of(parsed.root.get())[0]), "a\n");
 }
 
-TEST_F(heredoc, early_release_deletes_the_files_once) {
-    auto parsed = parse_lines({"cat <<A | cat <<B", "a", "A", "b", "B"});
+TEST_F(heredoc, early_release_closes_the_files_once) {
+    auto parsed = parse_lines({"cat <<'A' | cat <<'B'", "a", "A", "b", "B"});
     ASSERT_NE(parsed.node, nullptr);
-    EXPECT_EQ(temp_files().size(), 2u);
     EXPECT_EQ(find_heredoc(parsed.root.get(), 1), nullptr);
-    EXPECT_EQ(temp_files().size(), 0u);
-    // Freeing the tree afterwards finds nothing left to delete.
+    for (command_node* n = parsed.root.get(); n; n = n->next.get())
+        for (heredoc_entry* entry : entries_of(n)) EXPECT_EQ(entry->file, -1);
+    // Freeing the tree afterwards finds nothing left to close.
     dos_errno = 0;
     free_tree(parsed.root.get());
     EXPECT_EQ(dos_errno, 0);
@@ -224,73 +230,33 @@ TEST_F(heredoc, a_discarded_tree_leaves_no_files) {
 }
 
 TEST_F(heredoc, a_file_that_cannot_be_made_discards_the_command) {
-    const std::string root = drive.host_dir('C');
-    const std::string moved = root + ".away";
-    ASSERT_EQ(std::rename(root.c_str(), moved.c_str()), 0);
-    auto parsed = parse_lines({"cat <<EOF"}, true);
-    auto text = parse_string("cat <<EOF\nbody\nEOF\n");
-    ASSERT_EQ(std::rename(moved.c_str(), root.c_str()), 0);
+    // No handle left for the literal body's file.
+    std::vector<int> taken;
+    for (int fd; (fd = dos_dup(0)) >= 0;) taken.push_back(fd);
+    auto parsed = parse_lines({"cat <<'EOF'", "body", "EOF"}, true);
+    auto text = parse_string("cat <<'EOF'\nbody\nEOF\n");
+    for (int fd : taken) dos_close(fd);
     EXPECT_EQ(parsed.node, nullptr);
     EXPECT_EQ(parsed.error, 0);  // reported as a platform error, not a syntax error
     EXPECT_EQ(text, nullptr);
 }
 
-TEST_F(heredoc, temporary_names) {
-    char first[260], second[260];
-    const int a = make_temp_file(first);
-    const int b = make_temp_file(second);
-    ASSERT_GE(a, 0);
-    ASSERT_GE(b, 0);
-    for (const char* name : {first, second}) {
-        // The root of the current drive, with the drive's letter.
-        ASSERT_EQ(std::string(name).size(), 11u);
-        EXPECT_EQ(std::string(name, 5), "C:\\TM");
-        for (int k = 5; k < 11; ++k)
-            EXPECT_NE(std::string("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_").find(name[k]),
-                      std::string::npos);
-    }
-    EXPECT_STRNE(first, second);
-    // Exclusive: the same name cannot be created again.
-    EXPECT_LT(dos_open(first, DOS_O_WRONLY | DOS_O_CREAT | DOS_O_EXCL, 0644), 0);
-    EXPECT_EQ(dos_errno, DOS_EEXIST);
+TEST_F(heredoc, temporary_files_have_no_name) {
+    const int a = make_temp_file();
+    const int b = make_temp_file();
+    ASSERT_GE(a, 10);  // high, clear of the numbers redirections name
+    ASSERT_GE(b, 10);
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(drive.listing().empty());
+    ASSERT_EQ(dos_write(a, "text\n", 5), 5);
+    // Read back from the start on a handle of its own.
+    const int reader = dos_reopen_temp(a);
+    char buffer[8] = {};
+    EXPECT_EQ(dos_read(reader, buffer, sizeof buffer), 5);
+    EXPECT_STREQ(buffer, "text\n");
+    dos_close(reader);
     dos_close(a);
     dos_close(b);
-    dos_unlink(first);
-    dos_unlink(second);
-
-    for (int k = 0; k < 50; ++k)
-        EXPECT_LT(temp_random(37), 37);
-}
-
-TEST_F(heredoc, a_drawn_name_that_exists_is_drawn_again) {
-    // A child starts from the same generator state, so it takes the very name
-    // the parent draws first and leaves that file behind.
-    int channel[2];
-    ASSERT_EQ(pipe(channel), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        char taken[260] = {};
-        const int fd = make_temp_file(taken);
-        const ssize_t written = write(channel[1], taken, sizeof taken);
-        _exit(fd >= 0 && written == static_cast<ssize_t>(sizeof taken) ? 0 : 1);
-    }
-    close(channel[1]);
-    char taken[260] = {};
-    ASSERT_EQ(read(channel[0], taken, sizeof taken), static_cast<ssize_t>(sizeof taken));
-    close(channel[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-
-    char name[260];
-    const int fd = make_temp_file(name);
-    EXPECT_GE(fd, 0);
-    EXPECT_STRNE(name, taken);
-    EXPECT_EQ(std::string(name, 5), "C:\\TM");
-    dos_close(fd);
-    remove_temp_file(name);
-    dos_unlink(taken);
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ TEST_F(files, open_failures) {
         {"RO.TXT", DOS_O_WRONLY, DOS_EACCES},
         {"RO.TXT", DOS_O_RDWR, DOS_EACCES},
         {"ro.txt", DOS_O_RDONLY | DOS_O_TRUNC, DOS_EACCES},
+        {"RO.TXT", DOS_O_WRONLY | DOS_O_TRUNC, DOS_EACCES},  // spelled as on disk: checked on the handle
         {"RO.TXT", DOS_O_WRONLY | DOS_O_CREAT | DOS_O_EXCL, DOS_EEXIST},
         {"Q:\\X", DOS_O_RDONLY, DOS_EXDEV},
     };
@@ -69,6 +70,42 @@ TEST_F(files, open_failures) {
     int fd = dos_open("RO.TXT", DOS_O_RDONLY);
     EXPECT_GE(fd, 0);
     dos_close(fd);
+}
+
+// Temporary files have no name anywhere; a file has a position a pipe has
+// not; a high copy takes the highest free number.
+TEST_F(files, temporary_files_positions_and_high_copies) {
+    const int temp = dos_create_temp();
+    ASSERT_GE(temp, 0);
+    EXPECT_EQ(dos_write(temp, "abc", 3), 3);
+    EXPECT_EQ(dos_tell(temp), 3);
+    const int again = dos_reopen_temp(temp);
+    ASSERT_GE(again, 0);
+    char buffer[4] = {};
+    EXPECT_EQ(dos_read(again, buffer, 3), 3);
+    EXPECT_STREQ(buffer, "abc");
+    EXPECT_EQ(dos_truncate(temp, 1), 0);
+    EXPECT_EQ(dos_tell(temp), 1);
+    dos_close(again);
+    EXPECT_FALSE(exists("c/TM"));
+
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    EXPECT_EQ(dos_tell(ends[0]), -1);
+    EXPECT_EQ(dos_errno, 0);
+    EXPECT_EQ(dos_lseek(ends[0], 0, DOS_SEEK_CUR), 0);  // as DOS answers for a device
+
+    // A number taken behind the platform's back is passed over.
+    ASSERT_EQ(dup2(ends[1], DOS_MAX_FD - 1), DOS_MAX_FD - 1);
+    const int high = dos_dup_high(temp, 2, true);
+    EXPECT_EQ(high, DOS_MAX_FD - 2);
+    EXPECT_NE(fcntl(high, F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_EQ(dos_dup_high(DOS_MAX_FD - 3, 2, true), -1);  // not open
+    dos_close(high);
+    close(DOS_MAX_FD - 1);
+    close(ends[0]);
+    close(ends[1]);
+    dos_close(temp);
 }
 
 TEST_F(files, exclusive_create_and_umask) {

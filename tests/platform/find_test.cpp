@@ -53,6 +53,30 @@ TEST_F(find, wildcard_patterns) {
     for (const row& r : rows) EXPECT_EQ(sorted(search(r.pattern)), r.names) << r.pattern;
 }
 
+// Names only: every entry (hidden, system and directories alike), the
+// directory bit from the listing (a link to a directory counts as one),
+// nothing else filled in.
+TEST_F(find, names_only) {
+    make_dir("c/SUB");
+    make_dir("c/SUB/DEEP");
+    write_file("c/SUB/.hidden", "x");
+    write_file("c/SUB/file.txt", "text");
+    ASSERT_TRUE(set_dosattrib("c/SUB/file.txt", "0x06"));
+    ASSERT_EQ(symlink("DEEP", host("c/SUB/link").c_str()), 0);
+    dos_find_record record;
+    ASSERT_EQ(dos_find_first("sub\\*.*", DOS_FIND_NAMES_ONLY, &record), 0);
+    std::vector<std::string> found;
+    do {
+        found.push_back(std::string(record.name) + (record.attribute == DOS_ATTR_DIRECTORY ? "\\" : ""));
+        EXPECT_EQ(record.attribute & ~DOS_ATTR_DIRECTORY, 0u) << record.name;
+        EXPECT_EQ(record.size, 0u) << record.name;
+    } while (dos_find_next(&record) == 0);
+    EXPECT_EQ(std::vector<std::string>(found.begin(), found.begin() + 2), (std::vector<std::string>{".\\", "..\\"}));
+    EXPECT_EQ(sorted(std::vector<std::string>(found.begin() + 2, found.end())),
+              (std::vector<std::string>{".hidden", "DEEP\\", "file.txt", "link\\"}));
+    EXPECT_EQ(search("sub\\*.txt", DOS_FIND_NAMES_ONLY), (std::vector<std::string>{"file.txt"}));
+}
+
 TEST_F(find, dot_entries_come_first_below_a_root) {
     make_dir("c/SUB");
     write_file("c/SUB/F1", "x");

@@ -98,22 +98,22 @@ TEST_F(TerminalInputOnly, CtrlCEndsANonInteractiveShell) {
     EXPECT_EQ(output(), "one\n");
 }
 
-// The body lines of a here-document whose file cannot be made are never run
-// as commands, not even from a file read by `.` at the terminal. Drive P:
-// lies on a file system that takes no new files.
-class InteractiveHereDocument : public harness::terminal_test {
-protected:
-    InteractiveHereDocument() { options.env["DOSSH_DRIVES"] = drive.drives_setting() + ";P=/proc"; }
-};
-
-TEST_F(InteractiveHereDocument, ABodyWithoutItsFileIsNeverRun) {
-    drive.write_file("H.BAT", "cat <<E\necho body\nE\necho after\n");
+// Here-document texts need no file on any drive: from drive P:, which lies
+// on a file system that takes no new files, a script read by `.` at the
+// terminal still feeds its bodies, literal and expanded.
+TEST(InteractiveHereDocument, ABodyNeedsNoFileOnTheDrive) {
+    harness::temp_drive drive;
+    drive.write_file("H.BAT", "read x <<E\nbody $HOME\nE\nread y <<'E'\nkept $HOME\nE\necho got $x $y\n");
+    harness::run_options options;
+    options.env["DOSSH_DRIVES"] = drive.drives_setting() + ";P=/proc";
+    options.env["HOME"] = "home";
+    harness::pty_session session;
+    ASSERT_TRUE(session.start(drive, options));
+    ASSERT_TRUE(session.wait_for("$ ")) << harness::visible(session.output());
     session.send("P:\n");
     ASSERT_TRUE(session.wait_for("$ ")) << harness::visible(session.unread());
     session.send(". C:\\h.bat\n");
-    EXPECT_TRUE(session.wait_for("\\: No such file or directory\r\n$ ")) << harness::visible(session.unread());
-    EXPECT_EQ(session.output().find("body"), std::string::npos) << harness::visible(session.output());
-    EXPECT_EQ(session.output().find("after"), std::string::npos) << harness::visible(session.output());
+    EXPECT_TRUE(session.wait_for("got body home kept $HOME\r\n$ ")) << harness::visible(session.unread());
     session.send("exit 0\n");
     EXPECT_EQ(session.finish(), 0);
 }

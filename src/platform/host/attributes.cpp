@@ -21,10 +21,9 @@ int hex_digit(char c) {
     return -1;
 }
 
-// -1 when the entry has no readable attribute in the text form.
-int stored_attributes(const std::string& host) {
-    char text[32];
-    ssize_t n = getxattr(host.c_str(), "user.DOSATTRIB", text, sizeof text - 1);
+// -1 when the entry has no readable attribute in the text form. `n` is what
+// the read of the attribute gave.
+int parse_stored(char* text, ssize_t n) {
     if (n < 3) return -1;
     text[n] = '\0';
     if (text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return -1;
@@ -37,9 +36,14 @@ int stored_attributes(const std::string& host) {
     return static_cast<int>(value & 0xFF);
 }
 
-}  // namespace
+constexpr std::size_t STORED_TEXT_SIZE = 32;
 
-unsigned attributes_of(const std::string& host, const char* name, const struct stat& info) {
+int stored_attributes(const std::string& host) {
+    char text[STORED_TEXT_SIZE];
+    return parse_stored(text, getxattr(host.c_str(), "user.DOSATTRIB", text, sizeof text - 1));
+}
+
+unsigned combine(const char* name, const struct stat& info, int stored) {
     unsigned attributes = 0;
     if (S_ISDIR(info.st_mode)) attributes |= DOS_ATTR_DIRECTORY;
     if (S_ISCHR(info.st_mode)) attributes |= DOS_ATTR_DEVICE;
@@ -47,10 +51,24 @@ unsigned attributes_of(const std::string& host, const char* name, const struct s
     if (name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
         attributes |= DOS_ATTR_HIDDEN;
     }
-    int stored = S_ISCHR(info.st_mode) ? -1 : stored_attributes(host);
     if (stored >= 0) attributes |= static_cast<unsigned>(stored) & STORED_ATTRIBUTES;
     else if (S_ISREG(info.st_mode)) attributes |= DOS_ATTR_ARCHIVE;
     return attributes;
+}
+
+}  // namespace
+
+unsigned attributes_of(const std::string& host, const char* name, const struct stat& info) {
+    return combine(name, info, S_ISCHR(info.st_mode) ? -1 : stored_attributes(host));
+}
+
+unsigned handle_attributes(int fd, const char* name, const struct stat& info) {
+    int stored = -1;
+    if (!S_ISCHR(info.st_mode)) {
+        char text[STORED_TEXT_SIZE];
+        stored = parse_stored(text, fgetxattr(fd, "user.DOSATTRIB", text, sizeof text - 1));
+    }
+    return combine(name, info, stored);
 }
 
 int dos_get_attributes(const char* path, unsigned* attributes) {

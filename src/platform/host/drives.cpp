@@ -92,11 +92,23 @@ std::string host_name_of(const drive_entry& drive, const std::string& dos_dir) {
     return host;
 }
 
+namespace {
+
+// Where the host working directory is known to be, so that following the
+// current drive to where the host already is costs nothing.
+std::string host_working_directory;
+
+}  // namespace
+
 void follow_current_directory() {
     // A directory removed behind the shell's back keeps its name as the
     // current one (as on DOS); only the host side cannot follow it.
     const drive_entry& drive = drives[current_drive];
-    if (!drive.root.empty()) (void)chdir(host_name_of(drive, drive.current).c_str());
+    if (drive.root.empty()) return;
+    std::string host = host_name_of(drive, drive.current);
+    if (host == host_working_directory) return;
+    host_working_directory.clear();
+    if (chdir(host.c_str()) == 0) host_working_directory = std::move(host);
 }
 
 int dos_init_drives(const char* drives_setting, char* message, std::size_t size) {
@@ -107,6 +119,7 @@ int dos_init_drives(const char* drives_setting, char* message, std::size_t size)
     if (!real_directory(".", working)) {
         return report(message, size, "cannot read the working directory%s", "");
     }
+    host_working_directory = working;
     if (drives_setting != nullptr && mount_from_setting(drives_setting, message, size) < 0) {
         for (drive_entry& drive : drives) drive = drive_entry{};
         return -1;
@@ -181,7 +194,11 @@ int dos_chdir(const char* path) {
         return fail_with(DOS_ENOENT);
     }
     if (target.dos.size() > CURRENT_DIR_LIMIT) return fail_with(DOS_ENOENT);
-    if (target.drive == current_drive && chdir(target.host.c_str()) != 0) return fail_from_host();
+    if (target.drive == current_drive) {
+        host_working_directory.clear();
+        if (chdir(target.host.c_str()) != 0) return fail_from_host();
+        host_working_directory = target.host;
+    }
     drives[target.drive].current = target.dos;
     return 0;
 }

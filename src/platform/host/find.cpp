@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/dos.h"
@@ -19,6 +20,8 @@ struct find_state {
     std::string directory;  // host name
     std::string pattern;
     unsigned mask = 0;
+    bool names_only = false;
+    bool every_name = false;  // `*` or `*.*`: nothing to match
     DIR* dir = nullptr;
     int phase = PHASE_DONE;
 
@@ -99,8 +102,56 @@ std::string parent_of(const std::string& host) {
     return slash == 0 || slash == std::string::npos ? std::string("/") : host.substr(0, slash);
 }
 
+// Names only: the directory bit from the entry type, a status call only
+// where the listing does not tell (a link, or a file system without types).
+// `place` is the entry's own host name for "." and "..", else its directory.
+bool names_only_entry(const std::string& place, const char* name, unsigned char type,
+                      dos_find_record* record) {
+    bool directory = type == DT_DIR;
+    if (type == DT_UNKNOWN || type == DT_LNK) {
+        std::string host = place + (place == "/" ? "" : "/");
+        host += name;
+        struct stat info;
+        directory = stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    }
+    record->time = 0;
+    record->date = 0;
+    record->size = 0;
+    record->attribute = 0;
+    if (directory) record->attribute = DOS_ATTR_DIRECTORY;
+    std::size_t n = std::strlen(name);
+    if (n >= sizeof record->name) n = sizeof record->name - 1;
+    std::memcpy(record->name, name, n);
+    record->name[n] = '\0';
+    return true;
+}
+
+// The next name of a names-only search, as cheaply as the listing allows.
+bool advance_names(find_state& state, dos_find_record* record) {
+    while (state.phase == PHASE_DOT || state.phase == PHASE_DOT_DOT) {
+        const char* name = state.phase == PHASE_DOT ? "." : "..";
+        state.phase = state.phase == PHASE_DOT ? PHASE_DOT_DOT : PHASE_ENTRIES;
+        if (state.every_name || match_long_name(state.pattern, name)) {
+            return names_only_entry(state.directory, name, DT_DIR, record);
+        }
+    }
+    while (state.phase == PHASE_ENTRIES) {
+        dirent* entry = readdir(state.dir);
+        if (entry == nullptr) {
+            state.phase = PHASE_DONE;
+            return false;
+        }
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        if (!state.every_name && !match_long_name(state.pattern, name)) continue;
+        return names_only_entry(state.directory, name, entry->d_type, record);
+    }
+    return false;
+}
+
 // The next entry that matches, into the record; false once there is none.
 bool advance(find_state& state, dos_find_record* record) {
+    if (state.names_only) return advance_names(state, record);
     while (state.phase != PHASE_DONE) {
         std::string name;
         std::string host;
@@ -122,7 +173,7 @@ bool advance(find_state& state, dos_find_record* record) {
             if (name == "." || name == "..") continue;
             host = state.directory + (state.directory == "/" ? "" : "/") + name;
         }
-        if (!match_long_name(state.pattern, name.c_str())) continue;
+        if (!state.every_name && !match_long_name(state.pattern, name.c_str())) continue;
         struct stat info;
         if (!host_status(host, info)) continue;
         unsigned attributes = attributes_of(host, name.c_str(), info);
@@ -166,24 +217,28 @@ int dos_find_first(const char* pattern, unsigned attribute_mask, dos_find_record
     host_path place;
     if (resolve_path(pattern, place, RESOLVE_KEEP_LAST) < 0) return -1;
     std::string name = place.dos.substr(place.last_start);
-    // The directory itself must exist; a root or a trailing separator names
-    // no entry.
+    // The directory itself must exist (a wildcard search finds out when it
+    // opens the listing); a root or a trailing separator names no entry.
+    if (name.empty()) return fail_with(DOS_ENOENT);
+    const bool wildcard = has_wildcard(name);
     struct stat info;
-    if (name.empty() || stat(place.directory_host.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (!wildcard && (stat(place.directory_host.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
         return fail_with(DOS_ENOENT);
     }
     // A search for the volume label alone finds nothing: no drive has one.
     if (attribute_mask == DOS_ATTR_VOLUME) return fail_with(DOS_ENOENT);
-    if (!has_wildcard(name)) return find_exact(place, name, attribute_mask, record);
+    if (!wildcard) return find_exact(place, name, attribute_mask, record);
 
     auto* state = new find_state;
     state->directory = place.directory_host;
     state->pattern = name;
-    state->mask = attribute_mask;
+    state->every_name = name == "*" || name == "*.*";
+    state->mask = attribute_mask & 0xFF;
+    state->names_only = (attribute_mask & DOS_FIND_NAMES_ONLY) != 0;
     state->dir = opendir(state->directory.c_str());
     if (state->dir == nullptr) {
         delete state;
-        return fail_from_host();
+        return errno == ENOENT || errno == ENOTDIR ? fail_with(DOS_ENOENT) : fail_from_host();
     }
     state->phase = place.is_root ? PHASE_ENTRIES : PHASE_DOT;
     if (!advance(*state, record)) {

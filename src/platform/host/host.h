@@ -102,6 +102,11 @@ enum : int {
 
 // 0, or -1 with dos_errno (2 for a directory on the way that does not exist).
 int resolve_path(const char* path, host_path& out, int flags = 0);
+// The host name a path has when every component is spelled as on disk,
+// without asking the host: drive, `dos`, `host` and `last_start` are set.
+// false for a path that this cannot tell (an unknown drive, a root, a
+// device name, a path too long).
+bool lexical_host_path(const char* path, host_path& out);
 // The name of an entry of a host directory that equals `name` ignoring case:
 // the exact name first, else the smallest candidate in byte order. `info`,
 // when given, receives the entry's status (a dangling link as itself).
@@ -119,8 +124,18 @@ const char* device_host_name(int device);
 // entry's own name (for the hidden rule), `host` its host name (for the
 // extended attribute).
 unsigned attributes_of(const std::string& host, const char* name, const struct stat& info);
+// The same for an open handle: the extended attribute is read through it.
+unsigned handle_attributes(int fd, const char* name, const struct stat& info);
 // Reads the status of a host entry; a dangling link counts as a file.
 bool host_status(const std::string& host, struct stat& info);
+
+// ---------------------------------------------------------------- handles
+
+enum : int { HANDLE_KIND_UNKNOWN = 0, HANDLE_KIND_FILE, HANDLE_KIND_CHAR };
+// What the shell's own calls know of a handle's file, so that a standard
+// stream moved onto it picks its buffering without a status call.
+int handle_kind(int fd);
+void note_handle_kind(int fd, int kind);
 
 // ---------------------------------------------------------------- streams
 

@@ -235,8 +235,12 @@ int resolve_path(const char* path, host_path& out, int flags) {
         bool is_last = !keep_last && i + 1 == parts.size();
         std::string actual;
         struct stat info;
-        if (present && find_on_disk(host, parts[i], actual, &info)) parts[i] = actual;
-        else present = false;
+        // A device name is a device in every directory: nothing to look up.
+        const bool device = is_last && device_of(parts[i].c_str(), parts[i].size()) != DEVICE_NONE;
+        if (!device) {
+            if (present && find_on_disk(host, parts[i], actual, &info)) parts[i] = actual;
+            else present = false;
+        }
         if (is_last) {
             out.directory_host = host;
             out.last_start = dos.empty() ? 0 : dos.size() + 1;
@@ -269,6 +273,34 @@ int resolve_path(const char* path, host_path& out, int flags) {
     out.host = std::move(host);
     out.exists = present;
     return 0;
+}
+
+bool lexical_host_path(const char* path, host_path& out) {
+    out = host_path{};
+    if (std::strlen(path) >= static_cast<std::size_t>(DOS_PATH_MAX)) return false;
+    const char* rest = path;
+    int drive = current_drive_index();
+    if (((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':') {
+        drive = ascii_upper(path[0]) - 'A';
+        rest = path + 2;
+    }
+    const drive_entry* entry = drive_at(drive);
+    if (entry == nullptr) return false;
+    std::vector<std::string> parts;
+    if (!is_dos_separator(rest[0])) split_dos_dir(entry->current, parts);
+    std::string unused;
+    split_components(rest, parts, false, unused);
+    if (parts.empty() || device_of(parts.back().c_str(), parts.back().size()) != DEVICE_NONE) return false;
+    out.drive = drive;
+    out.host = entry->root;
+    for (const std::string& part : parts) {
+        if (out.host.back() != '/') out.host += '/';
+        out.host += part;
+        if (!out.dos.empty()) out.dos += '\\';
+        out.last_start = out.dos.size();
+        out.dos += part;
+    }
+    return true;
 }
 
 int dos_canonical_path(const char* path, char* buffer) {

@@ -225,9 +225,16 @@ std::size_t dos_stack_left() {
     const std::size_t used = top > here ? static_cast<std::size_t>(top - here) : 0;
     return used < size ? size - used : 0;
 }
+// A sanitizer's leak report runs at a normal exit, after the destructors.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool RUN_DESTRUCTORS_AT_EXIT = true;
+#else
+constexpr bool RUN_DESTRUCTORS_AT_EXIT = false;
+#endif
 
 int dos_at_exit(void (*handler)()) {
-    return std::atexit(handler) == 0 ? 0 : fail_with(DOS_ENOMEM);
+    if (std::atexit(handler) != 0 || std::at_quick_exit(handler) != 0) return fail_with(DOS_ENOMEM);
+    return 0;
 }
 
 namespace {
@@ -239,5 +246,8 @@ void dos_set_exit_hook(void (*hook)(int status)) { exit_hook = hook; }
 void dos_exit(int status) {
     stream_flush_all();
     if (exit_hook) exit_hook(status);
+    // The shell's own memory goes with the process: releasing it piece by
+    // piece first would only make the exit slower.
+    if (!RUN_DESTRUCTORS_AT_EXIT) std::quick_exit(status & 0xFF);
     std::exit(status & 0xFF);
 }

@@ -27,6 +27,12 @@ void error_marker(int) { dos_errno = DOS_EINVAL; }
 volatile dos_signal_handler installed[SIGNAL_ROWS] = {};
 bool known[SIGNAL_ROWS] = {};
 
+// What the host has for each signal, as the shell last set it: the host
+// action only changes between ignoring and the entry below (which also
+// stands for the default), so most installations need no host call.
+enum : int { HOST_UNKNOWN, HOST_IGNORE, HOST_ENTRY };
+int host_action[SIGNAL_ROWS] = {};
+
 int row_of_dos(int number) {
     for (int i = 0; i < SIGNAL_ROWS; ++i) {
         if (signal_table[i].dos == number) return i;
@@ -59,11 +65,13 @@ void host_entry(int host_signal) {
     if (handler != DOS_SIG_IGN) handler(signal_table[row].dos);
 }
 
+// Until the shell first installs a handler, the host has what it had when
+// the process started (recorded then).
 void learn_host_disposition(int row) {
     if (known[row]) return;
-    struct sigaction current;
-    sigaction(signal_table[row].host, nullptr, &current);
-    installed[row] = current.sa_handler == SIG_IGN ? DOS_SIG_IGN : DOS_SIG_DFL;
+    const bool ignored = start_disposition_ignored(signal_table[row].host);
+    installed[row] = ignored ? DOS_SIG_IGN : DOS_SIG_DFL;
+    host_action[row] = ignored ? HOST_IGNORE : HOST_UNKNOWN;
     known[row] = true;
 }
 
@@ -95,8 +103,12 @@ dos_signal_handler dos_signal(int signal, dos_signal_handler handler) {
     learn_host_disposition(row);
     dos_signal_handler previous = installed[row];
     installed[row] = handler;
-    struct sigaction action = host_action_for(handler);
-    sigaction(signal_table[row].host, &action, nullptr);
+    const int wanted = handler == DOS_SIG_IGN ? HOST_IGNORE : HOST_ENTRY;
+    if (host_action[row] != wanted) {
+        struct sigaction action = host_action_for(handler);
+        sigaction(signal_table[row].host, &action, nullptr);
+        host_action[row] = wanted;
+    }
     return previous;
 }
 

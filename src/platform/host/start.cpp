@@ -2,6 +2,7 @@
 // dispositions the host gave the shell are recorded before anything changes
 // them, for the programs the shell starts. They live beside `dos_errno`, which
 // every user of the platform refers to, so that the record is always made.
+#include <malloc.h>
 #include <signal.h>
 
 #include "platform/dos.h"
@@ -24,6 +25,10 @@ struct start_record {
         // DOS has no broken pipes: a failed write is an error, not the end
         // of the shell.
         signal(SIGPIPE, SIG_IGN);
+        // Word lists grow and shrink by whole directories: the heap keeps
+        // what it has taken rather than giving it back after every command.
+        mallopt(M_TRIM_THRESHOLD, 4 << 20);
+        mallopt(M_TOP_PAD, 1 << 20);
     }
 };
 

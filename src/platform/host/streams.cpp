@@ -63,9 +63,13 @@ int write_buffer(dos_stream* stream) {
 }
 
 void choose_buffering(dos_stream* stream) {
-    struct stat info;
-    bool device = fstat(stream->fd, &info) == 0 && S_ISCHR(info.st_mode);
-    stream->buffering = device ? BUFFER_NONE : BUFFER_FULL;
+    int kind = handle_kind(stream->fd);
+    if (kind == HANDLE_KIND_UNKNOWN) {
+        struct stat info;
+        kind = fstat(stream->fd, &info) == 0 && S_ISCHR(info.st_mode) ? HANDLE_KIND_CHAR : HANDLE_KIND_FILE;
+        note_handle_kind(stream->fd, kind);
+    }
+    stream->buffering = kind == HANDLE_KIND_CHAR ? BUFFER_NONE : BUFFER_FULL;
 }
 
 int put_byte(dos_stream* stream, char c) {
@@ -144,7 +148,7 @@ int stream_close(dos_stream* stream) {
             break;
         }
     }
-    if (close(stream->fd) != 0 && result == 0) result = fail_from_host();
+    if (dos_close(stream->fd) != 0 && result == 0) result = -1;
     delete stream;
     return result;
 }
