@@ -112,6 +112,8 @@ long rt_run(const char* path, const char* tail_record, std::uint16_t environment
 // interrupt vectors the back end took). Runs nothing else.
 [[noreturn]] void rt_terminate(int status);
 extern void (*rt_exit_hook)();
+// Runs first on every way out (the temporary files go); null: nothing.
+extern void (*rt_cleanup_hook)();
 // The value of an environment variable of the start-up environment.
 const char* rt_getenv(const char* name);
 

@@ -76,6 +76,48 @@ int forget(int fd) {
     return fd;
 }
 
+// The live temporary files: each has a name in a drive's root and the set
+// of handles that reach it, as copies of its own handles. The last one
+// closed deletes the file, which DOS must not do while it is still open.
+struct temp_file {
+    char name[12] = {};            // "C:\TMxxxxxx"
+    std::uint32_t handles = 0;     // bit n: handle n
+};
+
+temp_file temps[DOS_MAX_FD];
+
+std::uint32_t bit_of(int fd) { return valid_fd(fd) ? std::uint32_t{1} << fd : 0; }
+
+temp_file* temp_of(int fd) {
+    const std::uint32_t bit = bit_of(fd);
+    if (bit == 0) return nullptr;
+    for (temp_file& temp : temps) {
+        if (temp.handles & bit) return &temp;
+    }
+    return nullptr;
+}
+
+void delete_if_unused(temp_file& temp) {
+    if (temp.handles != 0 || temp.name[0] == '\0') return;
+    const int saved = dos_errno;
+    dos_unlink(temp.name);
+    dos_errno = saved;
+    temp = temp_file{};
+}
+
+// The handle no longer reaches the file it did (closed, or replaced by
+// function 46h).
+void temp_handle_gone(int fd) {
+    if (temp_file* temp = temp_of(fd)) {
+        temp->handles &= ~bit_of(fd);
+        delete_if_unused(*temp);
+    }
+}
+
+void temp_handle_copied(int fd, int copy) {
+    if (temp_file* temp = temp_of(fd)) temp->handles |= bit_of(copy);
+}
+
 int call_path(std::uint16_t ax, const char* path, std::uint16_t cx = 0) {
     dos_regs r;
     r.ax = ax;
@@ -136,6 +178,7 @@ int dos_open(const char* path, int flags, int mode) {
         return fail_with(DOS_EMFILE);
     }
     forget(fd);
+    temp_handle_gone(fd);  // a handle closed behind the back end's back
     if (flags & DOS_O_APPEND) append_fd[fd] = true;
     return fd;
 }
@@ -147,6 +190,7 @@ int dos_close(int fd) {
     int21(r);
     if (r.carry) return fail_dos(r);
     forget(fd);
+    temp_handle_gone(fd);
     stream_descriptor_changed(fd);
     return 0;
 }
@@ -208,23 +252,65 @@ int dos_dup(int fd) {
         return fail_with(DOS_EMFILE);
     }
     forget(r.ax);
+    temp_handle_gone(r.ax);
     append_fd[r.ax] = valid_fd(fd) && append_fd[fd];
+    temp_handle_copied(fd, r.ax);
     return r.ax;
 }
 
-int dos_dup2(int fd, int target) {
+int dos_dup2(int fd, int target, bool is_private) {
     if (!valid_fd(target)) return fail_with(DOS_EBADF);
-    if (fd == target) return dos_device_info(fd) < 0 ? -1 : fd;
+    if (fd == target) {
+        if (dos_device_info(fd) < 0) return -1;
+        if (is_private) private_fd[fd] = true;
+        return fd;
+    }
     dos_regs r;
     r.ax = 0x4600;
     r.bx = static_cast<std::uint16_t>(fd);
     r.cx = static_cast<std::uint16_t>(target);
     int21(r);
     if (r.carry) return fail_dos(r);
+    temp_handle_gone(target);
     forget(target);
     append_fd[target] = valid_fd(fd) && append_fd[fd];
+    private_fd[target] = is_private;
+    temp_handle_copied(fd, target);
     stream_descriptor_changed(target);
     return target;
+}
+
+int dos_dup_high(int fd, int above, bool is_private) {
+    if (dos_device_info(fd) < 0) return fail_with(DOS_EBADF);
+    for (int candidate = DOS_MAX_FD - 1; candidate > above; --candidate) {
+        if (candidate == fd || dos_device_info(candidate) == 0) continue;
+        return dos_dup2(fd, candidate, is_private);
+    }
+    return fail_with(DOS_EMFILE);
+}
+
+int dos_handle_open(int fd) {
+    if (!valid_fd(fd)) return 0;
+    const int saved = dos_errno;
+    const int open = dos_device_info(fd) == 0 ? 1 : 0;
+    dos_errno = saved;
+    return open;
+}
+
+long dos_tell(int fd) {
+    unsigned info = 0;
+    if (dos_device_info(fd, &info) < 0) return -1;
+    if (info & DOS_DEVICE_CHAR) return fail_with(DOS_EOK);
+    return dos_lseek(fd, 0, DOS_SEEK_CUR);
+}
+
+int dos_truncate(int fd, long length) {
+    if (dos_lseek(fd, length, DOS_SEEK_SET) < 0) return -1;
+    dos_regs r;
+    r.ax = 0x4000;  // a write of no bytes ends the file at the position
+    r.bx = static_cast<std::uint16_t>(fd);
+    int21(r);
+    return r.carry ? fail_dos(r) : 0;
 }
 
 int dos_device_info(int fd, unsigned* info) {
@@ -255,6 +341,110 @@ int dos_create_new(const char* path) {
         return fail_with(DOS_EMFILE);
     }
     return forget(fd);
+}
+
+// ---------------------------------------------------------------- temporary files
+
+namespace {
+
+std::uint32_t temp_serial;
+
+// Six letters and digits of a number.
+void temp_name(int drive, std::uint32_t number, char* name) {
+    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    name[0] = static_cast<char>('A' + drive);
+    std::memcpy(name + 1, ":\\TM", 4);
+    for (int i = 10; i >= 5; --i) {
+        name[i] = digits[number % 36];
+        number /= 36;
+    }
+    name[11] = '\0';
+}
+
+// The program is ending, however it ends: every temporary file is closed
+// and deleted.
+void delete_temp_files() {
+    const int saved = dos_errno;
+    for (int fd = 0; fd < DOS_MAX_FD; ++fd) {
+        if (temp_of(fd) != nullptr) dos_close(fd);
+    }
+    // A file whose handle is gone some other way is deleted all the same.
+    for (temp_file& temp : temps) {
+        temp.handles = 0;
+        delete_if_unused(temp);
+    }
+    dos_errno = saved;
+}
+
+}  // namespace
+
+int dos_create_temp() {
+    temp_file* slot = nullptr;
+    for (temp_file& temp : temps) {
+        if (temp.name[0] == '\0') {
+            slot = &temp;
+            break;
+        }
+    }
+    if (slot == nullptr) return fail_with(DOS_EMFILE);
+    rt_cleanup_hook = delete_temp_files;
+    if (temp_serial == 0) {
+        // Another shell on the same disk starts its names elsewhere.
+        dos_regs clock;
+        clock.ax = 0x2C00;
+        int21(clock);
+        temp_serial = (static_cast<std::uint32_t>(rt_psp) << 16 ^ clock.cx << 8 ^ clock.dx) | 1;
+    }
+    const int drive = dos_current_drive();
+    char name[sizeof slot->name];
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        temp_name(drive, temp_serial, name);
+        temp_serial += 7919;
+        // Writable whatever the umask: the shell writes it and deletes it.
+        const int fd = call_path(0x5B00, name, 0);
+        if (fd < 0) {
+            if (dos_errno == DOS_EEXIST || dos_errno == DOS_EACCES) continue;
+            return -1;
+        }
+        if (!valid_fd(fd)) {
+            dos_close(fd);
+            dos_unlink(name);
+            return fail_with(DOS_EMFILE);
+        }
+        forget(fd);
+        temp_handle_gone(fd);
+        std::memcpy(slot->name, name, sizeof name);
+        slot->handles = bit_of(fd);
+        private_fd[fd] = true;
+        return fd;
+    }
+    return fail_with(DOS_EEXIST);
+}
+
+int dos_reopen_temp(int fd) {
+    temp_file* temp = temp_of(fd);
+    if (temp == nullptr) return fail_with(DOS_EBADF);
+    const int copy = call_path(0x3D00, temp->name);
+    if (copy < 0) return -1;
+    if (!valid_fd(copy)) {
+        dos_close(copy);
+        return fail_with(DOS_EMFILE);
+    }
+    forget(copy);
+    temp_handle_gone(copy);
+    temp->handles |= bit_of(copy);
+    private_fd[copy] = true;
+    return copy;
+}
+
+void dos_release_temps() {
+    // The shell's own handles go; one a program is to inherit (exec with a
+    // here-document as its input) keeps its file until the program ends.
+    const int saved = dos_errno;
+    for (int fd = 0; fd < DOS_MAX_FD; ++fd) {
+        if (private_fd[fd] && temp_of(fd) != nullptr) dos_close(fd);
+    }
+    dos_errno = saved;
 }
 
 unsigned dos_umask(unsigned mask) {

@@ -198,7 +198,14 @@ extern "C" void __cxa_pure_virtual() { rt_terminate(3); }
 
 void (*rt_exit_hook)();
 
+void (*rt_cleanup_hook)();
+
 [[noreturn]] void rt_terminate(int status) {
+    if (rt_cleanup_hook != nullptr) {
+        void (*cleanup)() = rt_cleanup_hook;
+        rt_cleanup_hook = nullptr;
+        cleanup();
+    }
     if (rt_exit_hook != nullptr) {
         void (*hook)() = rt_exit_hook;
         rt_exit_hook = nullptr;
