@@ -18,4 +18,11 @@ std::int16_t checked_count(std::size_t count);
 
 // Called where the shell recurses (lists, expansions, trees): a stack about
 // to run out ends the shell as running out of memory does, never in a crash.
-void check_stack();
+// The platform is asked only when a frame lies deeper than any checked
+// before by more than a small step, so the check costs a comparison on the
+// paths every command takes.
+extern std::uintptr_t checked_stack_floor;
+void check_stack_depth();
+inline void check_stack() {
+    if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < checked_stack_floor) check_stack_depth();
+}
