@@ -225,6 +225,7 @@ std::size_t dos_stack_left() {
     const std::size_t used = top > here ? static_cast<std::size_t>(top - here) : 0;
     return used < size ? size - used : 0;
 }
+
 // A sanitizer's leak report runs at a normal exit, after the destructors.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool RUN_DESTRUCTORS_AT_EXIT = true;
