@@ -310,7 +310,11 @@ int dos_truncate(int fd, long length) {
     r.ax = 0x4000;  // a write of no bytes ends the file at the position
     r.bx = static_cast<std::uint16_t>(fd);
     int21(r);
-    return r.carry ? fail_dos(r) : 0;
+    if (r.carry) return fail_dos(r);
+    // DOSBox may go on reading the cut-off bytes from a buffer of its own
+    // host file; a seek far beyond the end and back makes it let go.
+    if (dos_lseek(fd, 0x40000000L, DOS_SEEK_SET) < 0 || dos_lseek(fd, length, DOS_SEEK_SET) < 0) return -1;
+    return 0;
 }
 
 int dos_device_info(int fd, unsigned* info) {
