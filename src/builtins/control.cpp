@@ -16,7 +16,7 @@
 #include "platform/dos.h"
 #include "support/fdio.h"
 #include "support/strings.h"
-#include "vars/special.h"
+#include "vars/environment.h"
 
 int builtin_options(std::int16_t word_count, const string_vector& words, const char* letters,
                     std::int16_t* first) {

@@ -16,7 +16,7 @@
 #include "platform/dos.h"
 #include "support/format.h"
 #include "support/strings.h"
-#include "vars/special.h"
+#include "vars/environment.h"
 #include "vars/vars.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "platform/dos.h"
 #include "support/path.h"
 #include "support/strings.h"
-#include "vars/special.h"
+#include "vars/environment.h"
 #include "vars/vars.h"
 #include "support/memory.h"
 

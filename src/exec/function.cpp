@@ -13,7 +13,7 @@
 #include "platform/dos.h"
 #include "support/spare_pool.h"
 #include "support/strings.h"
-#include "vars/special.h"
+#include "vars/environment.h"
 #include "vars/vars.h"
 
 std::vector<function_entry> function_table;

@@ -19,7 +19,7 @@
 #include "support/fdio.h"
 #include "support/strings.h"
 #include "traps/trap.h"
-#include "vars/special.h"
+#include "vars/environment.h"
 #include "vars/vars.h"
 
 namespace {

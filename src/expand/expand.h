@@ -22,7 +22,7 @@
 //   command_subst_hook   backquotes are not recognised at all
 // Start-up connects: var_lookup_hook = get_var, var_assign_hook = assign_var,
 // status_hook = status_value, pid_hook = pid_value, background_pid_hook =
-// background_pid_value (vars/special.h), option_letters_hook =
+// background_pid_value (vars/environment.h), option_letters_hook =
 // current_option_letters, unset_check_hook = check_unset_parameter,
 // abort_hook = abort_noninteractive, command_subst_hook =
 // capture_command_output (expand/subst.h).

@@ -11,7 +11,7 @@
 #include "platform/dos.h"
 #include "support/format.h"
 #include "support/strings.h"
-#include "vars/special.h"
+#include "vars/environment.h"
 #include "support/memory.h"
 #include "vars/vars.h"
 

@@ -25,7 +25,7 @@
 #include "shell/loop.h"
 #include "support/strings.h"
 #include "traps/trap.h"
-#include "vars/special.h"
+#include "vars/environment.h"
 #include "vars/vars.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "support/path.h"
 #include "support/strings.h"
 #include "traps/trap.h"
-#include "vars/special.h"
+#include "vars/environment.h"
 #include "vars/vars.h"
 
 namespace {

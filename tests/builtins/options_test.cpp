@@ -4,7 +4,7 @@
 #include <string>
 
 #include "builtins/builtins.h"
-#include "vars/special.h"
+#include "vars/environment.h"
 
 namespace {
 

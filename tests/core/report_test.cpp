@@ -8,7 +8,7 @@
 #include "core/state.h"
 #include "platform/dos.h"
 #include "harness/output_capture.h"
-#include "vars/special.h"
+#include "vars/environment.h"
 
 namespace {
 

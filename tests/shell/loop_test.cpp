@@ -11,7 +11,7 @@
 #include "core/options.h"
 #include "core/state.h"
 #include "harness/output_capture.h"
-#include "vars/special.h"
+#include "vars/environment.h"
 
 namespace {
 

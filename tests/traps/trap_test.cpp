@@ -10,7 +10,7 @@
 #include "harness/harness.h"
 #include "platform/dos.h"
 #include "traps/trap.h"
-#include "vars/special.h"
+#include "vars/environment.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "expand/param.h"
 #include "platform/dos.h"
 #include "support/strings.h"
-#include "vars/special.h"
+#include "vars/environment.h"
 #include "vars/vars.h"
 
 namespace {

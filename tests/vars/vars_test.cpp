@@ -7,7 +7,7 @@
 #include "core/state.h"
 #include "harness/output_capture.h"
 #include "platform/dos.h"
-#include "vars/special.h"
+#include "vars/environment.h"
 #include "vars/vars.h"
 
 namespace {

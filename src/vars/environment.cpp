@@ -1,4 +1,4 @@
-#include "vars/special.h"
+#include "vars/environment.h"
 
 #include <cstring>
 

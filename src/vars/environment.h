@@ -1,5 +1,5 @@
-// What gives particular parameters their meaning: the environment imported at
-// start-up, the positional parameters and the state behind $? $$ $! $-.
+// The environment imported at start-up, and the state behind the parameters
+// $? $$ $! (the positional parameters live in core/state.h).
 #pragma once
 
 #include <cstdint>
