@@ -195,6 +195,22 @@ int dos_close(int fd) {
     return 0;
 }
 
+namespace {
+
+// Functions 3Fh and 40h: `count` bytes between a handle and the buffer; a
+// console break may cut the call short (io_interrupted).
+dos_regs transfer(std::uint16_t function, int fd, const void* buffer, unsigned long count) {
+    dos_regs r;
+    r.ax = function;
+    r.bx = static_cast<std::uint16_t>(fd);
+    r.cx = static_cast<std::uint16_t>(count);
+    r.dx = near_offset(buffer);
+    interruptible_int21(r);
+    return r;
+}
+
+}  // namespace
+
 long dos_read(int fd, void* buffer, unsigned long count) {
     if (count > 0xFE00) count = 0xFE00;
     // DOSBox's NUL answers a read with bytes it never wrote; DOS's own gives
@@ -204,12 +220,7 @@ long dos_read(int fd, void* buffer, unsigned long count) {
                                                (DOS_DEVICE_CHAR | DOS_DEVICE_NUL)) {
         return 0;
     }
-    dos_regs r;
-    r.ax = 0x3F00;
-    r.bx = static_cast<std::uint16_t>(fd);
-    r.cx = static_cast<std::uint16_t>(count);
-    r.dx = near_offset(buffer);
-    interruptible_int21(r);
+    dos_regs r = transfer(0x3F00, fd, buffer, count);
     if (io_interrupted) return fail_with(DOS_EOK);
     return r.carry ? fail_dos(r) : r.ax;
 }
@@ -218,12 +229,7 @@ long dos_write(int fd, const void* buffer, unsigned long count) {
     if (count == 0) return 0;  // a write of no bytes would truncate the file
     if (count > 0xFE00) count = 0xFE00;
     if (valid_fd(fd) && append_fd[fd]) dos_lseek(fd, 0, DOS_SEEK_END);
-    dos_regs r;
-    r.ax = 0x4000;
-    r.bx = static_cast<std::uint16_t>(fd);
-    r.cx = static_cast<std::uint16_t>(count);
-    r.dx = near_offset(buffer);
-    interruptible_int21(r);
+    dos_regs r = transfer(0x4000, fd, buffer, count);
     if (io_interrupted) return fail_with(DOS_EOK);
     if (r.carry) return fail_dos(r);
     if (r.ax == 0) return fail_with(DOS_ENOSPC);
