@@ -27,7 +27,7 @@ bool is_path_name(const char* name, int length) { return whole_name_is(name, len
 
 // Refusals set the permission error, as a DOS program sees a refused write.
 int refuse(const char* subject, int code) {
-    report_error(nullptr, subject, code, 0);
+    report_error(nullptr, subject, code, report_level::ends_special);
     dos_errno = DOS_EACCES;
     return -1;
 }
