@@ -9,6 +9,7 @@
 #include "platform/dos.h"
 #include "harness/output_capture.h"
 #include "vars/environment.h"
+#include "shell/reset.h"
 
 namespace {
 
@@ -16,21 +17,14 @@ namespace {
 class Report : public ::testing::Test {
 protected:
     void SetUp() override {
-        shell.reset();
-        execution.reset();
-        options.reset();
+        reset_shell_state();
         shell.prompting = 1;
         options.interactive = 1;
         dos_errno = 0;
         shell.name = "dossh";
         positional_params = {"script.sh"};
     }
-    void TearDown() override {
-        positional_params.clear();
-        shell.reset();
-        execution.reset();
-        options.reset();
-    }
+    void TearDown() override { reset_shell_state(); }
 };
 
 TEST_F(Report, ErrorPrefixesAndMessages) {
