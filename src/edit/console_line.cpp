@@ -1,6 +1,7 @@
 #include "edit/console_line.h"
 
 #include "core/report.h"
+#include "core/safe_point.h"
 #include "core/state.h"
 #include "edit/completion.h"
 #include "edit/history_file.h"
@@ -23,7 +24,7 @@ char history_path[PATH_BUFFER];
 
 int console_key(void* context) {
     int fd = *static_cast<int*>(context);
-    if (shell.safe_point >= 0) shell.safe_point = 1;
+    safe_point_open safe;
     int key = KEY_FAILED;
     for (;;) {
         if (interrupt_pending) {
@@ -54,7 +55,6 @@ int console_key(void* context) {
         // As at a plain prompt, a trapped signal's action runs at once.
         if (interrupted_read_hook) interrupted_read_hook();
     }
-    if (shell.safe_point >= 0) shell.safe_point = 0;
     return key;
 }
 
@@ -103,10 +103,11 @@ int edit_console_line(int fd, const char* prompt, std::string& line) {
     dos_console_raw(fd, false);
     if (result == EDIT_BREAK) {
         // The key the terminal no longer turns into the console break.
-        if (shell.safe_point >= 0) shell.safe_point = 1;
-        dos_raise(DOS_SIGINT);
-        if (interrupted_read_hook) interrupted_read_hook();
-        if (shell.safe_point >= 0) shell.safe_point = 0;
+        {
+            safe_point_open safe;
+            dos_raise(DOS_SIGINT);
+            if (interrupted_read_hook) interrupted_read_hook();
+        }
         dos_errno = 0;
         return EDIT_FAILED;
     }

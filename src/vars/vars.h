@@ -22,6 +22,9 @@ constexpr int UNSETTABLE_COUNT = 4;
 extern const char* unsettable_names[UNSETTABLE_COUNT];
 void clear_unsettable_name(const char* name);
 
+// The four vectors empty and every listed name unsettable again, as at load.
+void reset_variables();
+
 // The names a restricted shell may neither assign nor unset. HISTFILE names
 // the file the shell writes its history to at the end: the one it had at
 // start (from the environment or a profile) stays.
