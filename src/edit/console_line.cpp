@@ -31,9 +31,22 @@ int console_key(void* context) {
             dos_errno = 0;
             break;
         }
+        if (dos_end_requested()) {
+            // The terminal has gone, or the shell is told to end: what was
+            // typed in this session is kept first.
+            save_console_history();
+            dos_end_as_requested();
+        }
         key = dos_console_key(fd);
-        if (key == 0) key = KEY_EXTENDED + dos_console_key(fd);
-        if (key == 256) key = KEY_END_OF_INPUT;
+        // 256 is the closed console; an extended key is read whole here, so
+        // that a scan code (0 for a key the console could not name) is never
+        // taken for it.
+        if (key == 256) {
+            key = KEY_END_OF_INPUT;
+        } else if (key == 0) {
+            int scan_code = dos_console_key(fd);
+            key = scan_code > 0 && scan_code < 256 ? KEY_EXTENDED + scan_code : KEY_UNKNOWN;
+        }
         if (key >= 0 || dos_errno != 0) break;
         if (dos_console_resized()) {
             key = KEY_RESIZED;

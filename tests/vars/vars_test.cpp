@@ -167,6 +167,8 @@ TEST_F(variables, restricted_names) {
     EXPECT_EQ(unset_var("PATH", 4), -1);
     EXPECT_NE(capture.text().find("PATH: cannot unset"), std::string::npos);
     EXPECT_EQ(unset_var("SHELL", 5), -1);
+    EXPECT_EQ(assign("HistFile=C:\\PROFILE.RC"), -1);
+    EXPECT_NE(capture.text().find("HISTFILE: restricted"), std::string::npos);
 }
 
 TEST_F(variables, set_var_value_forms) {
