@@ -37,6 +37,7 @@ std::uint16_t rt_swap_far[2];
 std::uint16_t rt_swap_exec();
 std::uint32_t rt_swap_xms(std::uint32_t ax, std::uint32_t dx, std::uint32_t resident_segment);
 extern char rt_old_int00[];
+extern char rt_old_int24[];
 }
 
 // Buffer sizes of the resident part's records.
@@ -415,8 +416,9 @@ swap_int23:
     lretw
 1:  iretw
 
-    # The program's critical errors go to DOS's handler; the resident
-    # part's own answer "fail" (or "ignore" where fail is not allowed).
+    # The program's critical errors go to the handler found at start-up;
+    # the resident part's own answer "fail" (or "ignore" where fail is not
+    # allowed).
     .globl swap_int24
 swap_int24:
     cmpb $0, %cs:swap_in_child
@@ -767,6 +769,15 @@ struct [[gnu::packed]] vector_entry {
 };
 static_assert(sizeof(vector_entry) == swap_vector_bytes);
 
+// A far pointer the interrupt stubs keep in their code segment.
+void put_saved_vector(std::uint16_t* to, const char* from) {
+    const auto at = reinterpret_cast<std::uintptr_t>(from);
+    const std::uint16_t code = rt_seg_para[at >> 16];
+    const auto offset = static_cast<std::uint16_t>(at);
+    const std::uint16_t vector[2] = {far_peek16(code, offset), far_peek16(code, static_cast<std::uint16_t>(offset + 2))};
+    put(to, vector, sizeof vector);
+}
+
 void put_vectors() {
     const std::uint16_t seg = resident();
     const vector_entry entries[] = {
@@ -777,15 +788,10 @@ void put_vectors() {
     static_assert(sizeof entries / sizeof entries[0] <= swap_vector_slots);
     put(swap_vectors, entries, sizeof entries);
     put16(&swap_vector_count, sizeof entries / sizeof entries[0]);
-    // DOS's critical-error handler is the one it keeps in the PSP; the
-    // divide fault's is the one the shell found at start-up.
-    const std::uint16_t dos24[2] = {far_peek16(rt_psp, 0x12), far_peek16(rt_psp, 0x14)};
-    put(swap_dos_int24, dos24, sizeof dos24);
-    const auto at = reinterpret_cast<std::uintptr_t>(rt_old_int00);
-    const std::uint16_t code = rt_seg_para[at >> 16];
-    const auto offset = static_cast<std::uint16_t>(at);
-    const std::uint16_t dos00[2] = {far_peek16(code, offset), far_peek16(code, static_cast<std::uint16_t>(offset + 2))};
-    put(swap_dos_int00, dos00, sizeof dos00);
+    // The program's critical errors and divide faults go where they would
+    // with the shell in memory: to the handlers found at start-up.
+    put_saved_vector(swap_dos_int24, rt_old_int24);
+    put_saved_vector(swap_dos_int00, rt_old_int00);
 }
 
 bool put_program(const char* path, const char* tail_record, std::uint16_t environment_segment) {
