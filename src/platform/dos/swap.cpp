@@ -125,7 +125,9 @@ rt_swap_entry:
 
     # The image cannot come back. The shell's handles are put back as it
     # had them, so that closing them really closes its temporary files
-    # before they are deleted; then the swap place goes and the shell ends.
+    # before they are deleted (a kernel that deletes an open file damages
+    # the disk when the handle is closed at the end); then the swap place
+    # goes and the shell ends.
 swap_cannot_return:
     movw $swap_message_resident, %bp
     jmp 9f
@@ -145,7 +147,9 @@ swap_image_lost:
     movw $2, %bx
     movb $0x40, %ah
     int $0x21
-    movw $3, %bx
+    # Every handle, the standard ones too: a program's redirected input
+    # may be a temporary file, which must not be deleted while open.
+    xorw %bx, %bx
 3:  movb $0x3E, %ah
     int $0x21
     incw %bx
