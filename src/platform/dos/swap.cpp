@@ -353,24 +353,26 @@ take_vectors:
     int $0x21
     movw %bx, 6(%si)
     movw %es, 8(%si)
-    pushw %cs
-    popw %es
-    movb (%si), %al
-    movw 2(%si), %dx
-    movw 4(%si), %bx
-    call set_vector
     addw $10, %si
     decw %cx
     jmp 1b
-2:  ret
+2:  pushw %cs
+    popw %es
+    movw $2, %di
+    jmp set_vectors
 
 give_back_vectors:
+    movw $6, %di
+    # Every vector of the table from the pair at DI in its entry.
+set_vectors:
     movw $swap_vectors, %si
     movw swap_vector_count, %cx
 1:  jcxz 2f
     movb (%si), %al
-    movw 6(%si), %dx
-    movw 8(%si), %bx
+    leaw (%si), %bx
+    addw %di, %bx
+    movw (%bx), %dx
+    movw 2(%bx), %bx
     call set_vector
     addw $10, %si
     decw %cx
