@@ -74,6 +74,12 @@ void apply_env_switches(const char* command_name, const char* variable_name, swi
 
 int wait_key() {
     int key = dos_read_key();
+    // From the console an extended key comes as 0 and then its scan code,
+    // which is no letter typed (F7's is an `A`): the whole key reads as 0.
+    if (key == 0 && dos_is_char_device(0)) {
+        dos_read_key();
+        return 0;
+    }
     if (key != 3) return key & 0xFF;
     put_stdout("^C");
     newline_stdout();

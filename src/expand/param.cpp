@@ -447,7 +447,7 @@ int expand_single_word(std::string_view word, expand_flags flags, std::string& r
     int rc = expand_word(word, flags, result);
     if (rc == EXPAND_FAILED && !word.empty()) {
         std::string subject(word);
-        report_error(nullptr, subject.c_str(), ERR_BAD_SUBSTITUTION, 0);
+        report_error(nullptr, subject.c_str(), ERR_BAD_SUBSTITUTION, report_level::ends_special);
     }
     return rc;
 }
@@ -580,7 +580,7 @@ std::string expand_trimmed_text(const std::string& text) {
 int check_unset_parameter(const char* value, const char* name, int name_length) {
     if (value != nullptr || !options.nounset) return 0;
     std::string subject(name, static_cast<std::size_t>(name_length));
-    report_error(nullptr, subject.c_str(), ERR_PARAMETER_NOT_SET, 0);
+    report_error(nullptr, subject.c_str(), ERR_PARAMETER_NOT_SET, report_level::ends_special);
     return -1;
 }
 

@@ -32,18 +32,21 @@
 namespace {
 
 // The one place that decides what a report means: a syntax error ends a
-// script (at once under errexit); an error below level 2 leaves the running
-// loops, and outside a subshell one below 0, or at 0 for a special command,
-// ends a non-interactive shell.
-void apply_report_policy(report_kind kind, int level) {
+// script (at once under errexit); any error that does more than print leaves
+// the running loops, and outside a subshell one that ends a script (or a
+// special command) ends a non-interactive shell.
+void apply_report_policy(report_kind kind, report_level level) {
     if (kind == report_kind::syntax) {
         shell.exit_status = STATUS_SYNTAX_ERROR;
         if (shell.errexit_latch) exit_shell(STATUS_SYNTAX_ERROR);
         exit_if_noninteractive();
         return;
     }
-    if (level < 2) execution.break_count = execution.loop_depth;
-    if (execution.subshell_depth == 0 && (level < 0 || (level == 0 && execution.special_command))) exit_if_noninteractive();
+    if (level == report_level::prints) return;
+    execution.break_count = execution.loop_depth;
+    const bool ends = level == report_level::ends_script ||
+                      (level == report_level::ends_special && execution.special_command);
+    if (execution.subshell_depth == 0 && ends) exit_if_noninteractive();
 }
 
 // Pending traps and the exit trap, then everything is released.

@@ -12,7 +12,12 @@ var_vector env_table('=');
 var_vector export_names('\0');
 var_vector readonly_names('\0');
 
-const char* unsettable_names[UNSETTABLE_COUNT] = {"PATH", "PS1", "PS2", "IFS"};
+namespace {
+constexpr const char* unsettable_at_load[UNSETTABLE_COUNT] = {"PATH", "PS1", "PS2", "IFS"};
+}  // namespace
+
+const char* unsettable_names[UNSETTABLE_COUNT] = {unsettable_at_load[0], unsettable_at_load[1],
+                                                  unsettable_at_load[2], unsettable_at_load[3]};
 
 variable_change_actions variable_changes = {};
 
@@ -27,7 +32,7 @@ bool is_path_name(const char* name, int length) { return whole_name_is(name, len
 
 // Refusals set the permission error, as a DOS program sees a refused write.
 int refuse(const char* subject, int code) {
-    report_error(nullptr, subject, code, 0);
+    report_error(nullptr, subject, code, report_level::ends_special);
     dos_errno = DOS_EACCES;
     return -1;
 }
@@ -91,6 +96,14 @@ void clear_unsettable_name(const char* name) {
     int length = static_cast<int>(std::strlen(name));
     for (const char*& listed : unsettable_names)
         if (listed != nullptr && whole_name_is(name, length, listed)) listed = nullptr;
+}
+
+void reset_variables() {
+    var_table.clear();
+    env_table.clear();
+    export_names.clear();
+    readonly_names.clear();
+    for (int i = 0; i < UNSETTABLE_COUNT; ++i) unsettable_names[i] = unsettable_at_load[i];
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "harness/harness.h"
 #include "platform/dos.h"
 #include "support/strings.h"
+#include "shell/reset.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ struct Search : ::testing::Test {
     var_lookup_fn saved_hook = nullptr;
 
     void SetUp() override {
+        reset_shell_state();
         drive.make_dir("WORK");
         ASSERT_EQ(chdir(drive.host_dir('C').c_str()), 0);
         char message[200];

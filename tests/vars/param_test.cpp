@@ -11,6 +11,7 @@
 #include "support/strings.h"
 #include "vars/environment.h"
 #include "vars/vars.h"
+#include "shell/reset.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ bool fake_substitution(const char* text, std::string& output) {
 
 struct expansion : testing::Test {
     void SetUp() override {
+        reset_shell_state();
         char* environment[] = {nullptr};
         load_environment(environment);
         var_lookup_hook = get_var;
@@ -36,8 +38,6 @@ struct expansion : testing::Test {
         expansion_hooks.option_letters_hook = [] { return std::string("fs"); };
         expansion_hooks.unset_check_hook = check_unset_parameter;
         expansion_hooks.command_subst_hook = fake_substitution;
-        options.reset();
-        shell.reset();
         options.interactive = 1;
         shell.prompting = 1;
         for (const char* entry : {"HOME=\\home\\me", "E=", "Q=it's", "P=50%", "STAR=*.c", "DQ=a\"b"})
@@ -48,7 +48,7 @@ struct expansion : testing::Test {
         expansion_hooks = {};
         var_lookup_hook = nullptr;
         var_assign_hook = nullptr;
-        positional_params.clear();
+        reset_shell_state();
     }
     static std::string expand(const char* word, expand_flags flags, int expected_rc = EXPAND_OK) {
         std::string out = "junk";

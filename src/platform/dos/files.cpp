@@ -530,6 +530,23 @@ int dos_rename(const char* from, const char* to) {
     return r.carry ? fail_dos(r) : 0;
 }
 
+int dos_replace(const char* from, const char* to) {
+    // Function 56h renames onto no existing name.
+    if (dos_unlink(to) < 0 && dos_errno != DOS_ENOENT) return -1;
+    return dos_rename(from, to);
+}
+
+// One program runs at a time: a lock file that is found was left by one that
+// ended without removing it.
+int dos_lock(const char* path) { return dos_open(path, DOS_O_RDWR | DOS_O_CREAT | DOS_O_TRUNC, 0666); }
+
+void dos_unlock(int handle, const char* path) {
+    int saved = dos_errno;
+    dos_close(handle);
+    dos_unlink(path);
+    dos_errno = saved;
+}
+
 int dos_canonical_path(const char* path, char* buffer) {
     char out[128];
     dos_regs r;
