@@ -4,9 +4,8 @@
 
 #include "core/exit.h"
 #include "core/options.h"
-#include "core/report.h"
 #include "core/state.h"
-#include "exec/execute.h"
+#include "exec/run.h"
 #include "parser/parser.h"
 #include "parser/tree.h"
 #include "platform/dos.h"
@@ -65,15 +64,6 @@ kept_entry* free_way(kept_entry* set) {
     return chosen;
 }
 
-// Runs a complete tree as a line is run, less the release: the tree stays.
-std::int16_t run_tree_kept(command_node* root) {
-    int status = options.noexec ? 0 : execute_list(root, 0);
-    shell.errexit_latch = options.errexit;
-    if (status < 0 && dos_errno != 0) report_errno(nullptr, nullptr);
-    if (options.onecmd) exit_shell(status);
-    return static_cast<std::int16_t>(status);
-}
-
 }  // namespace
 
 bool run_kept_text(const std::string& text, std::int16_t& status) {
@@ -112,7 +102,9 @@ bool run_kept_text(const std::string& text, std::int16_t& status) {
         entry->last_use = ++use_clock;
         ++entry->running;
     }
-    status = run_tree_kept(tree);
+    // As a line runs, less the release: the tree stays.
+    status = run_tree(tree).status;
+    if (options.onecmd) exit_shell(status);
     if (entry != nullptr) --entry->running;
     else free_tree(fresh.get());
     return true;
