@@ -9,6 +9,7 @@
 #include "parser/parser.h"
 #include "parser/tree.h"
 #include "platform/dos.h"
+#include "traps/trap.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ bool run_kept_text(const std::string& text, std::int16_t& status) {
     if (entry != nullptr) {
         // What a new parse would have done first: pending trap actions run.
         shell.syntax_error_code = 0;
-        if (parser_hooks.line_start) parser_hooks.line_start();
+        run_pending_traps();
     } else {
         fresh = new_node(nullptr);
         const command_node* end = parse_line(text.c_str(), fresh.get(), 1);
