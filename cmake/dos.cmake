@@ -74,6 +74,10 @@ dos_program(dos_farcall OUTPUT FARCALL.EXE LIMIT 0x200 SOURCES ${DOS_RUNTIME_SOU
 dos_program(dos_keys OUTPUT KEYS.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/keys.cpp)
 # The memory a program started from the shell gets.
 dos_program(dos_memfree OUTPUT MEMFREE.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/memfree.cpp)
+# The QEMU runs: the kernel's SHELL=, which ends the emulator, and a copy of
+# the text screen to a file.
+dos_program(dos_qexit OUTPUT QEXIT.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/qexit.cpp)
+dos_program(dos_screen OUTPUT SCREEN.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/screen.cpp)
 
 # The shell: every core source, the DOS back end instead of the host one.
 file(GLOB_RECURSE DOS_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
