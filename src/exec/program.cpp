@@ -75,10 +75,10 @@ bool locate_program(command_record* record, std::string& file) {
 }
 
 const char* command_interpreter() {
-    if (const char* comspec = lookup_var_hook("COMSPEC", 7)) {
+    if (const char* comspec = get_var("COMSPEC", 7)) {
         return comspec;
     }
-    if (const char* shell = lookup_var_hook("SHELL", 5)) {
+    if (const char* shell = get_var("SHELL", 5)) {
         return shell;
     }
     return DEFAULT_COMMAND_INTERPRETER;

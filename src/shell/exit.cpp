@@ -23,6 +23,7 @@
 #include "platform/dos.h"
 #include "shell/builtin_table.h"
 #include "shell/loop.h"
+#include "support/fdio.h"
 #include "support/strings.h"
 #include "traps/trap.h"
 #include "vars/environment.h"
@@ -95,21 +96,12 @@ void connect_layers() {
     report_policy = apply_report_policy;
     exit_path = leave_shell;
     trap_action_runner = run_string;
-    parser_hooks.line_start = run_pending_traps;
+    interrupted_read_hook = run_traps_at_interrupted_read;
     parser_hooks.check_text = hashahead_check;
     parser_hooks.release_redirections = undo_redirections;
     variable_changes.any_name = variable_set;
     variable_changes.path = path_changed;
     install_builtin_lookup(find_builtin);
     builtin_name_hook = [](int index) { return index < BUILTIN_COUNT ? builtin_table[index].name : nullptr; };
-
-    var_lookup_hook = [](const char* name, int length) { return get_var(name, length); };
-    var_assign_hook = [](std::string&& entry, int name_length) { return assign_var(std::move(entry), name_length); };
-    expansion_hooks.status_hook = status_value;
-    expansion_hooks.pid_hook = pid_value;
-    expansion_hooks.background_pid_hook = background_pid_value;
-    expansion_hooks.option_letters_hook = current_option_letters;
-    expansion_hooks.unset_check_hook = check_unset_parameter;
-    expansion_hooks.abort_hook = abort_noninteractive;
     expansion_hooks.command_subst_hook = capture_command_output;
 }

@@ -259,7 +259,6 @@ int start_shell(int count, char** vector) {
     set_up_variables(count, vector, first, offset);
 
     record_inherited_handlers();
-    interrupted_read_hook = run_traps_at_interrupted_read;
 
     // Restricted mode is settled before anything runs, so that
     // `rdossh -c TEXT` is restricted too.

@@ -245,3 +245,12 @@ int set_var_value(const char* name, const char* value, int export_flag) {
     entry.append(name, static_cast<std::size_t>(length)).append(1, '=').append(value);
     return export_flag ? export_var(std::move(entry), length) : assign_var(std::move(entry), length);
 }
+
+int assign_name_value(const char* name, std::string_view value, int name_length) {
+    std::string entry;
+    entry.reserve(static_cast<std::size_t>(name_length) + 1 + value.size());
+    entry.append(name, static_cast<std::size_t>(name_length));
+    entry += '=';
+    entry += value;
+    return assign_var(std::move(entry), name_length);
+}

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "support/string_vector.h"
 #include "vars/var_vector.h"
@@ -83,6 +84,8 @@ extern variable_change_actions variable_changes;
 int set_var(std::string&& s, int name_length);
 int export_var(std::string&& s, int name_length = -1);
 int assign_var(std::string&& s, int name_length = -1);
+// assign_var of the first `name_length` bytes of `name`, `=` and `value`.
+int assign_name_value(const char* name, std::string_view value, int name_length);
 
 // `name` holds exactly `length` bytes of name (a NUL follows them). Unsetting
 // a variable that is not set succeeds.

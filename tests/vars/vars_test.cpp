@@ -274,4 +274,11 @@ TEST_F(variables, double_byte_names_compare_trail_exactly) {
     EXPECT_EQ(get_var("\x81\x41"), nullptr);
 }
 
+// `${NAME=word}` assigns through the name part of a longer text.
+TEST_F(variables, name_and_value_assignment_takes_only_the_name_part) {
+    EXPECT_EQ(assign_name_value("ABCDEF", "value", 3), 0);
+    EXPECT_STREQ(get_var("ABC"), "value");
+    EXPECT_EQ(get_var("ABCDEF"), nullptr);
+}
+
 }  // namespace
