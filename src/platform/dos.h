@@ -164,6 +164,8 @@ int dos_console_raw(int fd, bool raw);
 int dos_console_key(int fd);
 // The width of the console in columns; 80 when it cannot be told.
 int dos_console_columns(int fd);
+// Its height in rows; 25 when it cannot be told.
+int dos_console_rows(int fd);
 // 1 once after the console window has changed its size while in raw mode.
 int dos_console_resized();
 // While a console is in raw mode a request from outside to end the shell
