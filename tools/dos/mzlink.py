@@ -441,11 +441,7 @@ def main():
     total = 32 + len(image)
     header = struct.pack(
         "<2sHHHHHHHHHHHHH", b"MZ", total % 512, (total + 511) // 512, 0, 2, extra, extra,
-<<<<<<< HEAD
-        data_para, 0xFFFC, 0, entry, paragraphs[0], 0x1C, 0)
-=======
-        data_para, args.data - 4, 0, entry, 0, 0x1C, 0)
->>>>>>> main
+        data_para, args.data - 4, 0, entry, paragraphs[0], 0x1C, 0)
     header += bytes(32 - len(header))
     with open(args.out, "wb") as f:
         f.write(header + image)
