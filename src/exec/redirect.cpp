@@ -121,6 +121,36 @@ bool applied_redirections::place_source(slot& s, int opened, bool owned) {
     return placed;
 }
 
+// A file: the descriptor is saved and closed first, so that the file,
+// opened on the lowest free number, nearly always lands on it, and no copy
+// and close follow. A failed open puts the descriptor back.
+bool applied_redirections::open_on_descriptor(slot& s, const char* name, std::uint16_t kind) {
+    const int fd = s.fd;
+    const int saved = save_descriptor(fd);
+    if (saved < 0 && dos_errno != DOS_EBADF) return false;
+    if (saved >= 0) {
+        flush_stream_of(fd);
+        dos_close(fd);
+    }
+    const int opened = dos_open(name, file_open_flags(kind), 0666);
+    if (opened < 0) {
+        if (saved >= 0) {
+            const int saved_errno = dos_errno;
+            dup2_keep_mode(saved, fd);
+            dos_close(saved);
+            dos_errno = saved_errno;
+        }
+        return false;
+    }
+    s.saved = static_cast<std::int16_t>(saved);
+    s.opened = static_cast<std::int16_t>(fd);
+    if (opened == fd) return true;
+    const bool placed = dup2_keep_mode(opened, fd) >= 0;
+    close_unless_standard(opened);
+    if (!placed) s.opened = -1;
+    return placed;
+}
+
 // The handle an applied here-document read its text from: given back,
 // released or closed. `kept`: the descriptor goes on reading it for good.
 void applied_redirections::release_text(const slot& s, bool kept) {
@@ -195,9 +225,7 @@ bool applied_redirections::apply_entry(const redirection_entry* e) {
         dos_errno = 0;
         return false;
     } else {
-        const int opened = dos_open(source.c_str(), file_open_flags(e->flags), 0666);
-        if (opened < 0) return false;
-        applied = place_source(s, opened, true);
+        applied = open_on_descriptor(s, source.c_str(), e->flags);
     }
     if (s.opened >= 0 || s.saved >= 0) slots_.push_back(s);
     return applied;

@@ -104,9 +104,9 @@ def main():
     finally:
         shutil.rmtree(work, ignore_errors=True)
     status = cases.report(all_cases, known, "FreeDOS", args.report, args.verbose)
-    boots = [c for c in runnable if getattr(c, "boots", 1) > 1]
-    if boots:
-        print(f"booted again after a hang: {len(boots)} case(s)")
+    for case in runnable:
+        if getattr(case, "boots", 1) > 1:
+            print(f"booted again after a hang: {case.file}: {case.name}")
     sys.exit(status)
 
 

@@ -87,7 +87,7 @@ int dos_rename(const char* from, const char* to) {
         bool same = host_status(target.host, existing) && existing.st_dev == info.st_dev &&
                     existing.st_ino == info.st_ino;
         if (!same) return fail_with(DOS_EACCES);
-        std::string spelling = last_written_component(to);
+        std::string spelling = last_path_component(to);
         target.host = target.directory_host + (target.directory_host == "/" ? "" : "/") + spelling;
     }
     return rename(source.host.c_str(), target.host.c_str()) == 0 ? 0 : fail_from_host();
