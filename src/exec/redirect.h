@@ -46,6 +46,7 @@ private:
     const redirection_entry* apply_from(const redirection_entry* e);
     bool apply_entry(const redirection_entry* e);
     bool place_source(slot& s, int opened, bool owned);
+    bool open_on_descriptor(slot& s, const char* name, std::uint16_t kind);
     void release_text(const slot& s, bool kept);
     void undo_slot(const slot& s);
 
