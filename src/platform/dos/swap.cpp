@@ -825,6 +825,24 @@ bool put_program(const char* path, const char* tail_record, std::uint16_t enviro
     return true;
 }
 
+// A vector into the image other than the three the resident part stands in
+// for would send an interrupt into whatever the program put there: no swap
+// then. (A hook of the shell's must be put back before the swap.) 22h is no
+// interrupt but the address DOS returns to after a program, which each EXEC
+// sets anew.
+bool other_vector_into(std::uint16_t first, std::uint16_t end) {
+    const std::uint32_t low = static_cast<std::uint32_t>(first) << 4;
+    const std::uint32_t high = static_cast<std::uint32_t>(end) << 4;
+    for (std::uint16_t v = 0; v < 256; ++v) {
+        if (v == 0x00 || v == 0x22 || v == 0x23 || v == 0x24) continue;
+        const auto at = static_cast<std::uint16_t>(v * 4);
+        const std::uint32_t linear = (static_cast<std::uint32_t>(far_peek16(0, static_cast<std::uint16_t>(at + 2))) << 4) +
+                                     far_peek16(0, at);
+        if (linear >= low && linear < high) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 long swap_run(const char* path, const char* tail_record, std::uint16_t environment_segment,
@@ -839,6 +857,9 @@ long swap_run(const char* path, const char* tail_record, std::uint16_t environme
     const auto image = static_cast<std::uint16_t>(resident() + near_offset(swap_resident_end) / 16);
     const std::uint16_t block = far_peek16(static_cast<std::uint16_t>(psp - 1), 3);
     const auto paragraphs = static_cast<std::uint16_t>(block - (image - psp));
+    if (other_vector_into(image, static_cast<std::uint16_t>(psp + block))) {
+        return rt_run(path, tail_record, environment_segment);
+    }
 
     std::uint16_t handle = 0;
     std::uint8_t kind = kind_none;
