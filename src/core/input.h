@@ -16,7 +16,8 @@ int read_byte(int fd);
 enum : int { READ_FAILED = -1, READ_EOF = 0, READ_LINE = 1 };
 
 // The next line without its newline (and without one carriage return before
-// it).
+// it). A Ctrl-Z ends the input, as it ends a DOS text file: what stands
+// before it on its line is the last line.
 int read_line(int fd, std::string& line);
 // Everything up to end of file, CR LF pairs turned into LF. false on failure.
 bool read_all(int fd, std::string& text);

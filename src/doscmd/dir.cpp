@@ -350,12 +350,18 @@ std::string directory_part(const char* word, const char* separator) {
     return std::string(word, length);
 }
 
-// The full path of a directory: entered and left again, so that only the
-// current directory of its own drive moves, as DOS keeps one per drive.
+// The full path of a directory: entered and left again. DOS keeps a current
+// directory per drive, so the one of the listed drive is put back as well as
+// the current drive and its directory.
 int resolve_directory(const char* directory, const char* current) {
+    char drive_root[PATH_BUFFER];
+    make_drive_prefix(drive_root, ascii_upper(path_drive_letter(directory)), '\\');
+    // An unmounted drive fails below with the error a change to it gives.
+    bool known = dos_get_current_dir(drive_root[0] - 'A' + 1, drive_root + 3) == 0;
     if (change_dir(directory) < 0) return -1;
     char* resolved = current_dir(dir_state.path);
     int saved_errno = dos_errno;
+    if (known) dos_chdir(drive_root);
     change_dir(current);
     dos_errno = saved_errno;
     return resolved ? 0 : -1;

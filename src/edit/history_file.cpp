@@ -96,6 +96,24 @@ int history_load(history& lines, const char* path) {
     return read_lines(path, lines);
 }
 
+int history_check(const char* path) {
+    unsigned attributes = 0;
+    if (dos_get_attributes(path, &attributes) == 0) {
+        if (!(attributes & (DOS_ATTR_DIRECTORY | DOS_ATTR_READONLY))) return 0;
+        dos_errno = DOS_EACCES;
+        return -1;
+    }
+    if (dos_errno != DOS_ENOENT) return -1;
+    // A drive root is a folder that has no entry of its own.
+    std::string folder(path, static_cast<std::size_t>(base_name(path) - path));
+    if (folder.size() <= 3) return 0;
+    folder.pop_back();
+    if (dos_get_attributes(folder.c_str(), &attributes) < 0) return -1;
+    if (attributes & DOS_ATTR_DIRECTORY) return 0;
+    dos_errno = DOS_ENOENT;
+    return -1;
+}
+
 int history_save(const history& lines, const char* path) {
     history_lock lock(path);
     history merged;
@@ -108,7 +126,13 @@ int history_save(const history& lines, const char* path) {
         dos_errno = error;
         return -1;
     }
-    // DOS renames onto no existing name.
-    if (dos_unlink(path) < 0 && dos_errno != DOS_ENOENT) return -1;
-    return dos_rename(fresh.c_str(), path);
+    // DOS renames onto no existing name. A file that cannot be replaced
+    // keeps its text, and the new one goes.
+    if ((dos_unlink(path) < 0 && dos_errno != DOS_ENOENT) || dos_rename(fresh.c_str(), path) < 0) {
+        int error = dos_errno;
+        dos_unlink(fresh.c_str());
+        dos_errno = error;
+        return -1;
+    }
+    return 0;
 }

@@ -106,6 +106,11 @@ void signal_handler(int signal) {
     shell.safe_point = saved_safe_point;
 }
 
+void take_program_break() {
+    // Outside a trap section the handlers found at start-up are in force.
+    if (traps.section_depth > 0) signal_handler(DOS_SIGINT);
+}
+
 void run_traps_at_interrupted_read() {
     if (!traps.pending || (!fatal_pending && shell.safe_point != 1)) return;
     std::int16_t saved_safe_point = shell.safe_point;

@@ -114,6 +114,10 @@ bool find_on_disk(const std::string& directory, const std::string& name, std::st
                   struct stat* info = nullptr);
 // The last component of a path as written.
 std::string last_written_component(const char* path);
+// Whether DOS would make an entry of this name: none holds * ? | < > " or a
+// control character (the host would take them all). A refused name fails
+// with error 2, as DOS's "path not found" reaches the runtime.
+bool creatable_name(const host_path& target);
 // DEVICE_CON, DEVICE_NUL or DEVICE_NONE for a last component.
 int device_of(const char* name, std::size_t length);
 const char* device_host_name(int device);

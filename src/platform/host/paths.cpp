@@ -106,6 +106,18 @@ std::string last_written_component(const char* path) {
     return start;
 }
 
+bool creatable_name(const host_path& target) {
+    for (const char* p = target.dos.c_str() + target.last_start; *p != '\0'; ++p) {
+        if (is_sjis_pair(p)) {
+            ++p;
+            continue;
+        }
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || std::strchr("*?|<>\"", c) != nullptr) return false;
+    }
+    return true;
+}
+
 int device_of(const char* name, std::size_t length) {
     std::size_t base = 0;
     while (base < length && name[base] != '.') ++base;
