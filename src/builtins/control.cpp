@@ -42,7 +42,7 @@ int builtin_options(std::int16_t word_count, const string_vector& words, const c
                 continue;
             }
             if (!lenient) {
-                report_error(words[0].c_str(), word.c_str(), ERR_BAD_OPTIONS, 2);
+                report_error(words[0].c_str(), word.c_str(), ERR_BAD_OPTIONS, report_level::prints);
                 return -1;
             }
             // Lenient: an unknown letter after a known one drops the rest of
@@ -66,7 +66,7 @@ std::int16_t count_of(command_node* node) { return node_record(node)->word_count
 int number_argument(command_node* node) {
     const string_vector& words = words_of(node);
     int n = parse_number(words[1].c_str());
-    if (n < 0) report_error(words[0].c_str(), words[1].c_str(), ERR_BAD_NUMBER, 0);
+    if (n < 0) report_error(words[0].c_str(), words[1].c_str(), ERR_BAD_NUMBER, report_level::ends_special);
     return n;
 }
 
@@ -78,7 +78,7 @@ std::int16_t loop_control(command_node* node, std::int16_t& count) {
         n = parse_number(words[1].c_str());
         // No loop would ever bring a count of 0 down to rest, so 0 is refused.
         if (n <= 0) {
-            report_error(words[0].c_str(), words[1].c_str(), ERR_BAD_NUMBER, 0);
+            report_error(words[0].c_str(), words[1].c_str(), ERR_BAD_NUMBER, report_level::ends_special);
             return 1;
         }
     }
@@ -103,7 +103,7 @@ std::int16_t builtin_continue(command_node* node) { return loop_control(node, ex
 std::int16_t builtin_return(command_node* node) {
     const string_vector& words = words_of(node);
     if (execution.function_depth == 0) {
-        report_error(words[0].c_str(), nullptr, ERR_RETURN_OUTSIDE_FUNCTION, 0);
+        report_error(words[0].c_str(), nullptr, ERR_RETURN_OUTSIDE_FUNCTION, report_level::ends_special);
         return 1;
     }
     std::int16_t status = shell.exit_status;
@@ -121,7 +121,7 @@ std::int16_t builtin_exec(command_node* node) {
 
     if (record->word_count > 1) {
         if (options.restricted) {
-            report_error(record->words[0].c_str(), record->words[1].c_str(), ERR_RESTRICTED, 2);
+            report_error(record->words[0].c_str(), record->words[1].c_str(), ERR_RESTRICTED, report_level::prints);
             return 1;
         }
         record->words.erase(record->words.begin());
@@ -182,7 +182,7 @@ std::int16_t builtin_shift(command_node* node) {
     if (n == 0) return 0;
     const std::size_t removed = positional_params.shift(static_cast<std::size_t>(n));
     if (removed < static_cast<std::size_t>(n)) {
-        report_error(words_of(node)[0].c_str(), nullptr, ERR_CANNOT_SHIFT, 0);
+        report_error(words_of(node)[0].c_str(), nullptr, ERR_CANNOT_SHIFT, report_level::ends_special);
         return 1;
     }
     return 0;

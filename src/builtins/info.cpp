@@ -41,7 +41,7 @@ std::int16_t builtin_umask(command_node* node) {
 }
 
 std::int16_t builtin_ulimit(command_node* node) {
-    report_error(node_record(node)->words[0].c_str(), nullptr, ERR_BAD_ULIMIT, 1);
+    report_error(node_record(node)->words[0].c_str(), nullptr, ERR_BAD_ULIMIT, report_level::leaves_loops);
     return 1;
 }
 

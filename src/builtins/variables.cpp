@@ -88,7 +88,7 @@ std::int16_t list_or_mark(command_node* node, var_vector& names, const char* wor
         const char* name = words[i].c_str();
         int length = identifier_length(name, '\0');
         if (length <= 0) {
-            report_error(words[0].c_str(), name, ERR_NOT_IDENTIFIER, 0);
+            report_error(words[0].c_str(), name, ERR_NOT_IDENTIFIER, report_level::ends_special);
             return 1;
         }
         add_name(names, name, length);
@@ -109,7 +109,7 @@ std::int16_t builtin_read(command_node* node) {
     std::int16_t first = 1;
     if (builtin_options(count, words, "N", &first) < 0) return 1;
     if (std::int16_t bad = first_non_identifier(words, first, count)) {
-        report_error(words[0].c_str(), words[bad].c_str(), ERR_NOT_IDENTIFIER, 0);
+        report_error(words[0].c_str(), words[bad].c_str(), ERR_NOT_IDENTIFIER, report_level::ends_special);
         return 1;
     }
 
@@ -156,7 +156,7 @@ std::int16_t builtin_set(command_node* node) {
                 ++row;
             }
             if (row == OPTION_COUNT) {
-                report_error(words[0].c_str(), words[2].c_str(), ERR_BAD_OPTIONS, 0);
+                report_error(words[0].c_str(), words[2].c_str(), ERR_BAD_OPTIONS, report_level::ends_special);
                 return 1;
             }
             set_option(row, k == 3 ? 1 : 0);

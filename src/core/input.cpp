@@ -1,14 +1,17 @@
 #include "core/input.h"
 
+#include "core/safe_point.h"
 #include "core/state.h"
 #include "platform/dos.h"
 #include "support/fdio.h"
 
 int read_byte(int fd) {
-    if (shell.safe_point >= 0) shell.safe_point = 1;
     unsigned char byte = 0;
-    long count = read_interruptible(fd, &byte, 1);
-    if (shell.safe_point >= 0) shell.safe_point = 0;
+    long count;
+    {
+        safe_point_open safe;
+        count = read_interruptible(fd, &byte, 1);
+    }
     if (count < 0) return static_cast<int>(count);
     return count == 0 ? 256 : byte;
 }
@@ -29,10 +32,8 @@ const char* line_end(const char* chunk, long count) {
 }
 
 long read_chunk(int fd, char* buffer, unsigned long size) {
-    if (shell.safe_point >= 0) shell.safe_point = 1;
-    long count = read_interruptible(fd, buffer, size);
-    if (shell.safe_point >= 0) shell.safe_point = 0;
-    return count;
+    safe_point_open safe;
+    return read_interruptible(fd, buffer, size);
 }
 
 int read_line_bytewise(int fd, std::string& line) {

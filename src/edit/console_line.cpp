@@ -1,6 +1,7 @@
 #include "edit/console_line.h"
 
 #include "core/report.h"
+#include "core/safe_point.h"
 #include "core/state.h"
 #include "edit/completion.h"
 #include "edit/history_file.h"
@@ -31,16 +32,29 @@ void report_history_failure(const char* name) {
 
 int console_key(void* context) {
     int fd = *static_cast<int*>(context);
-    if (shell.safe_point >= 0) shell.safe_point = 1;
+    safe_point_open safe;
     int key = KEY_FAILED;
     for (;;) {
         if (interrupt_pending) {
             dos_errno = 0;
             break;
         }
+        if (dos_end_requested()) {
+            // The terminal has gone, or the shell is told to end: what was
+            // typed in this session is kept first.
+            save_console_history();
+            dos_end_as_requested();
+        }
         key = dos_console_key(fd);
-        if (key == 0) key = KEY_EXTENDED + dos_console_key(fd);
-        if (key == 256) key = KEY_END_OF_INPUT;
+        // 256 is the closed console; an extended key is read whole here, so
+        // that a scan code (0 for a key the console could not name) is never
+        // taken for it.
+        if (key == 256) {
+            key = KEY_END_OF_INPUT;
+        } else if (key == 0) {
+            int scan_code = dos_console_key(fd);
+            key = scan_code > 0 && scan_code < 256 ? KEY_EXTENDED + scan_code : KEY_UNKNOWN;
+        }
         if (key >= 0 || dos_errno != 0) break;
         if (dos_console_resized()) {
             key = KEY_RESIZED;
@@ -49,7 +63,6 @@ int console_key(void* context) {
         // As at a plain prompt, a trapped signal's action runs at once.
         if (interrupted_read_hook) interrupted_read_hook();
     }
-    if (shell.safe_point >= 0) shell.safe_point = 0;
     return key;
 }
 
@@ -106,10 +119,11 @@ int edit_console_line(int fd, const char* prompt, std::string& line) {
     dos_console_raw(fd, false);
     if (result == EDIT_BREAK) {
         // The key the terminal no longer turns into the console break.
-        if (shell.safe_point >= 0) shell.safe_point = 1;
-        dos_raise(DOS_SIGINT);
-        if (interrupted_read_hook) interrupted_read_hook();
-        if (shell.safe_point >= 0) shell.safe_point = 0;
+        {
+            safe_point_open safe;
+            dos_raise(DOS_SIGINT);
+            if (interrupted_read_hook) interrupted_read_hook();
+        }
         dos_errno = 0;
         return EDIT_FAILED;
     }

@@ -215,16 +215,24 @@ int history_search(session& s) {
             s.columns = s.console.columns(s.console.context);
             continue;
         }
+        if (key == KEY_UNKNOWN) continue;
         if (key == KEY_CTRL_R || key == KEY_BACKSPACE || key == KEY_DELETE_BYTE || is_text_key(key)) {
             std::size_t before = entries(s).size();
             if (key == KEY_CTRL_R) {
                 if (shown >= 0) before = static_cast<std::size_t>(shown);
             } else if (is_text_key(key)) {
-                query += static_cast<char>(key);
                 if (is_sjis_lead(static_cast<unsigned char>(key))) {
+                    // A lead byte without its trail byte is dropped; the
+                    // key that came instead is handled as itself.
                     int trail = next_key(s);
-                    if (is_text_key(trail)) query += static_cast<char>(trail);
+                    if (!is_text_key(trail) || !is_sjis_trail(static_cast<unsigned char>(trail))) {
+                        s.pushed_key = trail;
+                        continue;
+                    }
+                    query += static_cast<char>(key);
+                    key = trail;
                 }
+                query += static_cast<char>(key);
                 if (shown >= 0) before = static_cast<std::size_t>(shown) + 1;
             } else if (!query.empty()) {
                 query.erase(previous_char(query, query.size()));

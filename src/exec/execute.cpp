@@ -4,6 +4,7 @@
 
 #include "core/options.h"
 #include "core/report.h"
+#include "core/safe_point.h"
 #include "core/state.h"
 #include "fs/fs.h"
 #include "exec/builtin.h"
@@ -135,18 +136,9 @@ void unquote(std::string& word, expand_flags flags) { remove_quotes(word, flags)
 void set_status(std::int16_t status) { shell.exit_status = status < 0 ? 1 : status; }
 
 void report_bad_substitution(const std::string& word, int result) {
-    if (result != EXPAND_ABORTED) report_error(nullptr, word.c_str(), ERR_BAD_SUBSTITUTION, 0);
+    if (result != EXPAND_ABORTED) report_error(nullptr, word.c_str(), ERR_BAD_SUBSTITUTION, report_level::ends_special);
 }
 
-// Expansion is a safe point: a trapped signal may run its action at once.
-struct expansion_safe_point {
-    expansion_safe_point() {
-        if (shell.safe_point >= 0) shell.safe_point = 1;
-    }
-    ~expansion_safe_point() {
-        if (shell.safe_point >= 0) shell.safe_point = 0;
-    }
-};
 
 // Only to tell whether the command is special: the words are split and the
 // first one unquoted and classified.
@@ -186,7 +178,7 @@ void report_redirection_failure(command_node* node, const redirection_entry* fai
         string_vector words(typed.begin(), typed.begin() + count);
         assignment_list assignments;
         split_assignments(words, count, options.keyword, assignments);
-        expansion_safe_point safe;
+        safe_point_open safe;
         std::string expanded;
         for (std::int16_t i = 0; i < count; ++i) {
             int result = expand_word(words[i], EXPAND_COMMANDS, expanded);
@@ -207,14 +199,14 @@ void report_redirection_failure(command_node* node, const redirection_entry* fai
     }
     std::string subject = "-";
     if (!failed->target.empty()) {
-        expansion_safe_point safe;
+        safe_point_open safe;
         if (expand_word(failed->target, EXPAND_COMMANDS | EXPAND_UNQUOTE, subject) != EXPAND_OK ||
             subject.empty())
             subject = failed->target;
     }
     dos_errno = error;
     if (error != 0) report_errno(nullptr, subject.c_str());
-    else report_error(nullptr, subject.c_str(), ERR_RESTRICTED, 2);
+    else report_error(nullptr, subject.c_str(), ERR_RESTRICTED, report_level::prints);
 }
 
 bool is_applied(const redirection_entry* e) {
@@ -493,7 +485,7 @@ int prepare_command(command_record* record, int expanding, command_reference* re
     std::int16_t& count = record->word_count;
 
     if (expanding) {
-        expansion_safe_point safe;
+        safe_point_open safe;  // expansion is a safe point
         // Commands of assignments alone have no words to expand.
         if (count > 0) {
             spare_pool<std::string>::loan buffer(spare_strings);
@@ -583,13 +575,13 @@ std::int16_t dispatch_command(command_node* node, command_class cls, const comma
         return shell.exit_status;
     case CLASS_BUILTIN:
         if (options.restricted && (reference.builtin->flags & BUILTIN_RESTRICTED)) {
-            report_error(node_record(node)->words[0].c_str(), nullptr, ERR_RESTRICTED, 0);
+            report_error(node_record(node)->words[0].c_str(), nullptr, ERR_RESTRICTED, report_level::ends_special);
             return 1;
         }
         return reference.builtin->handler(node);
     case CLASS_DRIVE:
         if (select_drive(static_cast<unsigned char>(reference.word[0])) == 0) return 0;
-        report_error(reference.word, nullptr, ERR_INVALID_DRIVE, 2);
+        report_error(reference.word, nullptr, ERR_INVALID_DRIVE, report_level::prints);
         return 1;
     case CLASS_FUNCTION:
         return call_function(node, reference.function);
@@ -638,7 +630,7 @@ std::int16_t run_command_words(command_node* node) {
     int prepared = prepare_command(record, 1, &reference);
     bool failed = prepared < 0;
     if (!failed && !assignments.empty()) {
-        expansion_safe_point safe;
+        safe_point_open safe;
         for (assignment_word& a : assignments) {
             int result = expand_word(*a.typed, EXPAND_COMMANDS, a.word);
             if (result != EXPAND_OK) {

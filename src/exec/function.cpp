@@ -106,7 +106,7 @@ function_entry* find_function(const char* name) {
 
 int define_function(const char* name, command_node* definition) {
     if (identifier_length(name, '\0') <= 0) {
-        report_error(nullptr, name, ERR_NOT_IDENTIFIER, 0);
+        report_error(nullptr, name, ERR_NOT_IDENTIFIER, report_level::ends_special);
         // Already reported: the list is abandoned without a second message.
         dos_errno = -1;
         return -1;
@@ -147,7 +147,7 @@ int remove_function(const char* name, int length) {
     // Every assignment comes here; the list is nearly always empty.
     const int listed = readonly_names.empty() ? -1 : find_entry(readonly_names, name, length, '\0');
     if (listed >= 0) {
-        report_error(nullptr, readonly_names[listed].c_str(), ERR_READ_ONLY, 0);
+        report_error(nullptr, readonly_names[listed].c_str(), ERR_READ_ONLY, report_level::ends_special);
         dos_errno = DOS_EACCES;
         return -1;
     }

@@ -119,7 +119,7 @@ std::int16_t builtin_hash(command_node* node) {
         hash_entry* found = nullptr;
         std::uint16_t bits = find_command(&found, words[i].c_str(), nullptr);
         if (bits & SEARCH_NOT_FOUND) {
-            report_error(words[0].c_str(), words[i].c_str(), ERR_NOT_FOUND, 1);
+            report_error(words[0].c_str(), words[i].c_str(), ERR_NOT_FOUND, report_level::leaves_loops);
             return 1;
         }
         if ((bits & SEARCH_HASHED) && found) found->hits = 0;

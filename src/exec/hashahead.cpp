@@ -83,7 +83,7 @@ int hashahead_check(command_node* node) {
         if (node->next && is_function_definition(node->next.get())) {
             const char* name = record->word_count > 0 ? record->words[0].c_str() : "";
             if (record->word_count != 1 || identifier_length(name, '\0') == 0) {
-                report_error(nullptr, name, ERR_NOT_IDENTIFIER, 0);
+                report_error(nullptr, name, ERR_NOT_IDENTIFIER, report_level::ends_special);
                 return -1;
             }
             node = node->next.get();  // the body is not resolved now

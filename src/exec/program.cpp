@@ -44,12 +44,12 @@ bool locate_program(command_record* record, std::string& file) {
 
     // Not found, or a path named where the shell is restricted.
     if (bits & SEARCH_NOT_FOUND) {
-        report_error(nullptr, word.c_str(), ERR_COMMAND_NOT_FOUND, 1);
+        report_error(nullptr, word.c_str(), ERR_COMMAND_NOT_FOUND, report_level::leaves_loops);
         shell.exit_status = STATUS_NOT_FOUND;
         return false;
     }
     if (options.restricted && (bits & SEARCH_EXPLICIT)) {
-        report_error(nullptr, word.c_str(), ERR_RESTRICTED, 2);
+        report_error(nullptr, word.c_str(), ERR_RESTRICTED, report_level::prints);
         shell.exit_status = 1;
         return false;
     }
@@ -75,10 +75,10 @@ bool locate_program(command_record* record, std::string& file) {
 }
 
 const char* command_interpreter() {
-    if (const char* comspec = lookup_var_hook("COMSPEC", 7)) {
+    if (const char* comspec = get_var("COMSPEC", 7)) {
         return comspec;
     }
-    if (const char* shell = lookup_var_hook("SHELL", 5)) {
+    if (const char* shell = get_var("SHELL", 5)) {
         return shell;
     }
     return DEFAULT_COMMAND_INTERPRETER;
@@ -122,7 +122,7 @@ std::int16_t run_program(command_node* node) {
         return static_cast<std::int16_t>(status);
     }
     if (dos_errno == DOS_ENOENT) {
-        report_error(nullptr, record->words[0].c_str(), ERR_COMMAND_NOT_FOUND, 1);
+        report_error(nullptr, record->words[0].c_str(), ERR_COMMAND_NOT_FOUND, report_level::leaves_loops);
         return STATUS_NOT_FOUND;
     }
     return -1;
@@ -178,7 +178,7 @@ void exec_program(command_record* record) {
     if (dos_errno == DOS_ENOEXEC) {
         status = run_as_script(file, record);
     } else if (dos_errno == DOS_EACCES) {
-        report_error(nullptr, record->words[0].c_str(), ERR_CANNOT_EXECUTE, 1);
+        report_error(nullptr, record->words[0].c_str(), ERR_CANNOT_EXECUTE, report_level::leaves_loops);
         status = STATUS_CANNOT_EXECUTE;
     } else {
         report_errno(nullptr, record->words[0].c_str());

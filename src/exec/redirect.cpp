@@ -259,7 +259,7 @@ bool expand_body(const std::string& body, std::string& text) {
         const int result = expand_word(line, BODY_FLAGS, expanded);
         if (result != EXPAND_OK) {
             if (result != EXPAND_ABORTED) {
-                report_error(nullptr, line.c_str(), ERR_BAD_SUBSTITUTION, 1);
+                report_error(nullptr, line.c_str(), ERR_BAD_SUBSTITUTION, report_level::leaves_loops);
             }
             return false;
         }

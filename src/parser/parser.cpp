@@ -10,6 +10,7 @@
 #include "parser/steps.h"
 #include "support/strings.h"
 #include "support/memory.h"
+#include "traps/trap.h"
 
 parser_hook_set parser_hooks = {};
 
@@ -487,7 +488,7 @@ command_node* parse_line(const char* line, command_node* node, int quiet) {
 
     node->saved_state.reset();
     node->parse_state &= static_cast<std::uint8_t>(~(PARSE_LEXICAL | PARSE_OPEN));
-    if (parser_hooks.line_start) parser_hooks.line_start();
+    run_pending_traps();
 
     if (line) {
         node = scan_line(node, state, line, quiet);

@@ -40,13 +40,11 @@ constexpr int KEYWORD_ROWS = 21;
 extern const keyword_entry keyword_table[KEYWORD_ROWS];
 
 // The parser's calls upward, all empty at load; start-up installs them.
-//   line_start            pending trap actions run before a new line is scanned
 //   check_text            under option h, parse_string checks the whole text
 //                         in advance: 0, or non-zero after a message
 //   release_redirections  a record freed while its redirections are still
 //                         applied undoes them first
 struct parser_hook_set {
-    void (*line_start)();
     int (*check_text)(command_node* root);
     void (*release_redirections)(redirection_entry* list);
 };

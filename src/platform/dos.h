@@ -163,6 +163,12 @@ int dos_console_key(int fd);
 int dos_console_columns(int fd);
 // 1 once after the console window has changed its size while in raw mode.
 int dos_console_resized();
+// While a console is in raw mode a request from outside to end the shell
+// (the host's terminal hung up, a request to terminate) is held: a waiting
+// key read returns (error 0) and this answers 1. dos_end_as_requested then
+// ends the shell as the request would have ended it at once.
+int dos_end_requested();
+[[noreturn]] void dos_end_as_requested();
 // Waits about this long (a timer tick is the finest DOS offers).
 void dos_delay(unsigned milliseconds);
 
@@ -195,6 +201,18 @@ int dos_unlink(const char* path);
 // Function 56h. Both names on one drive (else error 18); a read-only source
 // or an existing target fails with error 13. The new name keeps its spelling.
 int dos_rename(const char* from, const char* to);
+// A complete new file takes the place of `to`, which may exist: in one step
+// where the system has one (the host), else by deleting and renaming. Where
+// `to` is a link, the file it leads to is replaced and the link stays. A
+// read-only or device `to` fails with error 13, leaving both files.
+int dos_replace(const char* from, const char* to);
+// The lock of a file's writer, held in the lock file `path` for as long as
+// the holder lives: waits while another living process holds it; one that
+// ended, even without releasing it, holds it no more (on DOS, where one
+// program runs at a time, a lock file found was left behind). A handle, or
+// -1. dos_unlock releases it and removes the lock file.
+int dos_lock(const char* path);
+void dos_unlock(int handle, const char* path);
 // Function 60h: "X:\COMP\COMP" with the components as spelled on disk (names
 // that do not exist yet keep their spelling). Buffer of DOS_PATH_MAX bytes.
 int dos_canonical_path(const char* path, char* buffer);

@@ -212,6 +212,14 @@ TEST_F(History, CtrlRSearchesWhatTheLinesContain) {
     EXPECT_EQ(shots.back().text.substr(shots.back().text.rfind('\n') + 1), "(failed search)'zz':");
 }
 
+// A lead byte whose trail byte never comes leaves the key that came instead
+// to do what it does.
+TEST_F(History, CtrlRDropsALeadByteWithoutItsTrail) {
+    EXPECT_EQ(recalled(keys{KEY_CTRL_R} + typed("x.t\x82") + keys{KEY_ENTER}), "copy x.txt y.txt");
+    EXPECT_EQ(recalled(keys{KEY_CTRL_R} + typed("\x82") + keys{resize_to(40)} + typed("dir")), "dir b");
+    EXPECT_EQ(recalled(keys{KEY_CTRL_R} + typed("\x82") + keys{KEY_UNKNOWN} + typed("a")), "dir a");
+}
+
 TEST_F(History, F3AndF1CopyFromThePreviousLine) {
     history_add(editor.lines, "copy a.txt b.txt");
     EXPECT_EQ(entered(keys{KEY_F3}), "copy a.txt b.txt");

@@ -9,14 +9,15 @@
 #include "harness/harness.h"
 #include "parser/tree.h"
 #include "platform/dos.h"
+#include "shell/reset.h"
 
 namespace {
 
 struct Prepare : ::testing::Test {
     harness::temp_drive drive;
-    std::int16_t saved_noglob = options.noglob;
 
     void SetUp() override {
+        reset_shell_state();
         drive.write_file("B.C", "");
         drive.write_file("a.c", "");
         ASSERT_EQ(chdir(drive.host_dir('C').c_str()), 0);
@@ -25,7 +26,7 @@ struct Prepare : ::testing::Test {
         options.noglob = 0;
     }
     void TearDown() override {
-        options.noglob = saved_noglob;
+        reset_shell_state();
         EXPECT_EQ(chdir("/"), 0);
     }
 

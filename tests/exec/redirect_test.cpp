@@ -14,12 +14,14 @@
 #include "harness/harness.h"
 #include "parser/tree.h"
 #include "platform/dos.h"
+#include "shell/reset.h"
 
 namespace {
 
 class RedirectTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        reset_shell_state();
         old_cwd_ = getcwd(nullptr, 0);
         ASSERT_EQ(chdir(drive_.host_dir('C').c_str()), 0);
         char message[200];
@@ -36,7 +38,7 @@ protected:
             ADD_FAILURE() << "chdir back";
         }
         free(old_cwd_);
-        options.restricted = 0;
+        reset_shell_state();
     }
 
     // Which file a descriptor reads or writes; "closed" when it is not open.

@@ -14,6 +14,7 @@
 #include "parse_helper.h"
 #include "parser/heredoc.h"
 #include "platform/dos.h"
+#include "shell/reset.h"
 
 using parser_test::parse_lines;
 
@@ -22,6 +23,7 @@ namespace {
 class heredoc : public testing::Test {
 protected:
     void SetUp() override {
+        reset_shell_state();
         // The platform follows the host's working directory; each test's
         // drive is removed afterwards.
         ASSERT_EQ(chdir(drive.host_dir('C').c_str()), 0);

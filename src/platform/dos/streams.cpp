@@ -116,6 +116,10 @@ int dos_console_resized() {
     return 1;
 }
 
+// Nothing outside the program asks it to end.
+int dos_end_requested() { return 0; }
+void dos_end_as_requested() { dos_exit(1); }
+
 void dos_delay(unsigned milliseconds) {
     std::uint32_t ticks = (static_cast<std::uint32_t>(milliseconds) * 182 + 9999) / 10000;
     std::uint32_t start = bios_ticks();
