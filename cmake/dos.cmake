@@ -88,3 +88,5 @@ file(GLOB_RECURSE DOS_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.
 list(FILTER DOS_SHELL_SOURCES EXCLUDE REGEX "/src/platform/host/")
 dos_program(dossh_exe OUTPUT DOSSH.EXE SOURCES ${DOS_SHELL_SOURCES})
 target_compile_options(dossh_exe_objects PRIVATE -include ${CMAKE_SOURCE_DIR}/src/platform/dos/string_extern.h)
+# All data shares one 64 KB segment: caches stay small.
+target_compile_definitions(dossh_exe_objects PRIVATE DOSSH_SMALL_MEMORY)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "builtins/builtins.h"
+#include "exec/kept_text.h"
 #include "exec/run.h"
 #include "core/exit.h"
 #include "core/options.h"
@@ -153,6 +154,9 @@ std::int16_t builtin_eval(command_node* node) {
         text += words[i];
     }
 
+    if (std::int16_t status; run_kept_text(text, status)) {
+        return shell.syntax_error_code != 0 ? 2 : shell.exit_status;
+    }
     std::unique_ptr<command_node> root = new_node(nullptr);
     command_node* current = parse_and_run(text.c_str(), root.get(), root.get(), 1);
     bool syntax_error = shell.syntax_error_code != 0;
@@ -194,6 +198,7 @@ std::int16_t builtin_echo(command_node* node) {
     int letter = builtin_options(count, words, "-nN", nullptr);
     std::int16_t i = letter > 0 ? 2 : 1;
     stream_clear_error(dos_stdout);
+    stream_hold(dos_stdout);
     for (std::int16_t first = i; i < count; ++i) {
         if (i > first) stream_putc(dos_stdout, ' ');
         stream_write(dos_stdout, words[i].data(), words[i].size());

@@ -76,6 +76,7 @@ void console_write(void*, const char* text, std::size_t length) {
 }
 
 int console_columns(void* context) { return dos_console_columns(*static_cast<int*>(context)); }
+int console_rows(void* context) { return dos_console_rows(*static_cast<int*>(context)); }
 
 const char* history_file_for(const char* name) {
     if (name == history_name) return history_path;
@@ -113,7 +114,7 @@ bool start_console_line(int fd) {
 }
 
 int edit_console_line(int fd, const char* prompt, std::string& line) {
-    edit_console console{&fd, console_key, console_write, console_columns};
+    edit_console console{&fd, console_key, console_write, console_columns, console_rows};
     int result = edit_line(console_editor, console, prompt, line);
     int error = dos_errno;
     dos_console_raw(fd, false);

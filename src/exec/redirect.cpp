@@ -89,6 +89,37 @@ bool place_source(redirection_entry* e, int opened, bool owned) {
     return placed;
 }
 
+// A file: the descriptor is saved and closed first, so that the file,
+// opened on the lowest free number, nearly always lands on it, and no copy
+// and close follow. A failed open puts the descriptor back.
+bool open_on_descriptor(redirection_entry* e, const char* name) {
+    const int fd = e->fd;
+    const int saved = save_descriptor(fd);
+    if (saved < 0 && dos_errno != DOS_EBADF) return false;
+    if (saved >= 0) {
+        flush_stream_of(fd);
+        dos_close(fd);
+    }
+    const int opened = dos_open(name, file_open_flags(e->flags), 0666);
+    if (opened < 0) {
+        if (saved >= 0) {
+            const int saved_errno = dos_errno;
+            dup2_keep_mode(saved, fd);
+            dos_close(saved);
+            dos_errno = saved_errno;
+        }
+        return false;
+    }
+    e->saved = static_cast<std::int16_t>(saved);
+    e->flags |= REDIR_APPLIED;
+    e->opened = static_cast<std::int16_t>(fd);
+    if (opened == fd) return true;
+    const bool placed = dup2_keep_mode(opened, fd) >= 0;
+    close_unless_standard(opened);
+    if (!placed) e->opened = -1;
+    return placed;
+}
+
 // The handle an applied here-document read its text from: given back,
 // released or closed. `kept`: the descriptor goes on reading it for good.
 void release_text(redirection_entry* e, bool kept) {
@@ -170,8 +201,7 @@ bool apply_entry(redirection_entry* e) {
         dos_errno = 0;
         return false;
     }
-    const int opened = dos_open(source.c_str(), file_open_flags(e->flags), 0666);
-    return opened >= 0 && place_source(e, opened, true);
+    return open_on_descriptor(e, source.c_str());
 }
 
 // Oldest first: the list is newest first, so apply on the way back.

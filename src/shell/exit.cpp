@@ -14,6 +14,7 @@
 #include "exec/command_output.h"
 #include "exec/compound.h"
 #include "exec/function.h"
+#include "exec/kept_text.h"
 #include "exec/hash.h"
 #include "exec/hashahead.h"
 #include "exec/redirect.h"
@@ -62,6 +63,7 @@ void final_traps() {
     if (action && !action->empty()) run_string(action->c_str());
     leave_trap_section(true);
     release_functions();
+    release_kept_texts();
     dos_errno = saved_errno;
 }
 

@@ -2,6 +2,8 @@
 // the release and copy rules.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "parse_helper.h"
 #include "platform/dos.h"
 
@@ -180,6 +182,12 @@ TEST(tree, connector_table) {
     EXPECT_EQ(connector_precedence(0), 0);
     EXPECT_STREQ(find_connector(CONNECTOR_AND)->text, "&&");
     EXPECT_EQ(find_connector(9), nullptr);
+}
+
+// Words longer than LONGEST_KEYWORD are never looked up as reserved words.
+TEST(tree, no_reserved_word_is_longer_than_the_lookup_limit) {
+    for (int row = 1; row < KEYWORD_ROWS; ++row)
+        EXPECT_LE(std::strlen(keyword_table[row].name), LONGEST_KEYWORD) << keyword_table[row].name;
 }
 
 }  // namespace
