@@ -90,7 +90,9 @@ int read_script_line(script_input& input, int fd, std::string& line) {
     if (input.fd != fd) {
         input.fd = fd;
         input.next = input.end = 0;
+        input.ended = false;
     }
+    if (input.ended) return READ_EOF;
     for (;;) {
         if (input.next == input.end) {
             const long count = read_chunk(fd, input.buffer, sizeof input.buffer);
@@ -101,15 +103,19 @@ int read_script_line(script_input& input, int fd, std::string& line) {
         }
         const char* from = input.buffer + input.next;
         const std::size_t left = input.end - input.next;
-        const void* newline = std::memchr(from, '\n', left);
-        if (newline == nullptr) {
+        const char* end = line_end(from, static_cast<long>(left));
+        if (end == nullptr) {
             line.append(from, left);
             input.next = input.end;
             continue;
         }
-        const std::size_t taken = static_cast<std::size_t>(static_cast<const char*>(newline) - from);
+        const std::size_t taken = static_cast<std::size_t>(end - from);
         line.append(from, taken);
         input.next += static_cast<unsigned>(taken + 1);
+        if (*end == CTRL_Z) {
+            input.ended = true;
+            return ended_line(line);
+        }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         return READ_LINE;
     }

@@ -32,6 +32,7 @@ struct script_input {
     int fd = -1;
     unsigned next = 0;
     unsigned end = 0;
+    bool ended = false;  // a Ctrl-Z was read: the script ends there
     char buffer[SCRIPT_BLOCK];
 };
 // As read_line, from `input`'s buffer; a handle other than the one the
