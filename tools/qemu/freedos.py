@@ -152,10 +152,11 @@ class Machine:
         self.floppy = floppy            # path of A:'s image, or None
         self.disks = list(disks)        # paths of the hard disks, C: first
         self.boot_from = boot_from      # "a" (floppy) or "c" (first hard disk)
-        self.empty_floppy = empty_floppy  # a drive A: without a disk
+        self.empty_floppy = empty_floppy  # a floppy drive without a disk: B:, or A: with no floppy
         self.memory_mb = memory_mb
         self.exit_status = None         # the byte written to port F4h; None when it never came
         self.seconds = 0.0
+        self.screens = []               # the screens that "screen" entries of the keys read
 
     def command(self, monitor=None):
         cmd = ["qemu-system-i386", "-machine", "pc", "-accel", "tcg", "-m", str(self.memory_mb),
@@ -165,8 +166,9 @@ class Machine:
         if self.floppy:
             cmd += ["-drive", f"file={self.floppy},format=raw,if=none,id=fda",
                     "-device", "floppy,unit=0,drive=fda,drive-type=144"]
-        elif self.empty_floppy:
-            cmd += ["-drive", "if=none,id=fda", "-device", "floppy,unit=0,drive=fda,drive-type=144"]
+        if self.empty_floppy:
+            unit = 1 if self.floppy else 0
+            cmd += ["-drive", "if=none,id=fdx", "-device", f"floppy,unit={unit},drive=fdx,drive-type=144"]
         if self.boot_from == "a":
             cmd += ["-global", "isa-fdc.bootindexA=0"]
         for index, disk in enumerate(self.disks):
@@ -177,7 +179,8 @@ class Machine:
 
     def run(self, timeout=30, keys=None, log=None):
         """Boots and waits for the exit port; keys is a list of (seconds,
-        monitor command) sent in order once QEMU is up (`sendkey ctrl-c`).
+        monitor command) sent in order once QEMU is up (`sendkey ctrl-c`, or
+        "screen", which keeps a copy of the text screen in self.screens).
         Returns the exit status or None (a hang, stopped at the timeout)."""
         monitor_dir = tempfile.mkdtemp(prefix="qmon") if keys else None
         monitor = os.path.join(monitor_dir, "m") if keys else None
@@ -187,7 +190,7 @@ class Machine:
                                        stdout=log or subprocess.DEVNULL, stderr=subprocess.STDOUT)
             try:
                 if keys:
-                    send_keys(monitor, keys, start + timeout)
+                    send_keys(monitor, keys, start + timeout, self.screens)
                 code = process.wait(timeout=max(0.1, start + timeout - time.monotonic()))
             except subprocess.TimeoutExpired:
                 process.kill()
@@ -201,9 +204,11 @@ class Machine:
         return self.exit_status
 
 
-def send_keys(monitor, keys, deadline):
+def send_keys(monitor, keys, deadline, screens=None):
     """Types into the guest through the human monitor: each entry waits its
-    delay, then sends its command (`sendkey a`, `sendkey ret`, ...)."""
+    delay, then sends its command (`sendkey a`, `sendkey ret`, ...). The
+    command "screen" reads the text screen from the guest's memory instead
+    and appends it to `screens` as a SCREEN.COM capture would hold it."""
     sock = None
     while sock is None and time.monotonic() < deadline:
         try:
@@ -215,14 +220,35 @@ def send_keys(monitor, keys, deadline):
     if sock is None:
         return
     with sock:
-        sock.settimeout(0.2)
-        for delay, line in keys:
-            time.sleep(delay)
-            try:
+        sock.settimeout(2)
+        try:
+            monitor_reply(sock)  # the greeting and the first prompt
+            for delay, line in keys:
+                time.sleep(delay)
+                if line == "screen":
+                    sock.sendall(b"xp /2000xh 0xb8000\n")
+                    cells = bytearray()
+                    for word in monitor_reply(sock).split():
+                        if word.startswith("0x") and len(word) == 6:
+                            cells += int(word, 16).to_bytes(2, "little")
+                    if screens is not None:
+                        screens.append(bytes(cells) + bytes(2))
+                    continue
                 sock.sendall(line.encode() + b"\n")
-                sock.recv(65536)
-            except OSError:
-                return
+                monitor_reply(sock)
+        except OSError:
+            return
+
+
+def monitor_reply(sock):
+    """What the monitor says up to its next prompt."""
+    data = b""
+    while not data.endswith(b"(qemu) "):
+        chunk = sock.recv(65536)
+        if not chunk:
+            break
+        data += chunk
+    return data.decode("latin-1")
 
 
 # Monitor key names for the characters a typed line can hold.
@@ -315,7 +341,7 @@ def job_files(job, folder):
             f.write(data)
 
 
-def run_job(job, floppy_template, timeout=30, attempts=2, floppy_files=None):
+def run_job(job, floppy_template, timeout=30, attempts=2, floppy_files=None, empty_floppy=False):
     """Runs a job on a copy of the boot floppy (see boot_floppy) with its
     drives as hard disks; a boot that hangs is stopped at the timeout and
     started again, up to `attempts` boots. Fills in out, err, status (and
@@ -342,7 +368,7 @@ def run_job(job, floppy_template, timeout=30, attempts=2, floppy_files=None):
                 disk = make_hard_disk(os.path.join(work, f"{letter}.img"))
                 disk.put(job.drives[letter])
                 disks.append(disk)
-            machine = Machine(floppy.path, [d.path for d in disks])
+            machine = Machine(floppy.path, [d.path for d in disks], empty_floppy=empty_floppy)
             machine.run(timeout)
             job.boots = attempt + 1
             job.seconds += machine.seconds

@@ -233,7 +233,12 @@ int dos_open(const char* path, int flags, int mode) {
     }
     forget(fd);
     temp_handle_gone(fd);  // a handle closed behind the back end's back
-    if (flags & DOS_O_APPEND) append_fd[fd] = true;
+    if (flags & DOS_O_APPEND) {
+        append_fd[fd] = true;
+        // A program started with this handle writes where the handle
+        // stands, and a real kernel leaves a new handle at the start.
+        dos_lseek(fd, 0, DOS_SEEK_END);
+    }
     return fd;
 }
 
