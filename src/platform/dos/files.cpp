@@ -506,6 +506,18 @@ int dos_reopen_temp(int fd) {
     return copy;
 }
 
+std::size_t temp_file_names(char* out, std::size_t size) {
+    std::size_t at = 0;
+    for (const temp_file& temp : temps) {
+        const std::size_t n = std::strlen(temp.name);
+        if (n == 0 || at + n + 2 > size) continue;
+        std::memcpy(out + at, temp.name, n + 1);
+        at += n + 1;
+    }
+    out[at] = '\0';
+    return at + 1;
+}
+
 void dos_release_temps() {
     // The shell's own handles go; one a program is to inherit (exec with a
     // here-document as its input) keeps its file until the program ends.
