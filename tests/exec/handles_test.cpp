@@ -10,12 +10,15 @@
 
 namespace {
 
+// Descriptors the test runner left open are closed first.
 harness::run_result run_with_descriptors(int limit, const std::string& script) {
     harness::temp_drive drive;
-    drive.write_file("T.SH", script);
     harness::run_options options;
     options.binary = "/bin/sh";
-    options.args = {"-c", "ulimit -n " + std::to_string(limit) + " && exec \"$0\" T.SH", DOSSH_BINARY};
+    options.args = {"-c",
+                    "exec 3<&- 4<&- 5<&- 6<&- 7<&- 8<&- 9<&-; ulimit -n " + std::to_string(limit) +
+                        " && exec \"$0\" -c \"$1\"",
+                    DOSSH_BINARY, script};
     return harness::run_shell(drive, options);
 }
 

@@ -75,6 +75,9 @@ TEST(Limits, TableOfLimits) {
         // A substitution holds no handle while a deeper one runs: as deep as
         // memory goes, as any other recursion.
         {"recursion through substitutions", "f() { x=`f`; }; f; echo after\n", "", 2, true},
+        {"substitutions 30 deep", "f() { case $1 in " + repeat("x", 30) + ") echo deep;; *) echo `f x$1`;; esac; }\n" +
+                                      "echo `f ''`\n",
+         "deep\r\n", 0, false},
         {"function recursion 500 deep", "n=; f() { n=$n.; case $n in " + repeat(".", 500) +
                                             ") return;; esac; f; }; f; echo ok\n",
          "ok\r\n", 0, false},
