@@ -78,6 +78,8 @@ dos_program(dos_farcall OUTPUT FARCALL.EXE LIMIT 0x200 SOURCES ${DOS_RUNTIME_SOU
 dos_program(dos_keys OUTPUT KEYS.EXE DATA 0x4000 SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/keys.cpp)
 # The memory a program started from the shell gets.
 dos_program(dos_memfree OUTPUT MEMFREE.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/memfree.cpp)
+# A program that stays resident above the shell.
+dos_program(dos_resident OUTPUT RESIDENT.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/resident.cpp)
 # The QEMU runs: the kernel's SHELL=, which ends the emulator, and a copy of
 # the text screen to a file.
 dos_program(dos_qexit OUTPUT QEXIT.EXE DATA 0x4000 SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/qexit.cpp)
@@ -88,3 +90,5 @@ file(GLOB_RECURSE DOS_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.
 list(FILTER DOS_SHELL_SOURCES EXCLUDE REGEX "/src/platform/host/")
 dos_program(dossh_exe OUTPUT DOSSH.EXE SOURCES ${DOS_SHELL_SOURCES})
 target_compile_options(dossh_exe_objects PRIVATE -include ${CMAKE_SOURCE_DIR}/src/platform/dos/string_extern.h)
+# All data shares one 64 KB segment: caches stay small.
+target_compile_definitions(dossh_exe_objects PRIVATE DOSSH_SMALL_MEMORY)

@@ -68,6 +68,36 @@ int read_line(int fd, std::string& line) {
     }
 }
 
+int read_script_line(script_input& input, int fd, std::string& line) {
+    line.clear();
+    if (input.fd != fd) {
+        input.fd = fd;
+        input.next = input.end = 0;
+    }
+    for (;;) {
+        if (input.next == input.end) {
+            const long count = read_chunk(fd, input.buffer, sizeof input.buffer);
+            if (count < 0) return READ_FAILED;
+            if (count == 0) return line.empty() ? READ_EOF : READ_LINE;
+            input.next = 0;
+            input.end = static_cast<unsigned>(count);
+        }
+        const char* from = input.buffer + input.next;
+        const std::size_t left = input.end - input.next;
+        const void* newline = std::memchr(from, '\n', left);
+        if (newline == nullptr) {
+            line.append(from, left);
+            input.next = input.end;
+            continue;
+        }
+        const std::size_t taken = static_cast<std::size_t>(static_cast<const char*>(newline) - from);
+        line.append(from, taken);
+        input.next += static_cast<unsigned>(taken + 1);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return READ_LINE;
+    }
+}
+
 bool read_all(int fd, std::string& text) {
     text.clear();
     char chunk[CHUNK_SIZE * 2];

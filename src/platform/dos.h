@@ -136,6 +136,9 @@ extern dos_stream* const dos_stderr;
 int stream_putc(dos_stream* stream, int c);   // the byte, or -1
 int stream_write(dos_stream* stream, const char* text, std::size_t length);
 int stream_flush(dos_stream* stream);
+// Until the next flush, an unbuffered stream collects what is written too,
+// so that a line made of many pieces goes out in one write.
+void stream_hold(dos_stream* stream);
 int stream_error(dos_stream* stream);         // the error number of a failed write, else 0
 void stream_clear_error(dos_stream* stream);
 int stream_fd(dos_stream* stream);

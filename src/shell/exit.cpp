@@ -14,6 +14,7 @@
 #include "exec/command_output.h"
 #include "exec/compound.h"
 #include "exec/function.h"
+#include "exec/kept_text.h"
 #include "exec/hash.h"
 #include "exec/hashahead.h"
 #include "exec/redirect.h"
@@ -61,6 +62,7 @@ void final_traps() {
     if (action && !action->empty()) run_string(action->c_str());
     leave_trap_section(true);
     release_functions();
+    release_kept_texts();
     dos_errno = saved_errno;
 }
 
@@ -98,7 +100,6 @@ void connect_layers() {
     trap_action_runner = run_string;
     interrupted_read_hook = run_traps_at_interrupted_read;
     parser_hooks.check_text = hashahead_check;
-    parser_hooks.release_redirections = undo_redirections;
     variable_changes.any_name = variable_set;
     variable_changes.path = path_changed;
     install_builtin_lookup(find_builtin);

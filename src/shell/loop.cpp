@@ -63,12 +63,17 @@ void discard_interrupted_input() {
 int read_execute_loop() {
     trap_section handlers;
     int continuing = 0;
+    // A descriptor above the standard ones is the script the shell opened.
+    const std::unique_ptr<script_input> script(new script_input);
     std::string line;
     for (;;) {
         int got;
         {
             safe_point_open safe;
-            got = shell.prompting ? read_prompted_line(continuing, line) : read_line(shell.input_fd, line);
+            if (shell.prompting) got = read_prompted_line(continuing, line);
+            else if (shell.input_fd > 2 && shell.input_fd != shell.console_fd)
+                got = read_script_line(*script, shell.input_fd, line);
+            else got = read_line(shell.input_fd, line);
         }
         if (got == READ_FAILED) {
             if (dos_errno == 0 && interrupt_pending && options.interactive) {
