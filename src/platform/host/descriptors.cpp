@@ -117,7 +117,7 @@ int dos_open(const char* path, int flags, int mode) {
         if (opens_for_writing(flags) && (attributes_of(target.host, name, info) & DOS_ATTR_READONLY)) {
             return fail_with(DOS_EACCES);
         }
-    } else if (!(flags & DOS_O_CREAT)) {
+    } else if (!(flags & DOS_O_CREAT) || !creatable_name(target)) {
         return fail_with(DOS_ENOENT);
     }
     int fd = open(target.host.c_str(), host_flags, static_cast<mode_t>(mode & 0777));
