@@ -14,9 +14,11 @@ usage: cases.py --bin build-dos [--jobs 6] [--report FILE] [CASE_FILES...]
 """
 import argparse
 import concurrent.futures
+import json
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -84,45 +86,29 @@ class Case:
         self.job = None
 
 
+# The case format has one reader, the C++ harness (tests/harness): it prints
+# the cases of a file as JSON, and the DOS runners take them from there.
+HARNESS = os.environ.get("DOSSH_CASE", os.path.join(ROOT, "build", "tests", "dossh_case"))
+
+
 def parse(path):
-    with open(path, encoding="latin-1") as f:
-        text = f.read()
-    lines = text.split("\n")
-    if lines and lines[-1] == "":
-        lines.pop()
-    preamble, cases, current, section = [], [], None, None
+    if not os.access(HARNESS, os.X_OK):
+        raise RuntimeError(f"{HARNESS}: the case reader is built with the host build (or set DOSSH_CASE)")
+    run = subprocess.run([HARNESS, "--parse", path], capture_output=True)
+    if run.returncode != 0:
+        raise ValueError(run.stderr.decode("latin-1").strip())
+    parsed = json.loads(run.stdout.decode("ascii"))[0]
     rel = os.path.relpath(path, os.path.join(ROOT, "tests"))
     if rel.startswith(".."):
         rel = os.path.relpath(path, ROOT)
-    for number, line in enumerate(lines, 1):
-        if line.startswith("=== ") or line == "===":
-            current = Case(rel, line[4:], preamble)
-            cases.append(current)
-            section = None
-            continue
-        if line.startswith("--- "):
-            words = line[4:].split()
-            if not words or words[0] not in KNOWN_KINDS:
-                raise ValueError(f"{path}:{number}: unknown section")
-            section = Section(words[0], words[1:], number)
-            (current.sections if current else preamble).append(section)
-            continue
-        if section is None:
-            continue
-        section.body += line + "\n"
-    if not cases:
-        cases.append(Case(rel, os.path.basename(path), preamble))
-    for case in cases:
-        fresh = []
-        for s in case.sections:
-            copy = Section(s.kind, s.words, s.line)
-            copy.body = s.body
-            while copy.body.endswith("\n\n"):
-                copy.body = copy.body[:-1]
-            if copy.body == "\n":
-                copy.body = ""
-            fresh.append(copy)
-        case.sections = fresh
+    cases = []
+    for c in parsed["cases"]:
+        sections = []
+        for s in c["sections"]:
+            section = Section(s["kind"], s["words"], s["line"])
+            section.body = s["body"]
+            sections.append(section)
+        cases.append(Case(rel, c["name"], sections))
     return cases
 
 
