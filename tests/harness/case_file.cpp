@@ -15,8 +15,65 @@ namespace {
 const std::set<std::string> known_kinds = {
     "args", "argv0", "command", "script", "stdin", "env", "cwd", "file", "dir",
     "program", "attrib", "chmod", "drive", "stdout", "stderr", "status", "files",
-    "contents", "timeout",
+    "contents", "timeout", "row",
 };
+
+// `{1}`, `{2}`, ... of a case's sections replaced by the lines of one row.
+std::string fill_in(const std::string& text, const std::vector<std::string>& fields) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '{' && i + 2 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9' && text[i + 2] == '}') {
+            const std::size_t k = static_cast<std::size_t>(text[i + 1] - '1');
+            if (k < fields.size()) {
+                out += fields[k];
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// A case with `--- row NAME` sections is a table: one case per row, named
+// by the case and the row, whose other sections take the row's lines for
+// `{1}`, `{2}`, ...
+void expand_rows(std::vector<case_definition>& cases) {
+    std::vector<case_definition> expanded;
+    for (case_definition& definition : cases) {
+        std::vector<case_section> frame;
+        std::vector<const case_section*> rows;
+        for (const case_section& s : definition.sections) {
+            if (s.kind != "row") frame.push_back(s);
+        }
+        for (const case_section& s : definition.sections) {
+            if (s.kind == "row") rows.push_back(&s);
+        }
+        if (rows.empty()) {
+            expanded.push_back(std::move(definition));
+            continue;
+        }
+        for (const case_section* row : rows) {
+            std::vector<std::string> fields;
+            std::size_t start = 0;
+            while (start < row->body.size()) {
+                std::size_t end = row->body.find('\n', start);
+                if (end == std::string::npos) end = row->body.size();
+                fields.push_back(row->body.substr(start, end - start));
+                start = end + 1;
+            }
+            std::string row_name;
+            for (const std::string& word : row->words) row_name += (row_name.empty() ? "" : " ") + word;
+            case_definition one{definition.name + ": " + row_name, frame};
+            for (case_section& s : one.sections) {
+                s.body = fill_in(s.body, fields);
+                for (std::string& word : s.words) word = fill_in(word, fields);
+            }
+            expanded.push_back(std::move(one));
+        }
+    }
+    cases = std::move(expanded);
+}
 
 std::vector<std::string> split_words(const std::string& text) {
     std::vector<std::string> words;
@@ -334,6 +391,7 @@ bool parse_case_file(const std::string& text, const std::string& file_name,
         }
     };
     for (case_definition& definition : cases) trim(definition.sections);
+    expand_rows(cases);
     return true;
 }
 

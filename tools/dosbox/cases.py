@@ -27,7 +27,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 import dosrun  # noqa: E402
 
-KNOWN_KINDS = {"args", "argv0", "command", "script", "stdin", "env", "cwd", "file", "dir", "program",
+KNOWN_KINDS = {"row", "args", "argv0", "command", "script", "stdin", "env", "cwd", "file", "dir", "program",
                "attrib", "chmod", "drive", "stdout", "stderr", "status", "files", "contents", "timeout"}
 BODY_OPTIONS = {"noeol", "esc", "crlf"}
 TEMP_NAME = re.compile(r"^TM[0-9A-Z_]{6}$")
