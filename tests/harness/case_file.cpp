@@ -193,6 +193,42 @@ bool line_matches(const std::string& pattern, const std::string& line) {
     }
 }
 
+const std::string& word_or_empty(const case_section& section, std::size_t i) {
+    static const std::string empty;
+    return i < section.words.size() ? section.words[i] : empty;
+}
+
+// The programs a case names by what they do (`--- program X.COM cat`); the
+// DOS runners give each its own stand-in for the same behaviour.
+struct program_behaviour {
+    const char* name;
+    const char* text;  // /bin/sh; `%s` takes the word after the name (status)
+};
+
+constexpr program_behaviour program_behaviours[] = {
+    {"cat", "cat\n"},
+    {"upper", "tr a-z A-Z\n"},
+    {"count-lines", "wc -l | tr -d ' '\n"},
+    {"grep-prefix", "grep -i \"^$1\"\n"},
+    {"show-var", "tr '\\0' '\\n' < /proc/$$/environ | grep -i \"^$1=\" || echo \"no $1\"\n"},
+    {"show-path", "tr '\\0' '\\n' < /proc/$$/environ | grep '^PATH='\n"},
+    {"echo-args", "echo \"$*\"\n"},
+    {"status", "exit %s\n"},
+};
+
+// The program's /bin/sh text: its named behaviour, or else its body.
+std::string program_text(const case_section& section) {
+    const std::string behaviour = word_or_empty(section, 1);
+    for (const program_behaviour& row : program_behaviours) {
+        if (behaviour != row.name) continue;
+        std::string text = row.text;
+        const std::size_t slot = text.find("%s");
+        if (slot != std::string::npos) text.replace(slot, 2, word_or_empty(section, 2));
+        return text;
+    }
+    return body_text(section, 1);
+}
+
 struct case_run {
     temp_drive drive;
     run_options options;
@@ -203,10 +239,6 @@ void problem(case_run& run, const case_section& section, const std::string& text
     run.problems.push_back("line " + std::to_string(section.line) + " (--- " + section.kind + "): " + text);
 }
 
-const std::string& word_or_empty(const case_section& section, std::size_t i) {
-    static const std::string empty;
-    return i < section.words.size() ? section.words[i] : empty;
-}
 
 // Fixture sections build the drive and the command line before the run.
 void prepare(case_run& run, const case_definition& definition, const std::string& binary) {
@@ -246,7 +278,7 @@ void prepare(case_run& run, const case_definition& definition, const std::string
         } else if (section.kind == "dir") {
             run.drive.make_dir(name);
         } else if (section.kind == "program") {
-            run.drive.write_program(name, body_text(section, 1));
+            run.drive.write_program(name, program_text(section));
         } else if (section.kind == "attrib") {
             unsigned value = static_cast<unsigned>(std::strtoul(word_or_empty(section, 1).c_str(), nullptr, 0));
             if (!run.drive.set_attributes(name, value))

@@ -38,13 +38,20 @@ SIMPLE_LOOP = re.compile(r'^\s*for \w+ in "\$@"; do echo [^`|<>;&\\%]*; done\s*$
 PRINTF_LINE = re.compile(r"""^\s*printf '%s\\n' ("[^"`\\%]*")\s*$""")
 PRINTF_TEXT = re.compile(r"""^\s*printf '([^'%]*)'\s*$""")
 # Host programs that STUB.EXE does itself: body -> mode and text.
+# The stub's mode for each program a case names by its behaviour (the host
+# harness gives each a /bin/sh text); `status N` and `echo-args` run as
+# scripts of the shell-like subset below.
 STUB_MODES = {
     "cat": "c",
-    "tr a-z A-Z": "u",
-    "wc -l | tr -d ' '": "l",
-    'grep -i "^$1"': "g",
-    "tr '\\0' '\\n' < /proc/$$/environ | grep -i \"^$1=\" || echo \"no $1\"": "v",
-    "tr '\\0' '\\n' < /proc/$$/environ | grep '^PATH='": "ePATH=",
+    "upper": "u",
+    "count-lines": "l",
+    "grep-prefix": "g",
+    "show-var": "v",
+    "show-path": "ePATH=",
+}
+BEHAVIOUR_SCRIPTS = {
+    "echo-args": lambda words: 'echo "$*"',
+    "status": lambda words: f"exit {words[2] if len(words) > 2 else 0}",
 }
 
 
@@ -200,10 +207,13 @@ class Prepared:
 
 def stand_in(program, stub, key, number, sidecars):
     """A DOS program for a host shell-script program, or None."""
-    body = program.body
-    mode = STUB_MODES.get(body.strip())
+    behaviour = program.words[1] if len(program.words) > 1 else ""
+    mode = STUB_MODES.get(behaviour)
     if mode is not None:
         return stub + f"\nDOSSH-STUB {mode}\0".encode("latin-1")
+    body = program.body
+    if behaviour in BEHAVIOUR_SCRIPTS:
+        body = BEHAVIOUR_SCRIPTS[behaviour](program.words) + "\n"
     text = PRINTF_TEXT.match(body.strip())
     if text and "\n" not in body.strip():
         return stub + b"\nDOSSH-STUB p" + unescape(text.group(1)).encode("latin-1") + b"\0"
