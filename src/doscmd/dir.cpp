@@ -176,7 +176,7 @@ void print_wide_cell(const dir_entry& entry) {
 void print_bare_line(const dir_entry& entry) {
     bool lower = dir_state.flags & DIR_LOWER;
     if (dir_state.flags & DIR_SUBDIRS) {
-        char directory[PATH_BUFFER];
+        char directory[DOS_PATH_MAX];
         std::strcpy(directory, dir_state.path);
         if (lower) to_lower_in_place(directory);
         const char* last = sjis_find_last_char(directory, '\\');
@@ -485,7 +485,7 @@ std::int16_t dir(int word_count, const string_vector& words) {
         }
     }
 
-    char current[PATH_BUFFER];
+    char current[DOS_PATH_MAX];
     if (!current_dir(current)) {
         report_system_error(nullptr);
         return 1;
