@@ -617,6 +617,9 @@ std::int16_t run_command_words(command_node* node) {
     command_record* record = node_record(node);
     shell.last_error_code = 0;
     execution.special_command = 0;
+    // A loop of builtins calls on the system too seldom for it to see a
+    // break: each command looks for one.
+    dos_poll_break();
     if (interrupt_pending) return STATUS_INTERRUPTED;
     const std::int16_t typed_count = record->running ? record->running->count : record->word_count;
     if (typed_count <= 0) return shell.exit_status;
@@ -642,6 +645,9 @@ std::int16_t run_command_words(command_node* node) {
         }
     }
     if (failed) return 1;
+    // A break during the expansion (a long file-name generation) leaves the
+    // command with only some of its words: it does not run.
+    if (interrupt_pending) return STATUS_INTERRUPTED;
     command_class cls = static_cast<command_class>(prepared);
     if (cls == CLASS_FUNCTION && !assignments.empty()) {
         // A substitution in an assignment may have defined or removed

@@ -35,3 +35,8 @@ void interruptible_int21(dos_regs& r);
 // 8 = sector not found...) that made the last call fail, once: true and the
 // code when one came since the last time it was taken.
 bool take_critical_error(unsigned* code);
+
+// INT 1Bh (Ctrl-Break from the BIOS) is the shell's stub while the shell is
+// in memory; while its image is away the vector found at start-up must be
+// there instead (false), and the stub again once the image is back (true).
+void break_vector_to_shell(bool shells);
