@@ -40,3 +40,6 @@ bool take_critical_error(unsigned* code);
 // in memory; while its image is away the vector found at start-up must be
 // there instead (false), and the stub again once the image is back (true).
 void break_vector_to_shell(bool shells);
+
+// True once after INT 1Bh noted a Ctrl-Break while the shell ran.
+bool take_break_typed();

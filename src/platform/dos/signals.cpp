@@ -245,6 +245,12 @@ interrupt_setup setup;
 
 }  // namespace
 
+bool take_break_typed() {
+    std::uint32_t typed = 0;
+    asm volatile("movzbl %%cs:rt_break_typed, %0\n\tmovb $0, %%cs:rt_break_typed" : "=r"(typed) : : "memory");
+    return typed != 0;
+}
+
 void break_vector_to_shell(bool shells) { set_vector_of(vectors[3], shells); }
 
 const dos_signal_handler DOS_SIG_DFL = default_marker;
@@ -273,12 +279,6 @@ namespace {
 // The BIOS keyboard buffer: head and tail offsets at 0040:001Ah and 001Ch,
 // its bounds at 0040:0080h and 0082h (001Eh to 003Eh on the oldest BIOSes).
 constexpr std::uint16_t bios_data = 0x40;
-
-bool take_break_typed() {
-    std::uint32_t typed = 0;
-    asm volatile("movzbl %%cs:rt_break_typed, %0\n\tmovb $0, %%cs:rt_break_typed" : "=r"(typed) : : "memory");
-    return typed != 0;
-}
 
 void set_keyboard_head(std::uint16_t head) {
     // One store: the keyboard interrupt may come between two.
