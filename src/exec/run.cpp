@@ -94,9 +94,11 @@ int source_script(int fd, const char* name, int report_lines) {
     int errors = 0;
     dos_errno = 0;
 
+    // Every caller opened the script for itself.
+    const std::unique_ptr<script_input> input(new script_input);
     std::string line;
     for (;;) {
-        int got = read_line(fd, line);
+        int got = read_script_line(*input, fd, line);
         if (got == READ_EOF) break;
         if (got == READ_FAILED) {
             if (dos_errno != 0) report_errno(nullptr, name);

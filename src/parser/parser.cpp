@@ -92,7 +92,7 @@ int flush_word(command_node*& node, lex_state& state, const std::string* word, i
 
     const command_record* record = node_record(node);
     const bool operand = (flags & KEYWORD_OPERAND) && construct == node->up;
-    if (!operand && (!record || record->keyword == KEYWORD_SUBSHELL)) {
+    if (!operand && (!record || record->keyword == KEYWORD_SUBSHELL) && word->size() <= LONGEST_KEYWORD) {
         for (int row = 1; row < KEYWORD_ROWS; ++row) {
             if (!same_word(word->data(), word->size(), keyword_table[row].name))
                 continue;

@@ -116,6 +116,10 @@ int dos_reopen_temp(int fd);
 // Deletes what temporary files of a back end that names them are still
 // there (the shell is ending or being replaced); the host has none.
 void dos_release_temps();
+// The handles that reach the temporary file `fd` reaches, copies included:
+// how many (0 when `fd` reaches none), and whether `other` is one of them.
+int dos_temp_handle_count(int fd);
+bool dos_same_temp_file(int fd, int other);
 // The creation mask; returns the previous one.
 unsigned dos_umask(unsigned mask);
 
@@ -132,6 +136,9 @@ extern dos_stream* const dos_stderr;
 int stream_putc(dos_stream* stream, int c);   // the byte, or -1
 int stream_write(dos_stream* stream, const char* text, std::size_t length);
 int stream_flush(dos_stream* stream);
+// Until the next flush, an unbuffered stream collects what is written too,
+// so that a line made of many pieces goes out in one write.
+void stream_hold(dos_stream* stream);
 int stream_error(dos_stream* stream);         // the error number of a failed write, else 0
 void stream_clear_error(dos_stream* stream);
 int stream_fd(dos_stream* stream);
@@ -161,6 +168,8 @@ int dos_console_raw(int fd, bool raw);
 int dos_console_key(int fd);
 // The width of the console in columns; 80 when it cannot be told.
 int dos_console_columns(int fd);
+// Its height in rows; 25 when it cannot be told.
+int dos_console_rows(int fd);
 // 1 once after the console window has changed its size while in raw mode.
 int dos_console_resized();
 // While a console is in raw mode a request from outside to end the shell

@@ -14,6 +14,7 @@
 #include "exec/command_output.h"
 #include "exec/compound.h"
 #include "exec/function.h"
+#include "exec/kept_text.h"
 #include "exec/hash.h"
 #include "exec/hashahead.h"
 #include "exec/redirect.h"
@@ -22,6 +23,7 @@
 #include "parser/parser.h"
 #include "platform/dos.h"
 #include "shell/builtin_table.h"
+#include "shell/dos_prompt.h"
 #include "shell/loop.h"
 #include "support/fdio.h"
 #include "support/strings.h"
@@ -61,6 +63,7 @@ void final_traps() {
     if (action && !action->empty()) run_string(action->c_str());
     leave_trap_section(true);
     release_functions();
+    release_kept_texts();
     dos_errno = saved_errno;
 }
 
@@ -84,8 +87,12 @@ void leave_shell(int status, int signal) {
     dos_exit(status);
 }
 
-// Setting a variable drops a function of the same name.
-void variable_set(const char* name, int length) { remove_function(name, length); }
+// Setting a variable drops a function of the same name; PS1 set by anyone
+// takes the DOS prompt out of force.
+void variable_set(const char* name, int length) {
+    remove_function(name, length);
+    if (length == 3 && name[0] == 'P' && name[1] == 'S' && name[2] == '1') ps1_was_set();
+}
 
 // A new PATH makes the remembered commands stale.
 void path_changed() { hash_discard(); }
@@ -98,7 +105,6 @@ void connect_layers() {
     trap_action_runner = run_string;
     interrupted_read_hook = run_traps_at_interrupted_read;
     parser_hooks.check_text = hashahead_check;
-    parser_hooks.release_redirections = undo_redirections;
     variable_changes.any_name = variable_set;
     variable_changes.path = path_changed;
     install_builtin_lookup(find_builtin);

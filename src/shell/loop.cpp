@@ -15,6 +15,7 @@
 #include "parser/parser.h"
 #include "parser/tree.h"
 #include "platform/dos.h"
+#include "shell/dos_prompt.h"
 #include "support/fdio.h"
 #include "support/format.h"
 #include "traps/trap.h"
@@ -27,9 +28,16 @@ namespace {
 std::unique_ptr<command_node> pending_root;
 command_node* pending_node = nullptr;
 
-const char* prompt(int continuing) {
+// PS2 while a construct is open; else PS1, or the DOS prompt where PROMPT
+// is in force. `shown` holds the DOS prompt's text.
+const char* prompt(int continuing, std::string& shown) {
     stream_clear_error(dos_stderr);
     const char* text = get_var(continuing ? "PS2" : "PS1");
+    const char* codes = continuing ? nullptr : dos_prompt_codes();
+    if (codes != nullptr) {
+        shown = expand_dos_prompt(codes);
+        text = shown.c_str();
+    }
     if (text != nullptr) put_stderr(text, 0);
     stream_flush(dos_stderr);
     return text;
@@ -38,11 +46,12 @@ const char* prompt(int continuing) {
 // At a terminal the console's line editor reads the line; it takes the keys
 // from before the prompt shows.
 int read_prompted_line(int continuing, std::string& line) {
+    std::string shown;
     if (!start_console_line(shell.input_fd)) {
-        prompt(continuing);
+        prompt(continuing, shown);
         return read_line(shell.input_fd, line);
     }
-    int result = edit_console_line(shell.input_fd, prompt(continuing), line);
+    int result = edit_console_line(shell.input_fd, prompt(continuing, shown), line);
     return result == EDIT_LINE ? READ_LINE : result == EDIT_END_OF_INPUT ? READ_EOF : READ_FAILED;
 }
 
@@ -63,12 +72,17 @@ void discard_interrupted_input() {
 int read_execute_loop() {
     trap_section handlers;
     int continuing = 0;
+    // A descriptor above the standard ones is the script the shell opened.
+    const std::unique_ptr<script_input> script(new script_input);
     std::string line;
     for (;;) {
         int got;
         {
             safe_point_open safe;
-            got = shell.prompting ? read_prompted_line(continuing, line) : read_line(shell.input_fd, line);
+            if (shell.prompting) got = read_prompted_line(continuing, line);
+            else if (shell.input_fd > 2 && shell.input_fd != shell.console_fd)
+                got = read_script_line(*script, shell.input_fd, line);
+            else got = read_line(shell.input_fd, line);
         }
         if (got == READ_FAILED) {
             if (dos_errno == 0 && interrupt_pending && options.interactive) {

@@ -7,6 +7,7 @@
 #include "exec/capture.h"
 #include "exec/function.h"
 #include "exec/hash.h"
+#include "exec/kept_text.h"
 #include "platform/dos.h"
 #include "shell/loop.h"
 #include "support/fdio.h"
@@ -19,6 +20,7 @@ void reset_shell_state() {
     run_line(nullptr);
     capture_end_all();
     release_functions();
+    release_kept_texts();
     take_exit_trap();
     leave_trap_section(true);
     record_inherited_handlers();

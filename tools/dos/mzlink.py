@@ -10,10 +10,16 @@ target lies in another segment is re-pointed at a stub in the caller's
 segment (pushl $target; jmp far_call) appended after its code, and calls to
 the shared indirect-call thunks are re-pointed at the caller segment's own
 copy. All data (static data, bss, heap, stack) shares one 64 KB segment with
-DS = ES = SS.
+DS = ES = SS; --data asks DOS for less of it (a small helper program that
+starts others leaves them the rest).
+
+A program may carry a section named .resident: it comes first in the load
+image, right after the PSP, in a segment of its own at offset 0 (code, data
+and stack together). It is what stays in memory while the rest is swapped
+out, so it must reach nothing outside itself.
 
 usage: mzlink.py --out X.EXE --work DIR [--ld LD] [--cc CC] [--limit N]
-                 [--stack N] [--report FILE] objects...
+                 [--stack N] [--data N] [--report FILE] objects...
 """
 import argparse
 import os
@@ -129,16 +135,19 @@ def single_script(first):
         "ENTRY(_start)\nSECTIONS {\n"
         f"  .text 0 : AT(0) {{ KEEP(*(.text.far_head0)) {placed} *(.text .text.*) }}\n"
         "  __code_end = LOADADDR(.text) + SIZEOF(.text);\n"
+        "  .resident 0 : AT(0x200000) { KEEP(*(.resident)) }\n"
         + data_sections().replace("*(.text.far_head*)", "")
         + "}\n"
     )
 
 
-def segment_script(segments, stub_counts, stack):
+def segment_script(segments, stub_counts, stack, data_size):
     out = ["ENTRY(_start)", "SECTIONS {"]
-    previous = None
+    out.append("  .resident 0 : AT(0) { KEEP(*(.resident)) . = ALIGN(16); }")
+    out.append('  ASSERT(SIZEOF(.resident) <= 0x10000, "the resident part exceeds 64 KB")')
+    previous = ".resident"
     for i, objects in enumerate(segments):
-        at = "0" if previous is None else f"ALIGN(LOADADDR({previous}) + SIZEOF({previous}), 16)"
+        at = f"ALIGN(LOADADDR({previous}) + SIZEOF({previous}), 16)"
         body = [f"KEEP(*(.text.far_head{i}))"]
         for obj in objects:
             body.append(f"{obj}(.text .text.*)")
@@ -150,7 +159,7 @@ def segment_script(segments, stub_counts, stack):
         previous = f".text{i}"
     out.append(f"  __code_end = LOADADDR({previous}) + SIZEOF({previous});")
     out.append(data_sections().replace("*(.text.far_head*)", ""))
-    out.append(f'  ASSERT(__heap_start <= 0x10000 - {stack}, "static data leaves no room for the stack")')
+    out.append(f'  ASSERT(__heap_start <= {data_size:#x} - {stack}, "static data leaves no room for the stack")')
     out.append("}")
     return "\n".join(out) + "\n"
 
@@ -297,6 +306,8 @@ def main():
     parser.add_argument("--cc", default="gcc")
     parser.add_argument("--limit", type=lambda v: int(v, 0), default=0xE800)
     parser.add_argument("--stack", type=lambda v: int(v, 0), default=0x2000)
+    parser.add_argument("--data", type=lambda v: int(v, 0), default=SEGMENT,
+                        help="bytes of data segment to ask for (.EXE only; the stack starts at its top)")
     parser.add_argument("--first", action="append", default=[])
     parser.add_argument("--report")
     parser.add_argument("--com", action="store_true")
@@ -342,7 +353,7 @@ def main():
     while True:
         script = os.path.join(args.work, "final.ld")
         with open(script, "w") as f:
-            f.write(segment_script(segments, stub_counts, args.stack))
+            f.write(segment_script(segments, stub_counts, args.stack, args.data))
         elf = os.path.join(args.work, "final.elf")
         run(ld_common + ["--emit-relocs", "-T", script, "-Map", os.path.join(args.work, "final.map"),
                          "-o", elf] + heads[: len(segments)] + objects)
@@ -403,6 +414,13 @@ def main():
         sys.exit("mzlink: data does not start at offset 0")
 
     image = bytearray()
+    if ".resident" in secs and secs[".resident"][2]:
+        _, offset, size, _ = secs[".resident"]
+        with open(elf, "rb") as f:
+            f.seek(offset)
+            image += f.read(size)
+        image += bytes(-len(image) % 16)
+    resident = len(image)
     paragraphs = []
     for i in range(len(segments)):
         paragraphs.append(len(image) // 16)
@@ -419,17 +437,19 @@ def main():
     entry = syms["_start"]
     if entry >> 16 != 0:
         sys.exit("mzlink: _start is not in the first code segment")
-    extra = 0x1000 - len(data) // 16
+    extra = args.data // 16 - len(data) // 16
     total = 32 + len(image)
     header = struct.pack(
         "<2sHHHHHHHHHHHHH", b"MZ", total % 512, (total + 511) // 512, 0, 2, extra, extra,
-        data_para, 0xFFFC, 0, entry, 0, 0x1C, 0)
+        data_para, args.data - 4, 0, entry, paragraphs[0], 0x1C, 0)
     header += bytes(32 - len(header))
     with open(args.out, "wb") as f:
         f.write(header + image)
 
-    heap = 0x10000 - syms["__heap_start"]
+    heap = (SEGMENT if args.com else args.data) - syms["__heap_start"]
     lines = [f"{os.path.basename(args.out)}: {total} bytes, {len(segments)} code segment(s)"]
+    if resident:
+        lines.append(f"  resident part: {resident} bytes")
     for i in range(len(segments)):
         end = syms[f"__text_end_{i}"] - (i << 16)
         lines.append(f"  code segment {i}: {end} bytes ({counts[i]} far-call stubs)")

@@ -81,7 +81,11 @@ _start:
     movw %ax, %ds
     movw %es, %bx
     movw %ax, %es
-    movl $0xFFFC, %esp
+    # The stack starts where DOS put it: the top of the data segment the
+    # MZ header asks for (FFFCh unless a helper asks for less), or FFFEh
+    # in a .COM program.
+    movzwl %sp, %esp
+    andl $0xFFFC, %esp
     sti
     cld
     movw %ax, %cs:rt_data_segment
@@ -92,7 +96,9 @@ _start:
     rep stosb
     movw %bx, rt_psp
     movl $rt_far_stack, rt_far_sp
-    movw %cs, %dx
+    # The load image starts right after the PSP (a resident part may come
+    # before the first code segment).
+    leaw 0x10(%bx), %dx
     movw $rt_seg_para, %si
     movw rt_seg_count, %cx
 1:  addw %dx, (%si)
@@ -159,6 +165,8 @@ exec_sp:
     .code16gcc
     .text
 )");
+
+void (*rt_after_swap)();
 
 namespace {
 

@@ -164,6 +164,12 @@ int dos_console_columns(int) {
     return columns > 0 ? columns : 80;
 }
 
+// The BIOS keeps the last row's number from the EGA on; before it, 25 rows.
+int dos_console_rows(int) {
+    int last_row = far_peek16(0x40, 0x84) & 0xFF;
+    return last_row > 0 ? last_row + 1 : 25;
+}
+
 int dos_console_resized() {
     if (raw_fd < 0) return 0;
     int columns = dos_console_columns(raw_fd);

@@ -225,6 +225,12 @@ int dos_console_columns(int fd) {
     return size.ws_col;
 }
 
+int dos_console_rows(int fd) {
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0) return 25;
+    return size.ws_row;
+}
+
 int dos_console_resized() {
     if (!window_resized) return 0;
     window_resized = 0;
