@@ -857,6 +857,12 @@ long swap_run(const char* path, const char* tail_record, std::uint16_t environme
     const auto image = static_cast<std::uint16_t>(resident() + near_offset(swap_resident_end) / 16);
     const std::uint16_t block = far_peek16(static_cast<std::uint16_t>(psp - 1), 3);
     const auto paragraphs = static_cast<std::uint16_t>(block - (image - psp));
+    // Ctrl-Break's vector is the start-up one while the program runs,
+    // whether the image goes away or not: the shell's would point into it.
+    struct break_vector_away {
+        break_vector_away() { break_vector_to_shell(false); }
+        ~break_vector_away() { break_vector_to_shell(true); }
+    } away;
     if (other_vector_into(image, static_cast<std::uint16_t>(psp + block))) {
         return rt_run(path, tail_record, environment_segment);
     }
@@ -885,11 +891,7 @@ long swap_run(const char* path, const char* tail_record, std::uint16_t environme
 
     rt_swap_far[0] = near_offset(reinterpret_cast<const void*>(rt_swap_entry));
     rt_swap_far[1] = resident();
-    // Ctrl-Break's vector would point into the image while it is away.
-    break_vector_to_shell(false);
-    const bool not_swapped = rt_swap_exec() != 0;
-    break_vector_to_shell(true);
-    if (not_swapped) return rt_run(path, tail_record, environment_segment);
+    if (rt_swap_exec() != 0) return rt_run(path, tail_record, environment_segment);
     if (rt_after_swap != nullptr) rt_after_swap();
     const std::uint16_t error = get16(&swap_exec_error);
     if (error != 0) return -static_cast<long>(error);
