@@ -13,9 +13,9 @@
 #include "support/strings.h"
 
 int attach_redirection(command_node* node, int descriptor, const std::string* word,
-                       std::uint16_t kind) {
+                       std::uint16_t kind, int& error) {
     if (word && word->empty()) {
-        shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+        error = SYNTAX_UNEXPECTED_TOKEN;
         return -1;
     }
     std::string target;

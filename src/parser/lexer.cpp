@@ -30,6 +30,8 @@ void scan_hash(scanner& s) {
 }
 
 // `<` or `>` at the current position.
+// redirection -> [DIGITS] (`<` | `>` | `>>` | `<&` | `>&` | `<<` | `<<-`) WORD
+//              | [DIGITS] (`<&-` | `>&-` | `<-` | `>-`)
 void scan_redirection(scanner& s) {
     lex_state& state = *s.state;
     const char c = s.text[s.i];
@@ -49,7 +51,7 @@ void scan_redirection(scanner& s) {
     std::int16_t descriptor = -1;
     if (value >= 0) {
         if (state.pending != 0) {
-            shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+            s.error = SYNTAX_UNEXPECTED_TOKEN;
             return;
         }
         descriptor = static_cast<std::int16_t>(value > DOS_MAX_FD ? DOS_MAX_FD : value);
@@ -86,7 +88,7 @@ void scan_redirection(scanner& s) {
     }
     if (closing) {
         state.pending = 0;
-        if (attach_redirection(s.node, descriptor, nullptr, kind) < 0 && shell.syntax_error_code == 0)
+        if (attach_redirection(s.node, descriptor, nullptr, kind, s.error) < 0 && s.error == 0)
             s.failed = true;
         return;
     }
@@ -157,49 +159,53 @@ void scan_operator(scanner& s) {
 // A line end where a pattern is expected. Right after `in` it may not end
 // a pattern word; once the word has closed the construct (`esac`) it ends
 // the command.
+// case_clause -> case WORD in { NEWLINE } { case_item } esac
 void pattern_line_end(scanner& s) {
     if (clause_class(s.node) == CLAUSE_CASE_IN && has_token(s)) {
-        shell.syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
+        s.error = SYNTAX_UNEXPECTED_NEWLINE;
         return;
     }
     if (flush_step(s, nullptr, 1) < 0)
         return;
     if (s.node->body) {
         close_command(s);
-        if (shell.syntax_error_code == 0)
-            s.node = append_connector(s.node, CONNECTOR_SEMICOLON);
+        if (s.error == 0)
+            s.node = append_connector(s.node, CONNECTOR_SEMICOLON, s.error);
     }
-    if (shell.syntax_error_code == 0 && (s.node->parse_state & PARSE_HEREDOC))
+    if (s.error == 0 && (s.node->parse_state & PARSE_HEREDOC))
         take_first_body_line(s);
 }
 
 // `;` where a pattern is expected: only after a word that has closed the
 // construct (`esac;`).
+// case_clause -> case WORD in ... esac `;`
 void pattern_semicolon(scanner& s) {
     if (flush_step(s, nullptr, 1) < 0)
         return;
     const int cls = clause_class(s.node);
     if (cls == CLAUSE_CASE_IN || cls == CLAUSE_BRANCH_END) {
-        shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+        s.error = SYNTAX_UNEXPECTED_TOKEN;
         return;
     }
     semicolon_step(s);
 }
 
 // `)` ends the pattern list and opens the branch.
+// case_item -> pattern { `|` pattern } `)` list `;;`
 void pattern_close(scanner& s) {
     if (flush_step(s, nullptr, 0) < 0)
         return;
     close_command(s);
-    if (shell.syntax_error_code != 0)
+    if (s.error != 0)
         return;
-    s.node = append_connector(s.node, CONNECTOR_NONE);
+    s.node = append_connector(s.node, CONNECTOR_NONE, s.error);
     static const std::string close_pattern = ")";
     flush_step(s, &close_pattern, 0);
 }
 
 // Blanks after a pattern word: only `|`, `)` or an escaped line end may
 // follow, unless the word has closed the construct.
+// pattern -> WORD
 void pattern_blank(scanner& s) {
     if (!has_token(s))
         return;
@@ -214,7 +220,7 @@ void pattern_blank(scanner& s) {
     if (next == ')' || next == '|' ||
         (next == '%' && (s.text[s.i + 2] == '\0' || s.text[s.i + 2] == '\n')))
         return;
-    shell.syntax_error_code = (next == '\0' || next == '\n') ? SYNTAX_UNEXPECTED_NEWLINE
+    s.error = (next == '\0' || next == '\n') ? SYNTAX_UNEXPECTED_NEWLINE
                                                        : SYNTAX_UNEXPECTED_TOKEN;
 }
 
@@ -235,7 +241,7 @@ void scan_pattern(scanner& s) {
     case '&':
     case '{':
     case '}':
-        shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+        s.error = SYNTAX_UNEXPECTED_TOKEN;
         return;
     case ';':
         pattern_semicolon(s);
@@ -383,15 +389,15 @@ void scan_unquoted(scanner& s, char c, scan_class cls, class_cache& classes) {
 
 }  // namespace
 
-command_node* scan_line(command_node* node, lex_state& state, const char* text, int quiet) {
+command_node* scan_line(command_node* node, lex_state& state, const char* text, int quiet, int& error) {
     if (!(node->parse_state & PARSE_HEREDOC))
         node->node_flags &= static_cast<std::uint8_t>(~NODE_HEREDOC_TEXT);
-    scanner s{node, &state, text, 0, quiet, false};
+    scanner s{node, &state, text, 0, quiet, false, 0};
     char quote = static_cast<char>(state.quote);
     class_cache classes;
 
     for (; text[s.i] != '\0'; ++s.i) {
-        shell.syntax_error_code = 0;
+        s.error = 0;
         const int at = s.i;
 
         if (collecting_body(s.node)) {
@@ -432,9 +438,10 @@ command_node* scan_line(command_node* node, lex_state& state, const char* text, 
             break;
         }
 
-        if (shell.syntax_error_code != 0) {
+        if (s.error != 0) {
+            error = s.error;
             if (!quiet)
-                report_syntax_error(error_subject(s, at).c_str());
+                report_syntax_error(s.error, error_subject(s, at).c_str());
             state.quote = static_cast<std::uint8_t>(quote);
             return nullptr;
         }

@@ -14,6 +14,9 @@ struct scanner {
     // file that could not be made): the text is abandoned without a syntax
     // error.
     bool failed;
+    // The SYNTAX_* code of the syntax error a step met, 0 for none; the scan
+    // ends after the step that set it.
+    int error;
 };
 
 // Appends one byte to the token being collected.
@@ -32,7 +35,7 @@ inline void token_terminate(lex_state& state) { state.token.resize(state.length)
 // the scan as failed.
 int flush_step(scanner& s, const std::string* word, int end);
 
-// The operator steps, called by the lexer. Each may set syntax_error_code.
+// The operator steps, called by the lexer. Each may set the scan's error.
 void newline_step(scanner& s);
 void semicolon_step(scanner& s);
 void and_step(scanner& s);

@@ -160,12 +160,12 @@ command_node* open_clause(command_node* node, int keyword) {
     return record->body.get();
 }
 
-command_node* append_connector(command_node* node, int connector) {
+command_node* append_connector(command_node* node, int connector, int& error) {
     const std::uint8_t inherited = node->parse_state & PARSE_INHERITED;
     // A function definition is regrouped as one unit with its name.
     if (is_function_definition(node))
         node = node->up;
-    command_node* at = regroup(node, is_successor(node) ? node->up : nullptr, connector);
+    command_node* at = regroup(node, is_successor(node) ? node->up : nullptr, connector, error);
     if (is_function_definition(at->next.get()))
         at = at->next.get();
     at->next = new_node(at);
@@ -274,12 +274,12 @@ command_node* group_clause_body(command_node* holder, command_node* node, int co
 
 }  // namespace
 
-command_node* regroup(command_node* node, command_node* predecessor, int connector) {
+command_node* regroup(command_node* node, command_node* predecessor, int connector, int& error) {
     const int tight = connector_precedence(connector);
     int before = predecessor ? connector_precedence(predecessor->connector) : 0;
 
     if (lacks_command(node, predecessor, connector, tight, before)) {
-        shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+        error = SYNTAX_UNEXPECTED_TOKEN;
         return node;
     }
     // && and || group from the left.
@@ -300,10 +300,10 @@ command_node* regroup(command_node* node, command_node* predecessor, int connect
     // weighed against nothing, `a | b && c | d || e` would leave the `||`
     // in the same chain as the `&&`, and a failing `a | b` would skip `e`.
     if (is_group(holder))
-        return regroup(holder, is_successor(holder) ? holder->up : nullptr, connector);
+        return regroup(holder, is_successor(holder) ? holder->up : nullptr, connector, error);
     if (is_compound(holder))
         return group_clause_body(holder, node, connector);
-    return regroup(node, holder, connector);
+    return regroup(node, holder, connector, error);
 }
 
 // ---------------------------------------------------------------- navigation

@@ -203,8 +203,9 @@ struct command_node {
 std::unique_ptr<command_node> new_node(command_node* parent);
 std::unique_ptr<command_record> new_record();
 command_node* open_clause(command_node* node, int keyword);
-command_node* append_connector(command_node* node, int connector);
-command_node* regroup(command_node* node, command_node* predecessor, int connector);
+// Both set `error` to a SYNTAX_* code where an operator lacks its command.
+command_node* append_connector(command_node* node, int connector, int& error);
+command_node* regroup(command_node* node, command_node* predecessor, int connector, int& error);
 std::unique_ptr<redirection_entry> new_redirection(std::int16_t fd, std::string target,
                                                    std::unique_ptr<heredoc_entry> heredoc,
                                                    std::uint16_t kind,
