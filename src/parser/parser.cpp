@@ -33,9 +33,7 @@ bool same_word(const char* word, std::size_t length, const char* name) {
 
 inline bool holds_record(const command_node* node) { return node_record(node) != nullptr; }
 
-int enclosing_keyword(const command_node* node) {
-    return clause_keyword(enclosing_construct(node));
-}
+int enclosing_keyword(const command_node* node) { return clause_keyword(enclosing_construct(node)); }
 
 // Parsing goes on at a node made before the current one (the holder of a
 // closed construct) or from one (the next clause); a here-document opened
@@ -55,8 +53,7 @@ bool construct_may_open(int flags) {
 // word that continues a construct needs a command before it.
 bool may_follow_empty_list(const keyword_entry& entry) {
     const int word_class = entry.flags & CLAUSE_MASK;
-    return word_class == CLAUSE_FOR_IN || word_class == CLAUSE_CASE_IN ||
-           word_class == CLAUSE_BRANCH_END;
+    return word_class == CLAUSE_FOR_IN || word_class == CLAUSE_CASE_IN || word_class == CLAUSE_BRANCH_END;
 }
 
 }  // namespace
@@ -90,8 +87,7 @@ int flush_word(command_node*& node, lex_state& state, const std::string* word, i
         word = &state.token;
     }
 
-    if (kind != 0)
-        return attach_redirection(node, state.descriptor, word, kind, error) < 0 ? -1 : 0;
+    if (kind != 0) return attach_redirection(node, state.descriptor, word, kind, error) < 0 ? -1 : 0;
 
     command_node* construct = enclosing_construct(node);
     const int keyword = clause_keyword(construct);
@@ -101,11 +97,9 @@ int flush_word(command_node*& node, lex_state& state, const std::string* word, i
     const bool operand = (flags & KEYWORD_OPERAND) && construct == node->up;
     if (!operand && (!record || record->keyword == KEYWORD_SUBSHELL) && word->size() <= LONGEST_KEYWORD) {
         for (int row = 1; row < KEYWORD_ROWS; ++row) {
-            if (!same_word(word->data(), word->size(), keyword_table[row].name))
-                continue;
+            if (!same_word(word->data(), word->size(), keyword_table[row].name)) continue;
             const int result = reserved_word(node, row, keyword, flags);
-            if (result == 1)
-                return 0;
+            if (result == 1) return 0;
             if (result < 0) {
                 error = SYNTAX_UNEXPECTED_TOKEN;
                 return -1;
@@ -129,48 +123,38 @@ int reserved_word(command_node*& node, int row, int keyword, int flags) {
     const keyword_entry& entry = keyword_table[row];
 
     if (entry.predecessors[0] == 0) {
-        if (node->body)
-            return -1;
-        if (keyword > 0 && !construct_may_open(flags))
-            return -1;
+        if (node->body) return -1;
+        if (keyword > 0 && !construct_may_open(flags)) return -1;
         node = open_clause(node, KEYWORD_HOLDER);
         node = open_clause(node, row);
         return 1;
     }
 
-    if (keyword <= 0)
-        return -1;
+    if (keyword <= 0) return -1;
     command_node* clause = enclosing_construct(node);
-    if (!clause)
-        return -1;
+    if (!clause) return -1;
     bool accepted = false;
     for (const std::uint8_t before : entry.predecessors) {
-        if (before == 0)
-            continue;
-        if (before == KEYWORD_ORDINARY_ELSEWHERE)
-            return 0;
+        if (before == 0) continue;
+        if (before == KEYWORD_ORDINARY_ELSEWHERE) return 0;
         if (before == keyword) {
             accepted = true;
             break;
         }
     }
-    if (!accepted)
-        return -1;
+    if (!accepted) return -1;
 
     // An empty list, as in `if then`, `while do` or `{ }`.
-    if ((flags & KEYWORD_LIST) && !may_follow_empty_list(entry) &&
-        !clause->body.record->body->body)
+    if ((flags & KEYWORD_LIST) && !may_follow_empty_list(entry) && !clause->body.record->body->body)
         return -1;
 
     if (entry.flags & KEYWORD_CLOSES) {
         command_node* holder = enclosing_construct(clause);
-        if (!holder)
-            return -1;
+        if (!holder) return -1;
         // The construct is the body of a function definition.
         if (holder->up && clause_keyword(holder->up) == KEYWORD_FUNCTION_BODY) {
             holder = enclosing_construct(holder->up);
-            if (!holder)
-                return -1;
+            if (!holder) return -1;
         }
         node = move_up_to(holder, node);
         return 1;
@@ -189,17 +173,14 @@ int reserved_word(command_node*& node, int row, int keyword, int flags) {
 // A null word closes the command; the clause around it decides what comes
 // next (the operand of for and case, the body of a definition).
 command_node* add_word(command_node* node, const std::string* word, int& error) {
-    if (is_group(node))
-        return node;
+    if (is_group(node)) return node;
     command_record* record = node->body.record.get();
 
     if (!record || record->keyword != KEYWORD_SUBSHELL) {
         if (record) {
-            if (record->kind == RECORD_COMPOUND)
-                return node;
+            if (record->kind == RECORD_COMPOUND) return node;
             record->word_count = checked_count(static_cast<std::size_t>(record->word_count) + 1);
-            if (word)
-                record->words.push_back(*word);
+            if (word) record->words.push_back(*word);
         } else if (word) {
             if (is_successor(node)) {
                 const keyword_entry* row = keyword_row(enclosing_construct(node));
@@ -216,8 +197,7 @@ command_node* add_word(command_node* node, const std::string* word, int& error) 
     }
 
     const keyword_entry* row = keyword_row(node->up);
-    if (!row)
-        return node;
+    if (!row) return node;
     switch (row->flags & CLAUSE_MASK) {
     case CLAUSE_FUNCTION_BODY:
         if (!word && record) {
@@ -231,8 +211,7 @@ command_node* add_word(command_node* node, const std::string* word, int& error) 
         }
         break;
     case CLAUSE_FOR_IN:
-        if (!node->body)
-            error = SYNTAX_UNEXPECTED_NEWLINE;
+        if (!node->body) error = SYNTAX_UNEXPECTED_NEWLINE;
         break;
     case CLAUSE_FOR:
     case CLAUSE_CASE: {
@@ -256,8 +235,7 @@ command_node* add_word(command_node* node, const std::string* word, int& error) 
 
 int flush_step(scanner& s, const std::string* word, int end) {
     const int result = flush_word(s.node, *s.state, word, end, s.error);
-    if (result < 0 && s.error == 0)
-        s.failed = true;
+    if (result < 0 && s.error == 0) s.failed = true;
     return result;
 }
 
@@ -269,8 +247,7 @@ namespace {
 // Closes the command and attaches the connector, unless closing failed.
 void close_and_connect(scanner& s, int connector) {
     close_command(s);
-    if (s.error == 0)
-        s.node = append_connector(s.node, connector, s.error);
+    if (s.error == 0) s.node = append_connector(s.node, connector, s.error);
 }
 
 // `&` or `&&`, `|` or `||`: the operator character doubled is the second
@@ -291,14 +268,11 @@ void single_or_double_step(scanner& s, char c, int single, int doubled) {
 void take_first_body_line(scanner& s) {
     lex_state& state = *s.state;
     // CR LF is one line end, not an empty body line.
-    if (s.text[s.i] == '\r' && s.text[s.i + 1] == '\n')
-        ++s.i;
+    if (s.text[s.i] == '\r' && s.text[s.i + 1] == '\n') ++s.i;
     int end = s.i + 1;
-    while (s.text[end] != '\0' && s.text[end] != '\r' && s.text[end] != '\n')
-        ++end;
+    while (s.text[end] != '\0' && s.text[end] != '\r' && s.text[end] != '\n') ++end;
     state.length = 0;
-    for (int k = s.i + 1; k < end; ++k)
-        token_put(state, s.text[k]);
+    for (int k = s.i + 1; k < end; ++k) token_put(state, s.text[k]);
     s.i = end - 1;
     s.node->node_flags |= NODE_HEREDOC_TEXT;
 }
@@ -317,8 +291,7 @@ void newline_step(scanner& s) {
             return;
         }
     }
-    if (s.error == 0 && (s.node->parse_state & PARSE_HEREDOC))
-        take_first_body_line(s);
+    if (s.error == 0 && (s.node->parse_state & PARSE_HEREDOC)) take_first_body_line(s);
 }
 
 // separator -> `;`
@@ -329,13 +302,10 @@ void semicolon_step(scanner& s) {
             s.error = SYNTAX_UNEXPECTED_TOKEN;
             return;
         }
-        if (s.node->body)
-            close_command(s);
-        if (s.error != 0)
-            return;
+        if (s.node->body) close_command(s);
+        if (s.error != 0) return;
         s.node = append_connector(s.node, CONNECTOR_SEMICOLON, s.error);
-        if (s.error != 0)
-            return;
+        if (s.error != 0) return;
         ++s.i;
         static const std::string branch_end = ";;";
         flush_step(s, &branch_end, 0);
@@ -374,8 +344,7 @@ void open_paren_step(scanner& s) {
     if (record && record->kind == RECORD_SIMPLE && record->word_count >= 0) {
         if (state.pending == 0 && state.length == 0 && record->word_count == 0) {
             close_and_connect(s, CONNECTOR_NONE);
-            if (s.error == 0)
-                flush_step(s, &open_paren, 0);
+            if (s.error == 0) flush_step(s, &open_paren, 0);
             return;
         }
         s.error = SYNTAX_UNEXPECTED_TOKEN;
@@ -388,13 +357,11 @@ void open_paren_step(scanner& s) {
         // The name must stay a simple command: a reserved word is no name.
         if (state.pending != 0 || flush_step(s, nullptr, 0) < 0 || !node_record(s.node) ||
             node_record(s.node)->kind != RECORD_SIMPLE || node_record(s.node)->word_count != 0) {
-            if (!s.failed)
-                s.error = SYNTAX_UNEXPECTED_TOKEN;
+            if (!s.failed) s.error = SYNTAX_UNEXPECTED_TOKEN;
             return;
         }
         close_and_connect(s, CONNECTOR_NONE);
-        if (s.error == 0)
-            flush_step(s, &open_paren, 0);
+        if (s.error == 0) flush_step(s, &open_paren, 0);
         return;
     }
     if (state.pending != 0 || !no_command || is_group(s.node)) {
@@ -417,20 +384,16 @@ void close_paren_step(scanner& s) {
         flush_step(s, &close_paren, 0);
         return;
     }
-    if (flush_step(s, nullptr, 1) < 0)
-        return;
+    if (flush_step(s, nullptr, 1) < 0) return;
     command_node* subshell = enclosing_construct(s.node);
     if ((s.node->body || is_successor(s.node)) && subshell &&
         subshell->body.record->keyword == KEYWORD_SUBSHELL) {
         const std::uint8_t inner = s.node->parse_state & PARSE_INHERITED;
         close_command(s);
-        if (s.error != 0)
-            return;
+        if (s.error != 0) return;
         command_node* outer = add_word(subshell, nullptr, s.error);
-        if (s.error != 0)
-            return;
-        outer->parse_state = static_cast<std::uint8_t>(
-            (outer->parse_state & ~PARSE_INHERITED) | inner);
+        if (s.error != 0) return;
+        outer->parse_state = static_cast<std::uint8_t>((outer->parse_state & ~PARSE_INHERITED) | inner);
         s.node = outer;
         return;
     }
@@ -450,8 +413,7 @@ void resume_lexical_state(command_node* node, lex_state& state, const char* line
     }
     state.length = state.token.size();
     if (node->parse_state & PARSE_ESCAPE) {
-        if (state.length != 0)
-            --state.length;
+        if (state.length != 0) --state.length;
     } else if (line) {
         token_put(state, '\n');
     }
@@ -466,8 +428,7 @@ void resume_lexical_state(command_node* node, lex_state& state, const char* line
 command_node* take_body_line(const char* line, command_node* node, int quiet) {
     const int result = heredoc_line(line, node);
     if (result < 0) {
-        if (!quiet)
-            report_errno(nullptr, nullptr);
+        if (!quiet) report_errno(nullptr, nullptr);
         return nullptr;
     }
     if (result == 0) {
@@ -487,8 +448,7 @@ bool end_line(command_node*& node, lex_state& state, int quiet, int& error) {
     } else if (flush_word(node, state, nullptr, 1, error) == 0) {
         node = add_word(node, nullptr, error);
         if (error == 0) {
-            if (holds_record(node))
-                node = append_connector(node, CONNECTOR_SEMICOLON, error);
+            if (holds_record(node)) node = append_connector(node, CONNECTOR_SEMICOLON, error);
             else if (node->up && node->up->connector != CONNECTOR_SEMICOLON &&
                      node->up->connector != CONNECTOR_AMPERSAND)
                 node->parse_state |= PARSE_OPEN;
@@ -498,8 +458,7 @@ bool end_line(command_node*& node, lex_state& state, int quiet, int& error) {
         return false;
     }
     if (error != 0) {
-        if (!quiet)
-            report_syntax_error(error, state.token.c_str());
+        if (!quiet) report_syntax_error(error, state.token.c_str());
         return false;
     }
     return true;
@@ -526,12 +485,10 @@ command_node* parse_line(const char* line, command_node* node, int quiet) {
 
     if (line) {
         node = scan_line(node, state, line, quiet, last_error);
-        if (!node)
-            return nullptr;
+        if (!node) return nullptr;
     }
 
-    if (state.quote != 0)
-        node->parse_state |= PARSE_QUOTE;
+    if (state.quote != 0) node->parse_state |= PARSE_QUOTE;
     if (node->parse_state & PARSE_LEXICAL) {
         token_terminate(state);
         node->saved_state.reset(new lex_state(std::move(state)));
@@ -539,8 +496,7 @@ command_node* parse_line(const char* line, command_node* node, int quiet) {
         return nullptr;
     }
 
-    if (enclosing_construct(node))
-        node->parse_state |= PARSE_OPEN;
+    if (enclosing_construct(node)) node->parse_state |= PARSE_OPEN;
     return node;
 }
 
@@ -571,7 +527,6 @@ std::unique_ptr<command_node> parse_string(const char* text) {
     command_node* node = finish_input(parse_line(text, root.get(), 0));
     if (node && options.hashahead && parser_hooks.check_text && parser_hooks.check_text(root.get()) != 0)
         node = nullptr;
-    if (!node)
-        return nullptr;
+    if (!node) return nullptr;
     return root;
 }

@@ -15,7 +15,7 @@ constexpr std::uint8_t CLAUSE_FOR = 1;
 constexpr std::uint8_t CLAUSE_CASE = 2;
 constexpr std::uint8_t CLAUSE_FOR_IN = 3;
 constexpr std::uint8_t CLAUSE_CASE_IN = 4;
-constexpr std::uint8_t CLAUSE_BRANCH_END = 5;      // `;;`
+constexpr std::uint8_t CLAUSE_BRANCH_END = 5;  // `;;`
 constexpr std::uint8_t CLAUSE_BRACE = 6;
 constexpr std::uint8_t CLAUSE_FUNCTION_OPEN = 7;
 constexpr std::uint8_t CLAUSE_FUNCTION_BODY = 8;
@@ -32,7 +32,7 @@ constexpr std::uint8_t KEYWORD_ORDINARY_ELSEWHERE = 61;
 struct keyword_entry {
     const char* name;
     std::uint8_t flags;
-    std::uint8_t predecessors[4];    // rows; 0 is an empty slot
+    std::uint8_t predecessors[4];  // rows; 0 is an empty slot
 };
 
 // Row 0 is empty and never matches; rows 1 to 20 are the reserved words.

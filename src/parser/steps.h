@@ -5,10 +5,10 @@
 #include "parser/tree.h"
 
 struct scanner {
-    command_node* node;   // the current node; steps may replace it
+    command_node* node;  // the current node; steps may replace it
     lex_state* state;
     const char* text;
-    int i;                // position of the character being handled
+    int i;  // position of the character being handled
     int quiet;
     // Set when a step failed after reporting its own error (a here-document
     // file that could not be made): the text is abandoned without a syntax
@@ -21,10 +21,8 @@ struct scanner {
 
 // Appends one byte to the token being collected.
 inline void token_put(lex_state& state, char c) {
-    if (state.length < state.token.size())
-        state.token[state.length] = c;
-    else
-        state.token.push_back(c);
+    if (state.length < state.token.size()) state.token[state.length] = c;
+    else state.token.push_back(c);
     ++state.length;
 }
 
