@@ -116,6 +116,10 @@ int dos_reopen_temp(int fd);
 // Deletes what temporary files of a back end that names them are still
 // there (the shell is ending or being replaced); the host has none.
 void dos_release_temps();
+// The handles that reach the temporary file `fd` reaches, copies included:
+// how many (0 when `fd` reaches none), and whether `other` is one of them.
+int dos_temp_handle_count(int fd);
+bool dos_same_temp_file(int fd, int other);
 // The creation mask; returns the previous one.
 unsigned dos_umask(unsigned mask);
 

@@ -56,6 +56,32 @@ TEST_F(Interactive, CtrlCAtThePromptStartsAfresh) {
     EXPECT_EQ(session.finish(), 0);
 }
 
+// A program that Ctrl-C ends takes the loop and the list around it along,
+// as a Ctrl-C at the shell does; its status word is no success to exit with.
+TEST_F(Interactive, CtrlCThatEndsAProgramEndsItsLoop) {
+    drive.write_program("SLOW.EXE", "echo run $*\nexec sleep 5\n");
+    session.send("for i in 1 2 3; do SLOW $i; done; echo af''ter\n");
+    ASSERT_TRUE(session.wait_for("run 1\n")) << harness::visible(session.unread());
+    session.send("\x03");
+    EXPECT_TRUE(session.wait_for("$ ")) << harness::visible(session.unread());
+    run("echo next", "next\r\n");
+    EXPECT_EQ(session.output().find("run 2"), std::string::npos);
+    EXPECT_EQ(session.output().find("after\r\n"), std::string::npos);
+
+    session.send("SLOW; echo $? > STATUS.TXT\n");
+    ASSERT_TRUE(session.wait_for("run\n")) << harness::visible(session.unread());
+    session.send("\x03");
+    EXPECT_TRUE(session.wait_for("$ ")) << harness::visible(session.unread());
+    EXPECT_FALSE(drive.exists("STATUS.TXT"));
+    run("echo $?", "256\r\n");
+    session.send("SLOW\n");
+    ASSERT_TRUE(session.wait_for("run\n")) << harness::visible(session.unread());
+    session.send("\x03");
+    EXPECT_TRUE(session.wait_for("$ ")) << harness::visible(session.unread());
+    session.send("exit $?\n");
+    EXPECT_EQ(session.finish(), 130);
+}
+
 TEST_F(Interactive, EndOfInputEndsWithTheLastStatus) {
     run("nosuch", "command not found\r\n");
     session.send("\x04");
