@@ -202,6 +202,22 @@ int history_prefix_search(session& s) {
     return GO_ON;
 }
 
+// A question drawn in the prompt's place (Ctrl-R, F9) and the next key of
+// its answer: a change of the window's size draws it again, and a key the
+// console does not know is passed over.
+int question_key(session& s, const std::string& question, const std::string& text, std::size_t cursor) {
+    for (;;) {
+        draw_line(question, text, cursor, s.columns, s.display, s.out);
+        flush(s);
+        int key = next_key(s);
+        if (key == KEY_RESIZED) {
+            measure_console(s);
+            continue;
+        }
+        if (key != KEY_UNKNOWN) return key;
+    }
+}
+
 // Ctrl-R: an entry containing what is typed, narrowed key by key. Ctrl-R
 // again looks further back, Enter runs the entry, Esc goes back to the
 // typed line, and any other key takes the entry for editing.
@@ -213,14 +229,7 @@ int history_search(session& s) {
         std::string text = shown >= 0 ? entries(s)[static_cast<std::size_t>(shown)] : "";
         std::size_t at = shown >= 0 ? find_nocase(text, query) : 0;
         std::string prompt = std::string(failed ? "(failed search)'" : "(search)'") + query + "': ";
-        draw_line(prompt, text, at == std::string::npos ? 0 : at, s.columns, s.display, s.out);
-        flush(s);
-        int key = next_key(s);
-        if (key == KEY_RESIZED) {
-            measure_console(s);
-            continue;
-        }
-        if (key == KEY_UNKNOWN) continue;
+        int key = question_key(s, prompt, text, at == std::string::npos ? 0 : at);
         if (key == KEY_CTRL_R || key == KEY_BACKSPACE || key == KEY_DELETE_BYTE || is_text_key(key)) {
             std::size_t before = entries(s).size();
             if (key == KEY_CTRL_R) {
@@ -349,14 +358,7 @@ int history_by_number(session& s) {
     if (entries(s).empty()) return GO_ON;
     std::string digits;
     for (;;) {
-        draw_line("Line number: ", digits, digits.size(), s.columns, s.display, s.out);
-        flush(s);
-        int key = next_key(s);
-        if (key == KEY_RESIZED) {
-            measure_console(s);
-            continue;
-        }
-        if (key == KEY_UNKNOWN) continue;
+        int key = question_key(s, "Line number: ", digits, digits.size());
         if (key >= '0' && key <= '9') {
             if (digits.size() < 5) digits += static_cast<char>(key);
             continue;
