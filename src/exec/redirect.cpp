@@ -159,9 +159,8 @@ int feed_heredoc(const heredoc_entry* heredoc, int fd, std::uint8_t& source) {
 }  // namespace
 
 applied_redirections::applied_redirections(applied_redirections&& other) noexcept
-    : in_place_(other.in_place_), more_(std::move(other.more_)), failed_(other.failed_) {
-    for (std::uint8_t i = 0; i < in_place_; ++i) first_[i] = other.first_[i];
-    other.clear();
+    : slots_(std::move(other.slots_)), failed_(other.failed_) {
+    other.slots_.clear();
 }
 
 // Puts the opened source on the slot's descriptor, saving what that
@@ -311,7 +310,7 @@ bool applied_redirections::apply_entry(const redirection_entry* e) {
     } else {
         applied = open_on_descriptor(s, source.c_str(), e->flags);
     }
-    if (s.opened >= 0 || s.saved >= 0) push(s);
+    if (s.opened >= 0 || s.saved >= 0) slots_.push_back(s);
     return applied;
 }
 
@@ -331,27 +330,18 @@ void applied_redirections::undo_slot(const slot& s) {
     }
 }
 
-void applied_redirections::push(const slot& s) {
-    if (in_place_ < IN_PLACE) {
-        first_[in_place_++] = s;
-    } else {
-        more_.push_back(s);
-    }
-}
-
 void applied_redirections::undo() {
-    if (count() == 0) return;
+    if (slots_.empty()) return;
     const int saved_errno = dos_errno;
-    for (std::size_t i = count(); i-- > 0;) undo_slot(at(i));
-    clear();
+    for (std::size_t i = slots_.size(); i-- > 0;) undo_slot(slots_[i]);
+    slots_.clear();
     dos_errno = saved_errno;
 }
 
 void applied_redirections::keep() {
     // The sources are on their descriptors already; a here-document's text
     // is an unnamed file that lives as long as the descriptor reading it.
-    for (std::size_t i = 0; i < count(); ++i) {
-        const slot& s = at(i);
+    for (const slot& s : slots_) {
         if (s.saved >= 0) {
             dos_close(s.saved);
         }
@@ -359,7 +349,7 @@ void applied_redirections::keep() {
             release_text(s, true);
         }
     }
-    clear();
+    slots_.clear();
 }
 
 // Oldest first: the list is newest first, so apply on the way back.

@@ -50,20 +50,7 @@ private:
     void release_text(const slot& s, bool kept);
     void undo_slot(const slot& s);
 
-    // In the order applied, oldest first: the first few in place, since
-    // nearly every command has one or two, the rest beyond.
-    static constexpr std::uint8_t IN_PLACE = 3;
-    slot first_[IN_PLACE];
-    std::uint8_t in_place_ = 0;
-    std::vector<slot> more_;
-
-    void push(const slot& s);
-    std::size_t count() const { return in_place_ + more_.size(); }
-    const slot& at(std::size_t i) const { return i < IN_PLACE ? first_[i] : more_[i - IN_PLACE]; }
-    void clear() {
-        in_place_ = 0;
-        more_.clear();
-    }
+    std::vector<slot> slots_;  // in the order applied, oldest first
     const redirection_entry* failed_ = nullptr;
 };
 
