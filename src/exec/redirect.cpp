@@ -10,6 +10,7 @@
 #include "parser/tree.h"
 #include "platform/dos.h"
 #include "support/fdio.h"
+#include "support/spare_pool.h"
 
 namespace {
 
@@ -310,7 +311,7 @@ bool applied_redirections::apply_entry(const redirection_entry* e) {
     } else {
         applied = open_on_descriptor(s, source.c_str(), e->flags);
     }
-    if (s.opened >= 0 || s.saved >= 0) slots_.push_back(s);
+    if (s.opened >= 0 || s.saved >= 0) push(s);
     return applied;
 }
 
@@ -330,11 +331,27 @@ void applied_redirections::undo_slot(const slot& s) {
     }
 }
 
+namespace {
+
+// Emptied record vectors with their capacity.
+spare_pool<std::vector<applied_redirections::slot>> spare_slots([](const std::vector<applied_redirections::slot>& v) {
+    return v.capacity() != 0;
+});
+
+}  // namespace
+
+void applied_redirections::push(const slot& s) {
+    if (slots_.capacity() == 0) slots_ = spare_slots.take();
+    slots_.push_back(s);
+}
+
+void applied_redirections::release_slots() { spare_slots.give_back(std::move(slots_)); }
+
 void applied_redirections::undo() {
     if (slots_.empty()) return;
     const int saved_errno = dos_errno;
     for (std::size_t i = slots_.size(); i-- > 0;) undo_slot(slots_[i]);
-    slots_.clear();
+    release_slots();
     dos_errno = saved_errno;
 }
 
@@ -349,7 +366,7 @@ void applied_redirections::keep() {
             release_text(s, true);
         }
     }
-    slots_.clear();
+    release_slots();
 }
 
 // Oldest first: the list is newest first, so apply on the way back.
