@@ -76,6 +76,8 @@ dos_program(dos_farcall OUTPUT FARCALL.EXE LIMIT 0x200 SOURCES ${DOS_RUNTIME_SOU
             ${CMAKE_SOURCE_DIR}/tools/dos/farcall/c.cpp)
 # Typed-ahead keys for an interactive program.
 dos_program(dos_keys OUTPUT KEYS.EXE DATA 0x4000 SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/keys.cpp)
+# The emulated clock, for the DOS cost measures of bench/.
+dos_program(dos_ticks OUTPUT TICKS.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/ticks.cpp)
 # The memory a program started from the shell gets.
 dos_program(dos_memfree OUTPUT MEMFREE.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/memfree.cpp)
 # The QEMU runs: the kernel's SHELL=, which ends the emulator, and a copy of
