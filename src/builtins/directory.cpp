@@ -4,6 +4,7 @@
 #include <string>
 
 #include "builtins/builtins.h"
+#include "exec/call.h"
 #include "exec/run.h"
 #include "core/options.h"
 #include "core/report.h"
@@ -72,12 +73,11 @@ std::string found_file(const char* name, std::uint16_t flags, const hash_entry* 
 
 }  // namespace
 
-std::int16_t builtin_cd(command_node* node) {
-    command_record* record = node_record(node);
-    const char* command = record->words[0].c_str();
+std::int16_t builtin_cd(command_call& call) {
+    const char* command = call.words[0].c_str();
     const char* dir;
-    if (record->word_count > 1) {
-        dir = record->words[1].c_str();
+    if (call.count > 1) {
+        dir = call.words[1].c_str();
     } else {
         dir = get_var("HOME");
         if (!dir) {
@@ -114,21 +114,20 @@ std::int16_t builtin_cd(command_node* node) {
     return 1;
 }
 
-std::int16_t builtin_pwd(command_node* node) {
+std::int16_t builtin_pwd(command_call& call) {
     char buffer[PATH_BUFFER];
     if (!current_dir(buffer)) {
-        report_error(node_record(node)->words[0].c_str(), nullptr, ERR_CANNOT_STAT_DOT, report_level::ends_special);
+        report_error(call.words[0].c_str(), nullptr, ERR_CANNOT_STAT_DOT, report_level::ends_special);
         return 1;
     }
     shell_printf("%s\n", buffer);
     return 0;
 }
 
-std::int16_t builtin_dot(command_node* node) {
-    command_record* record = node_record(node);
-    if (record->word_count < 2) return 0;
-    const char* command = record->words[0].c_str();
-    const char* name = record->words[1].c_str();
+std::int16_t builtin_dot(command_call& call) {
+    if (call.count < 2) return 0;
+    const char* command = call.words[0].c_str();
+    const char* name = call.words[1].c_str();
 
     hash_entry* entry = nullptr;
     std::uint16_t flags = find_command(&entry, name, nullptr);

@@ -7,6 +7,7 @@
 #include "core/options.h"
 #include "core/report.h"
 #include "core/state.h"
+#include "exec/call.h"
 #include "exec/execute.h"
 #include "expand/classify.h"
 #include "parser/tree.h"
@@ -164,15 +165,14 @@ int remove_function(const char* name, int length) {
     return 0;
 }
 
-std::int16_t call_function(command_node* node, function_entry* entry) {
+std::int16_t call_function(const command_call& call, function_entry* entry) {
     // The entry may move or vanish while the body runs (the body may define
     // or unset functions); the body itself is kept alive by retire().
     command_node* body = entry->body.get();
-    const command_record* record = node_record(node);
 
     parameter_list saved = std::move(positional_params);
     positional_params = spare_parameters.take();
-    positional_params.assign(record->words.begin(), record->words.begin() + record->word_count);
+    positional_params.assign(call.words.begin(), call.words.begin() + call.count);
 
     ++execution.function_depth;
     std::int16_t status = execute_list(body, 0);

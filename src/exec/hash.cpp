@@ -4,6 +4,7 @@
 
 #include "core/report.h"
 #include "core/state.h"
+#include "exec/call.h"
 #include "exec/search.h"
 #include "parser/tree.h"
 #include "support/format.h"
@@ -103,10 +104,9 @@ void hash_list() {
     }
 }
 
-std::int16_t builtin_hash(command_node* node) {
-    command_record* record = node_record(node);
-    const string_vector& words = record->words;
-    const int count = record->word_count;
+std::int16_t builtin_hash(command_call& call) {
+    const string_vector& words = call.words;
+    const int count = call.count;
     if (count <= 1) {
         hash_list();
         return 0;

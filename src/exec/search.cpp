@@ -149,7 +149,7 @@ int probe_extensions(char* path, const char* extension, int length, int file_onl
 }
 
 std::uint16_t find_command(hash_entry** reference, const char* word, const char* path_list) {
-    (void)path_list;  // PATH is always read through the variable hook
+    (void)path_list;  // PATH is always read from the variables
     if (word == nullptr || (reference == nullptr && word[0] == '\0')) {
         const int saved_errno = dos_errno;
         if (word == nullptr) hash_discard();

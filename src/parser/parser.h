@@ -44,11 +44,8 @@ constexpr std::size_t LONGEST_KEYWORD = 5;
 // The parser's calls upward, all empty at load; start-up installs them.
 //   check_text            under option h, parse_string checks the whole text
 //                         in advance: 0, or non-zero after a message
-//   release_redirections  a record freed while its redirections are still
-//                         applied undoes them first
 struct parser_hook_set {
     int (*check_text)(command_node* root);
-    void (*release_redirections)(redirection_entry* list);
 };
 extern parser_hook_set parser_hooks;
 

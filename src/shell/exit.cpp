@@ -100,7 +100,6 @@ void connect_layers() {
     trap_action_runner = run_string;
     interrupted_read_hook = run_traps_at_interrupted_read;
     parser_hooks.check_text = hashahead_check;
-    parser_hooks.release_redirections = undo_redirections;
     variable_changes.any_name = variable_set;
     variable_changes.path = path_changed;
     install_builtin_lookup(find_builtin);

@@ -31,13 +31,11 @@ struct Prepare : ::testing::Test {
     }
 
     string_vector prepare(string_vector words, command_class expected) {
-        command_record record;
-        record.word_count = static_cast<std::int16_t>(words.size());
-        record.words = std::move(words);
+        std::int16_t count = static_cast<std::int16_t>(words.size());
         command_reference reference;
-        EXPECT_EQ(prepare_command(&record, 1, &reference), expected);
-        record.words.resize(record.word_count);
-        return record.words;
+        EXPECT_EQ(prepare_command(words, count, 1, &reference), expected);
+        words.resize(count);
+        return words;
     }
 };
 

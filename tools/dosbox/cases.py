@@ -14,6 +14,7 @@ usage: cases.py --bin build-dos [--jobs 6] [--report FILE] [CASE_FILES...]
 """
 import argparse
 import concurrent.futures
+import json
 import os
 import re
 import shutil
@@ -546,13 +547,33 @@ def case_files():
                   for dp, _, fs in os.walk(top) for f in fs if f.endswith(".case"))
 
 
-def report(cases, known, where, report_path=None, verbose=False):
-    """Prints the table and the failures, writes the table to report_path;
-    returns the exit status (1 when a case failed that is not known to)."""
+def outcomes(cases, known):
+    """Each case's verdict: "FILE: NAME" -> [passed|known|failed|cannot run, reason]."""
+    result = {}
+    for case in cases:
+        key = f"{case.file}: {case.name}"
+        if case.reason is not None:
+            result[key] = ["cannot run", case.reason]
+        elif not case.problems:
+            result[key] = ["passed", ""]
+        elif key in known:
+            result[key] = ["known", known[key]]
+        else:
+            result[key] = ["failed", case.problems[0].split("\n")[0]]
+    return result
+
+
+def report(cases, known, where, report_path=None, verbose=False, outcomes_path=None):
+    """Prints the table and the failures, writes the table to report_path
+    and the verdicts as JSON to outcomes_path; returns the exit status (1
+    when a case failed that is not known to)."""
     table, unexpected, fixed, totals = summarize(cases, known, where)
     if report_path:
         with open(report_path, "w") as f:
             f.write(table)
+    if outcomes_path:
+        with open(outcomes_path, "w") as f:
+            json.dump(outcomes(cases, known), f, indent=0, sort_keys=True)
     print(table)
     for case in unexpected:
         print(f"FAIL {case.file}: {case.name}")
@@ -573,6 +594,7 @@ def main():
     parser.add_argument("--chunk", type=int, default=25)
     parser.add_argument("--timeout", type=int, default=60)
     parser.add_argument("--report")
+    parser.add_argument("--outcomes", help="a JSON file of every case's verdict (tools/qemu/compare.py)")
     parser.add_argument("--verbose", action="store_true")
     parser.add_argument("files", nargs="*")
     args = parser.parse_args()
@@ -599,7 +621,7 @@ def main():
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
-    sys.exit(report(cases, known, "DOSBox", args.report, args.verbose))
+    sys.exit(report(cases, known, "DOSBox", args.report, args.verbose, args.outcomes))
 
 
 if __name__ == "__main__":

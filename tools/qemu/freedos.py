@@ -110,6 +110,20 @@ def make_floppy(path, boot=True):
     return image
 
 
+def mbr_code():
+    """The master boot record's code (mbr.S beside this file), assembled
+    with binutils, which the DOS build needs anyway."""
+    with tempfile.TemporaryDirectory() as work:
+        obj, out = os.path.join(work, "mbr.o"), os.path.join(work, "mbr.bin")
+        run_tool("as", "--32", "-o", obj, os.path.join(HERE, "mbr.S"))
+        run_tool("ld", "-m", "elf_i386", "-Ttext=0x600", "--oformat=binary", "-o", out, obj)
+        with open(out, "rb") as f:
+            code = f.read()
+    if len(code) > 0x1BE:
+        raise ValueError("the master boot record's code runs into the partition table")
+    return code
+
+
 def make_hard_disk(path, boot=False, cylinders=DISK_CYLINDERS):
     """A hard disk with one primary FAT16 partition."""
     sectors = cylinders * HEADS * TRACK
@@ -126,6 +140,9 @@ def make_hard_disk(path, boot=False, cylinders=DISK_CYLINDERS):
 
         entry = bytes([0x80 if boot else 0x00]) + chs(start) + bytes([PARTITION_TYPE]) + chs(sectors - 1)
         entry += start.to_bytes(4, "little") + count.to_bytes(4, "little")
+        if boot:
+            code = mbr_code()
+            mbr[0:len(code)] = code
         mbr[0x1BE:0x1CE] = entry
         mbr[0x1FE:0x200] = b"\x55\xAA"
         f.write(mbr)
@@ -133,8 +150,6 @@ def make_hard_disk(path, boot=False, cylinders=DISK_CYLINDERS):
              "-S", str(SECTOR), path, str(count // 2))
     image = Image(path, start * SECTOR)
     if boot:
-        # The boot sector's code; the MBR's own code is not needed, since
-        # SeaBIOS is told which disk to boot and the harness never does.
         lay_boot_sector(path, start * SECTOR, "BOOT16.BIN", 0x80)
         run_tool("mcopy", "-i", image.spec, os.path.join(KERNEL_DIR, "KERNEL.SYS"), "::/KERNEL.SYS")
     return image
@@ -152,10 +167,11 @@ class Machine:
         self.floppy = floppy            # path of A:'s image, or None
         self.disks = list(disks)        # paths of the hard disks, C: first
         self.boot_from = boot_from      # "a" (floppy) or "c" (first hard disk)
-        self.empty_floppy = empty_floppy  # a drive A: without a disk
+        self.empty_floppy = empty_floppy  # a floppy drive without a disk: B:, or A: with no floppy
         self.memory_mb = memory_mb
         self.exit_status = None         # the byte written to port F4h; None when it never came
         self.seconds = 0.0
+        self.screens = []               # the screens that "screen" entries of the keys read
 
     def command(self, monitor=None):
         cmd = ["qemu-system-i386", "-machine", "pc", "-accel", "tcg", "-m", str(self.memory_mb),
@@ -165,8 +181,9 @@ class Machine:
         if self.floppy:
             cmd += ["-drive", f"file={self.floppy},format=raw,if=none,id=fda",
                     "-device", "floppy,unit=0,drive=fda,drive-type=144"]
-        elif self.empty_floppy:
-            cmd += ["-drive", "if=none,id=fda", "-device", "floppy,unit=0,drive=fda,drive-type=144"]
+        if self.empty_floppy:
+            unit = 1 if self.floppy else 0
+            cmd += ["-drive", "if=none,id=fdx", "-device", f"floppy,unit={unit},drive=fdx,drive-type=144"]
         if self.boot_from == "a":
             cmd += ["-global", "isa-fdc.bootindexA=0"]
         for index, disk in enumerate(self.disks):
@@ -177,7 +194,8 @@ class Machine:
 
     def run(self, timeout=30, keys=None, log=None):
         """Boots and waits for the exit port; keys is a list of (seconds,
-        monitor command) sent in order once QEMU is up (`sendkey ctrl-c`).
+        monitor command) sent in order once QEMU is up (`sendkey ctrl-c`, or
+        "screen", which keeps a copy of the text screen in self.screens).
         Returns the exit status or None (a hang, stopped at the timeout)."""
         monitor_dir = tempfile.mkdtemp(prefix="qmon") if keys else None
         monitor = os.path.join(monitor_dir, "m") if keys else None
@@ -187,7 +205,7 @@ class Machine:
                                        stdout=log or subprocess.DEVNULL, stderr=subprocess.STDOUT)
             try:
                 if keys:
-                    send_keys(monitor, keys, start + timeout)
+                    send_keys(monitor, keys, start + timeout, self.screens)
                 code = process.wait(timeout=max(0.1, start + timeout - time.monotonic()))
             except subprocess.TimeoutExpired:
                 process.kill()
@@ -201,9 +219,11 @@ class Machine:
         return self.exit_status
 
 
-def send_keys(monitor, keys, deadline):
+def send_keys(monitor, keys, deadline, screens=None):
     """Types into the guest through the human monitor: each entry waits its
-    delay, then sends its command (`sendkey a`, `sendkey ret`, ...)."""
+    delay, then sends its command (`sendkey a`, `sendkey ret`, ...). The
+    command "screen" reads the text screen from the guest's memory instead
+    and appends it to `screens` as a SCREEN.COM capture would hold it."""
     sock = None
     while sock is None and time.monotonic() < deadline:
         try:
@@ -215,14 +235,35 @@ def send_keys(monitor, keys, deadline):
     if sock is None:
         return
     with sock:
-        sock.settimeout(0.2)
-        for delay, line in keys:
-            time.sleep(delay)
-            try:
+        sock.settimeout(2)
+        try:
+            monitor_reply(sock)  # the greeting and the first prompt
+            for delay, line in keys:
+                time.sleep(delay)
+                if line == "screen":
+                    sock.sendall(b"xp /2000xh 0xb8000\n")
+                    cells = bytearray()
+                    for word in monitor_reply(sock).split():
+                        if word.startswith("0x") and len(word) == 6:
+                            cells += int(word, 16).to_bytes(2, "little")
+                    if screens is not None:
+                        screens.append(bytes(cells) + bytes(2))
+                    continue
                 sock.sendall(line.encode() + b"\n")
-                sock.recv(65536)
-            except OSError:
-                return
+                monitor_reply(sock)
+        except OSError:
+            return
+
+
+def monitor_reply(sock):
+    """What the monitor says up to its next prompt."""
+    data = b""
+    while not data.endswith(b"(qemu) "):
+        chunk = sock.recv(65536)
+        if not chunk:
+            break
+        data += chunk
+    return data.decode("latin-1")
 
 
 # Monitor key names for the characters a typed line can hold.
@@ -315,7 +356,7 @@ def job_files(job, folder):
             f.write(data)
 
 
-def run_job(job, floppy_template, timeout=30, attempts=2, floppy_files=None):
+def run_job(job, floppy_template, timeout=30, attempts=2, floppy_files=None, empty_floppy=False):
     """Runs a job on a copy of the boot floppy (see boot_floppy) with its
     drives as hard disks; a boot that hangs is stopped at the timeout and
     started again, up to `attempts` boots. Fills in out, err, status (and
@@ -342,31 +383,56 @@ def run_job(job, floppy_template, timeout=30, attempts=2, floppy_files=None):
                 disk = make_hard_disk(os.path.join(work, f"{letter}.img"))
                 disk.put(job.drives[letter])
                 disks.append(disk)
-            machine = Machine(floppy.path, [d.path for d in disks])
+            machine = Machine(floppy.path, [d.path for d in disks], empty_floppy=empty_floppy)
             machine.run(timeout)
             job.boots = attempt + 1
             job.seconds += machine.seconds
             if machine.exit_status is not None:
                 break
-        results = os.path.join(work, "results")
-        os.makedirs(results)
-        run_tool("mcopy", "-i", floppy.spec, "-n", "-Q", f"::/{JOB_DIR}/*", results)
-        for name in ("OUT", "ERR"):
-            path = os.path.join(results, name.lower())
-            if not os.path.exists(path):
-                path = os.path.join(results, name)
-            if os.path.exists(path):
-                with open(path, "rb") as f:
-                    setattr(job, name.lower(), f.read())
-        text = ""
-        for name in ("status", "STATUS"):
-            path = os.path.join(results, name)
-            if os.path.exists(path):
-                with open(path, "rb") as f:
-                    text = f.read().decode("latin-1").strip()
-        job.status = int(text) if text.isdigit() and machine.exit_status is not None else None
+        collect_results(floppy, job, machine, work)
         for letter, disk in zip(letters, disks):
             disk.get(job.drives[letter])
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return job
+
+
+def collect_results(image, job, machine, work):
+    """Reads OUT, ERR and STATUS of JOB on the image into the job."""
+    results = os.path.join(work, "results")
+    os.makedirs(results)
+    run_tool("mcopy", "-i", image.spec, "-n", "-Q", f"::/{JOB_DIR}/*", results)
+    found = {name.upper(): os.path.join(results, name) for name in os.listdir(results)}
+    for name in ("OUT", "ERR"):
+        if name in found:
+            with open(found[name], "rb") as f:
+                setattr(job, name.lower(), f.read())
+    text = ""
+    if "STATUS" in found:
+        with open(found["STATUS"], "rb") as f:
+            text = f.read().decode("latin-1").strip()
+    job.status = int(text) if text.isdigit() and machine.exit_status is not None else None
+
+
+def run_job_from_hard_disk(job, programs_dir, timeout=30, files=None):
+    """Runs a job with no drives of its own on a machine that boots from its
+    hard disk C: (the kernel, the programs, C:\JOB and the contents of the
+    folder `files`) and has an empty floppy drive A:."""
+    work = tempfile.mkdtemp(prefix="freedos")
+    try:
+        staged = os.path.join(work, "files")
+        if files and os.path.isdir(files):
+            shutil.copytree(files, staged)
+        job_files(job, os.path.join(staged, JOB_DIR))
+        disk = make_hard_disk(os.path.join(work, "c.img"), boot=True)
+        run_tool("mcopy", "-i", disk.spec, "-o", *[os.path.join(programs_dir, n) for n in programs(programs_dir)],
+                 "::/")
+        disk.put(staged)
+        disk.put_file("FDCONFIG.SYS", config_sys(RUN_SHELL.replace("A:", "C:")))
+        machine = Machine(None, [disk.path], boot_from="c", empty_floppy=True)
+        machine.run(timeout)
+        job.seconds, job.boots = machine.seconds, 1
+        collect_results(disk, job, machine, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return job

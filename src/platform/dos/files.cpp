@@ -233,7 +233,12 @@ int dos_open(const char* path, int flags, int mode) {
     }
     forget(fd);
     temp_handle_gone(fd);  // a handle closed behind the back end's back
-    if (flags & DOS_O_APPEND) append_fd[fd] = true;
+    if (flags & DOS_O_APPEND) {
+        append_fd[fd] = true;
+        // A program started with this handle writes where the handle
+        // stands, and a real kernel leaves a new handle at the start.
+        dos_lseek(fd, 0, DOS_SEEK_END);
+    }
     return fd;
 }
 
@@ -499,6 +504,18 @@ int dos_reopen_temp(int fd) {
     temp->handles |= bit_of(copy);
     private_fd[copy] = true;
     return copy;
+}
+
+std::size_t temp_file_names(char* out, std::size_t size) {
+    std::size_t at = 0;
+    for (const temp_file& temp : temps) {
+        const std::size_t n = std::strlen(temp.name);
+        if (n == 0 || at + n + 2 > size) continue;
+        std::memcpy(out + at, temp.name, n + 1);
+        at += n + 1;
+    }
+    out[at] = '\0';
+    return at + 1;
 }
 
 void dos_release_temps() {

@@ -96,7 +96,9 @@ _start:
     rep stosb
     movw %bx, rt_psp
     movl $rt_far_stack, rt_far_sp
-    movw %cs, %dx
+    # The load image starts right after the PSP (a resident part may come
+    # before the first code segment).
+    leaw 0x10(%bx), %dx
     movw $rt_seg_para, %si
     movw rt_seg_count, %cx
 1:  addw %dx, (%si)
@@ -163,6 +165,8 @@ exec_sp:
     .code16gcc
     .text
 )");
+
+void (*rt_after_swap)();
 
 namespace {
 
