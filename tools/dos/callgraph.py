@@ -41,9 +41,11 @@ def base_name(name):
 
 
 def defining_units(objects_dir, nm):
-    """base name -> the unit that defines it (names several units define are
-    left out)."""
-    owners = collections.defaultdict(set)
+    """base name -> the unit that defines it. A name several units define
+    belongs to the one with a strong definition, else to the unit of the
+    standard library's single instances; otherwise it is left out."""
+    strong = collections.defaultdict(set)
+    weak = collections.defaultdict(set)
     for folder, _, files in os.walk(objects_dir):
         for f in files:
             if not f.endswith(".obj"):
@@ -53,9 +55,22 @@ def defining_units(objects_dir, nm):
             out = subprocess.run([nm, "-C", "--defined-only", path], capture_output=True, text=True).stdout
             for line in out.splitlines():
                 parts = line.split(" ", 2)
-                if len(parts) == 3 and parts[1] in "TtWw":
-                    owners[base_name(parts[2])].add(unit)
-    return {name: next(iter(units)) for name, units in owners.items() if len(units) == 1}
+                if len(parts) == 3 and parts[1] in "Tt":
+                    strong[base_name(parts[2])].add(unit)
+                elif len(parts) == 3 and parts[1] in "Ww":
+                    weak[base_name(parts[2])].add(unit)
+    owners = {}
+    for name in set(strong) | set(weak):
+        if len(strong.get(name, ())) == 1:
+            owners[name] = next(iter(strong[name]))
+        elif not strong.get(name):
+            units = weak[name]
+            shared = [u for u in units if u.endswith("string_instance.cpp")]
+            if len(units) == 1:
+                owners[name] = next(iter(units))
+            elif shared:
+                owners[name] = shared[0]
+    return owners
 
 
 def unit_of(name, units):
