@@ -7,6 +7,7 @@ interactive shell on the console, fed with typed-ahead keys (KEYS.EXE).
 usage: selftest.py BUILD_DIR   (exit 0 when every check passes)
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -24,24 +25,31 @@ CHECKS = [
 ]
 
 
-# Keys for the interactive shell (~ is Enter, ^ is Ctrl-C), and what the file
-# O holds afterwards. The shell must end by itself (exit) for the boot to end.
+# Keys for the interactive shell (~ is Enter, ^ is Ctrl-C, ! is Ctrl-Break,
+# @ waits a second), and what the file O holds afterwards. The shell must end
+# by itself (exit) for the boot to end: a break that is not seen hangs it.
 INTERACTIVE = [
     ("echo hi>O~exit~", b"hi\r\n", "a command line typed at the prompt"),
     ("x^echo>O~exit~", b"\r\n", "Ctrl-C drops the line being typed"),
+    ("while :;do :;done;echo no>O~@@^echo ok>>O~exit~", b"ok\r\n", "Ctrl-C stops a loop of builtins"),
+    ("while :;do :;done;echo no>O~@@!echo ok>>O~exit~", b"ok\r\n", "Ctrl-Break stops a loop of builtins"),
+    ("f(){ case $1 in xxxxxxxx)while :;do :;done;;esac;f x$1;};f;echo no>O~@@^echo ok>>O~exit~", b"ok\r\n",
+     "Ctrl-C stops a function deep in its recursion"),
+    ("while :;do dir /s /b \\>NUL;done;echo no>O~@@^echo ok>>O~exit~", b"ok\r\n", "Ctrl-C stops dir /s"),
 ]
 
 
 def interactive(build):
     """Runs DOSSH.EXE on DOSBox's console; True when every check passed."""
     ok_all = True
+    programs = dosrun.staged_programs(build)
     for keys, expected, what in INTERACTIVE:
         with tempfile.TemporaryDirectory() as drive:
             with open(os.path.join(drive, "K.BAT"), "wb") as f:
                 f.write(f'Y:\\KEYS.EXE "{keys}" Y:\\DOSSH.EXE\r\n'.encode())
             env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
             try:
-                subprocess.run(["dosbox", "-conf", dosrun.CONF, "-c", f"mount y {os.path.abspath(build)}",
+                subprocess.run(["dosbox", "-conf", dosrun.CONF, "-c", f"mount y {programs}",
                                 "-c", f"mount c {drive}", "-c", "c:", "-c", "call K.BAT", "-c", "exit"],
                                env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                stdin=subprocess.DEVNULL, timeout=30)
@@ -55,6 +63,7 @@ def interactive(build):
         print(f"{'ok  ' if ok else 'FAIL'} interactive: {what}")
         if not ok:
             print(f"     finished={finished} O={got!r}")
+    shutil.rmtree(programs, ignore_errors=True)
     return ok_all
 
 

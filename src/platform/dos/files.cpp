@@ -447,6 +447,18 @@ void delete_temp_files() {
 
 }  // namespace
 
+int dos_temp_handle_count(int fd) {
+    const temp_file* temp = temp_of(fd);
+    int count = 0;
+    for (std::uint32_t bits = temp != nullptr ? temp->handles : 0; bits != 0; bits &= bits - 1) ++count;
+    return count;
+}
+
+bool dos_same_temp_file(int fd, int other) {
+    const temp_file* temp = temp_of(fd);
+    return temp != nullptr && temp == temp_of(other);
+}
+
 int dos_create_temp() {
     temp_file* slot = nullptr;
     for (temp_file& temp : temps) {
