@@ -7,6 +7,7 @@ interactive shell on the console, fed with typed-ahead keys (KEYS.EXE).
 usage: selftest.py BUILD_DIR   (exit 0 when every check passes)
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -37,15 +38,15 @@ INTERACTIVE = [
 ] + [(keys, b"ok\r\n", what) for keys, what in keyed.BREAK_SESSIONS]
 
 
-def keyed_session(build, keys):
-    """DOSSH.EXE on DOSBox's console with the keys typed: (finished, the
-    files the session left on C:)."""
+def keyed_session(programs, keys):
+    """DOSSH.EXE on DOSBox's console with the keys typed, the programs'
+    folder as Y:: (finished, the files the session left on C:)."""
     with tempfile.TemporaryDirectory() as drive:
         with open(os.path.join(drive, "K.BAT"), "wb") as f:
             f.write(f'Y:\\KEYS.EXE "{keys}" Y:\\DOSSH.EXE\r\n'.encode())
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
         try:
-            subprocess.run(["dosbox", "-conf", dosrun.CONF, "-c", f"mount y {os.path.abspath(build)}",
+            subprocess.run(["dosbox", "-conf", dosrun.CONF, "-c", f"mount y {programs}",
                             "-c", f"mount c {drive}", "-c", "c:", "-c", "call K.BAT", "-c", "exit"],
                            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                            stdin=subprocess.DEVNULL, timeout=30)
@@ -64,8 +65,9 @@ def keyed_session(build, keys):
 def interactive(build):
     """Runs DOSSH.EXE on DOSBox's console; True when every check passed."""
     ok_all = True
+    programs = dosrun.staged_programs(build)
     for keys, expected, what in INTERACTIVE:
-        finished, found = keyed_session(build, keys)
+        finished, found = keyed_session(programs, keys)
         got = found.get("O")
         ok = finished and got == expected
         ok_all = ok_all and ok
@@ -73,13 +75,14 @@ def interactive(build):
         if not ok:
             print(f"     finished={finished} O={got!r}")
     for keys, expected, what in keyed.SCREEN_SESSIONS:
-        finished, found = keyed_session(build, keys + "@Y:\\SCREEN.COM S.BIN~exit~")
+        finished, found = keyed_session(programs, keys + "@Y:\\SCREEN.COM S.BIN~exit~")
         rows = keyed.screen_rows(found.get("S.BIN", b""))
         ok = finished and keyed.screen_matches(rows, expected)
         ok_all = ok_all and ok
         print(f"{'ok  ' if ok else 'FAIL'} screen: {what}")
         if not ok:
             print(f"     finished={finished} rows={rows[-8:]!r}")
+    shutil.rmtree(programs, ignore_errors=True)
     return ok_all
 
 
