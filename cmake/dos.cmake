@@ -17,16 +17,23 @@ set(DOS_FLAGS
     -fomit-frame-pointer -ffunction-sections -fdata-sections
     # Specialised copies of functions cost more code than they save time.
     -fno-ipa-sra -fno-ipa-cp -fno-inline-small-functions
+    # A shell function nests a few frames per level: inlining must not make
+    # them larger, since the stack has less than 64 KB.
+    -fconserve-stack
     # The far-call scheme: every indirect call goes through a thunk that
     # knows the segment, and no call becomes a jump or a jump table.
     -fno-jump-tables -fno-optimize-sibling-calls -mindirect-branch=thunk-extern
     -mindirect-branch-register -fcf-protection=none
+    # Block copies and fills are calls: the compiler's own string instructions
+    # would address with 16-bit SI and DI, and the heap may lie above 64 KB.
+    -mstringop-strategy=libcall
     -Wall -Wextra)
 
 set(DOS_LINK ${CMAKE_SOURCE_DIR}/tools/dos/mzlink.py)
 set(DOS_RUNTIME_SOURCES
     ${CMAKE_SOURCE_DIR}/src/platform/dos/start.cpp
-    ${CMAKE_SOURCE_DIR}/src/platform/dos/runtime.cpp)
+    ${CMAKE_SOURCE_DIR}/src/platform/dos/runtime.cpp
+    ${CMAKE_SOURCE_DIR}/src/platform/dos/limits.cpp)
 
 # dos_program(NAME OUTPUT FILE [COM] [LIMIT BYTES] SOURCES ...): one DOS
 # program in the build folder. COM makes a one-segment .COM file; LIMIT
@@ -70,6 +77,8 @@ dos_program(dos_stub OUTPUT STUB.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOUR
 dos_program(dos_farcall OUTPUT FARCALL.EXE LIMIT 0x200 SOURCES ${DOS_RUNTIME_SOURCES}
             ${CMAKE_SOURCE_DIR}/tools/dos/farcall/a.cpp ${CMAKE_SOURCE_DIR}/tools/dos/farcall/b.cpp
             ${CMAKE_SOURCE_DIR}/tools/dos/farcall/c.cpp)
+# The heap above the data segment, and the repair of 64 KB limits.
+dos_program(dos_bigdata OUTPUT BIGDATA.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/bigdata.cpp)
 # Typed-ahead keys for an interactive program.
 dos_program(dos_keys OUTPUT KEYS.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/keys.cpp)
 # The memory a program started from the shell gets.

@@ -122,7 +122,7 @@ int call_path(std::uint16_t ax, const char* path, std::uint16_t cx = 0) {
     dos_regs r;
     r.ax = ax;
     r.cx = cx;
-    r.dx = near_offset(path);
+    r.ds_dx(path);
     int21(r);
     return r.carry ? fail_dos(r) : r.ax;
 }
@@ -204,7 +204,7 @@ dos_regs transfer(std::uint16_t function, int fd, const void* buffer, unsigned l
     r.ax = function;
     r.bx = static_cast<std::uint16_t>(fd);
     r.cx = static_cast<std::uint16_t>(count);
-    r.dx = near_offset(buffer);
+    r.ds_dx(buffer);
     interruptible_int21(r);
     return r;
 }
@@ -496,11 +496,11 @@ int dos_drive_mounted(int drive) {
 }
 
 int dos_get_current_dir(int drive, char* buffer) {
-    char dir[64];
+    char dir[64] = {};
     dos_regs r;
     r.ax = 0x4700;
     r.dx = static_cast<std::uint16_t>(drive);
-    r.si = near_offset(dir);
+    r.ds_si(dir);
     int21(r);
     if (r.carry) return fail_dos(r, true);
     std::size_t n = std::strlen(dir);
@@ -524,18 +524,18 @@ int dos_unlink(const char* path) { return call_path(0x4100, path) < 0 ? -1 : 0; 
 int dos_rename(const char* from, const char* to) {
     dos_regs r;
     r.ax = 0x5600;
-    r.dx = near_offset(from);
-    r.di = near_offset(to);
+    r.ds_dx(from);
+    r.es_di(to);
     int21(r);
     return r.carry ? fail_dos(r) : 0;
 }
 
 int dos_canonical_path(const char* path, char* buffer) {
-    char out[128];
+    char out[128] = {};
     dos_regs r;
     r.ax = 0x6000;
-    r.si = near_offset(path);
-    r.di = near_offset(out);
+    r.ds_si(path);
+    r.es_di(out);
     int21(r);
     if (r.carry) return fail_dos(r);
     std::size_t n = std::strlen(out);
@@ -548,7 +548,7 @@ int dos_canonical_path(const char* path, char* buffer) {
 int dos_get_attributes(const char* path, unsigned* attributes) {
     dos_regs r;
     r.ax = 0x4300;
-    r.dx = near_offset(path);
+    r.ds_dx(path);
     int21(r);
     if (r.carry) return fail_dos(r);
     if (attributes != nullptr) *attributes = r.cx;
@@ -572,7 +572,7 @@ struct [[gnu::packed]] search_area {
 void set_transfer_area(search_area* area) {
     dos_regs r;
     r.ax = 0x1A00;
-    r.dx = near_offset(area);
+    r.ds_dx(area);
     int21(r);
 }
 
@@ -626,7 +626,7 @@ bool next_entry(search_state* state, std::uint16_t function, dos_find_record* re
         dos_regs r;
         r.ax = function;
         r.cx = record->attribute;  // the mask, for function 4Eh
-        r.dx = near_offset(record->name);
+        r.ds_dx(record->name);
         int21(r);
         if (r.carry) {
             int error = map_dos_error(r.ax);
@@ -707,8 +707,8 @@ int dos_volume_flags(const char* root, unsigned* flags, char* fs_name, std::size
     dos_regs r;
     r.ax = 0x71A0;
     r.cx = sizeof name;
-    r.dx = near_offset(root);
-    r.di = near_offset(name);
+    r.ds_dx(root);
+    r.es_di(name);
     int21(r);
     if (r.carry || r.ax == 0x7100) return fail_with(DOS_EINVAL);
     if (flags != nullptr) *flags = r.bx;

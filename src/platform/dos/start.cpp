@@ -220,8 +220,11 @@ extern "C" [[noreturn]] void rt_stack_exhausted() {
     rt_out_of_memory();
 }
 
+void rt_choose_limits();
+
 [[noreturn]] void rt_start() {
     rt_far_limit = reinterpret_cast<std::uint32_t>(rt_far_stack + (far_slots - 24) * 6);
+    rt_choose_limits();
     for (init_function* f = __init_array_start; f != __init_array_end; ++f) (*f)();
 
     // The command tail: length at PSP:80h, text from 81h.
@@ -298,7 +301,9 @@ long rt_run(const char* path, const char* tail_record, std::uint16_t environment
     block.fcb1_segment = ds;
     block.fcb2_offset = near_offset(fcb[1]);
     block.fcb2_segment = ds;
+    rt_before_foreign_code();
     int result = rt_exec(path, &block);
+    rt_after_foreign_code();
     if (result < 0) return result;
     dos_regs r;
     r.ax = 0x4D00;
