@@ -35,11 +35,12 @@ set(DOS_RUNTIME_SOURCES
     ${CMAKE_SOURCE_DIR}/src/platform/dos/runtime.cpp
     ${CMAKE_SOURCE_DIR}/src/platform/dos/limits.cpp)
 
-# dos_program(NAME OUTPUT FILE [COM] [LIMIT BYTES] SOURCES ...): one DOS
-# program in the build folder. COM makes a one-segment .COM file; LIMIT
-# caps the code per segment.
+# dos_program(NAME OUTPUT FILE [COM] [LIMIT BYTES] [DATA BYTES] SOURCES ...):
+# one DOS program in the build folder. COM makes a one-segment .COM file;
+# LIMIT caps the code per segment; DATA asks for less than a 64 KB data
+# segment, so that a helper which starts programs leaves them the rest.
 function(dos_program name)
-  cmake_parse_arguments(P "COM" "OUTPUT;LIMIT" "SOURCES" ${ARGN})
+  cmake_parse_arguments(P "COM" "OUTPUT;LIMIT;DATA" "SOURCES" ${ARGN})
   add_library(${name}_objects OBJECT ${P_SOURCES})
   target_compile_options(${name}_objects PRIVATE ${DOS_FLAGS})
   target_include_directories(${name}_objects PRIVATE ${CMAKE_SOURCE_DIR}/src)
@@ -51,6 +52,9 @@ function(dos_program name)
   endif()
   if(P_LIMIT)
     list(APPEND extra --limit ${P_LIMIT})
+  endif()
+  if(P_DATA)
+    list(APPEND extra --data ${P_DATA})
   endif()
   add_custom_command(
     OUTPUT ${out}
@@ -67,11 +71,11 @@ endfunction()
 
 # The emulator tests' own programs: the capture helper, and a program that
 # shows its arguments and ends with a chosen status, as .EXE and .COM.
-dos_program(dos_run OUTPUT RUN.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/runcap.cpp)
+dos_program(dos_run OUTPUT RUN.EXE DATA 0x5000 SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/runcap.cpp)
 dos_program(dos_hello OUTPUT HELLO.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/hello.cpp)
 dos_program(dos_hello_com OUTPUT HELLO.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/hello.cpp)
 # The stand-in for the behaviour cases' test programs.
-dos_program(dos_stub OUTPUT STUB.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/stub.cpp)
+dos_program(dos_stub OUTPUT STUB.EXE DATA 0x4000 SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/stub.cpp)
 # The far-call scheme on its own: three small units forced into three code
 # segments.
 dos_program(dos_farcall OUTPUT FARCALL.EXE LIMIT 0x200 SOURCES ${DOS_RUNTIME_SOURCES}
@@ -80,12 +84,18 @@ dos_program(dos_farcall OUTPUT FARCALL.EXE LIMIT 0x200 SOURCES ${DOS_RUNTIME_SOU
 # The heap above the data segment, and the repair of 64 KB limits.
 dos_program(dos_bigdata OUTPUT BIGDATA.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/bigdata.cpp)
 # Typed-ahead keys for an interactive program.
-dos_program(dos_keys OUTPUT KEYS.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/keys.cpp)
+dos_program(dos_keys OUTPUT KEYS.EXE DATA 0x4000 SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/keys.cpp)
 # The memory a program started from the shell gets.
 dos_program(dos_memfree OUTPUT MEMFREE.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/memfree.cpp)
+# The QEMU runs: the kernel's SHELL=, which ends the emulator, and a copy of
+# the text screen to a file.
+dos_program(dos_qexit OUTPUT QEXIT.EXE DATA 0x4000 SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/qexit.cpp)
+dos_program(dos_screen OUTPUT SCREEN.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/screen.cpp)
 
 # The shell: every core source, the DOS back end instead of the host one.
 file(GLOB_RECURSE DOS_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
 list(FILTER DOS_SHELL_SOURCES EXCLUDE REGEX "/src/platform/host/")
 dos_program(dossh_exe OUTPUT DOSSH.EXE SOURCES ${DOS_SHELL_SOURCES})
 target_compile_options(dossh_exe_objects PRIVATE -include ${CMAKE_SOURCE_DIR}/src/platform/dos/string_extern.h)
+# All data shares one 64 KB segment: caches stay small.
+target_compile_definitions(dossh_exe_objects PRIVATE DOSSH_SMALL_MEMORY)

@@ -10,14 +10,10 @@
 
 #include "core/options.h"
 #include "core/state.h"
-#include "exec/capture.h"
-#include "exec/function.h"
-#include "fs/tempfile.h"
 #include "platform/dos.h"
 #include "shell/exit.h"
-#include "support/fdio.h"
+#include "shell/reset.h"
 #include "support/memory.h"
-#include "traps/trap.h"
 
 namespace {
 
@@ -25,7 +21,14 @@ bool started = false;
 char drive_root[64];
 bool open_at_start[DOS_MAX_FD];
 int saved_standard[3] = {-1, -1, -1};
-std::int16_t saved_options[OPTION_COUNT];
+
+// What start-up would have set for a shell that reads commands: it counts as
+// interactive, so that errors do not end it.
+void set_start_values() {
+    options.interactive = 1;
+    positional_params = {"dossh"};
+    shell.name = "dossh";
+}
 
 int remove_entry(const char* path, const struct stat*, int, struct FTW* walk) {
     if (walk->level > 0) std::remove(path);
@@ -62,35 +65,18 @@ void fuzz_shell_start() {
     dos_chdir("C:\\");
     for (int fd = 0; fd < DOS_MAX_FD; ++fd) open_at_start[fd] = fcntl(fd, F_GETFD) >= 0;
     for (int fd = 0; fd < 3; ++fd) saved_standard[fd] = fcntl(fd, F_DUPFD_CLOEXEC, 100);
-    options.interactive = 1;
-    positional_params = {"dossh"};
-    shell.name = "dossh";
-    for (int row = 0; row < OPTION_COUNT; ++row) saved_options[row] = *option_table[row].flag;
+    set_start_values();
 }
 
 void fuzz_shell_reset() {
-    interrupt_pending = 0;
-    capture_end_all();
-    remove_temp_files();
-    release_functions();
-    take_exit_trap();
-    leave_trap_section(true);
-    stream_flush(dos_stdout);
-    stream_flush(dos_stderr);
+    reset_shell_state();
     for (int fd = 0; fd < DOS_MAX_FD; ++fd) {
         if (!open_at_start[fd] && fd > 2) close(fd);
     }
     for (int fd = 0; fd < 3; ++fd) {
         if (saved_standard[fd] >= 0) dup2(saved_standard[fd], fd);
     }
-    stream_clear_error(dos_stdout);
-    stream_clear_error(dos_stderr);
-    for (int row = 0; row < OPTION_COUNT; ++row) *option_table[row].flag = saved_options[row];
-    shell.exit_status = 0;
-    shell.safe_point = 0;
-    execution.reset();
-    shell.syntax_error_code = 0;
-    shell.last_error_code = 0;
+    set_start_values();
     dos_select_drive(2);
     dos_chdir("C:\\");
     nftw(drive_root, remove_entry, 16, FTW_DEPTH | FTW_PHYS);

@@ -11,9 +11,8 @@
 // call more than once.
 void fuzz_shell_start();
 
-// After an input: temporary files and captures gone, descriptors the input
-// left open closed, standard descriptors put back, the drive emptied and
-// the execution counters, options and functions reset.
+// After an input: the shell's whole state reset, descriptors the input left
+// open closed, standard descriptors put back and the drive emptied.
 void fuzz_shell_reset();
 
 // The input as text, cut at `limit` bytes.

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "builtins/builtins.h"
+#include "exec/call.h"
+#include "exec/kept_text.h"
 #include "exec/run.h"
 #include "core/exit.h"
 #include "core/options.h"
@@ -42,7 +44,7 @@ int builtin_options(std::int16_t word_count, const string_vector& words, const c
                 continue;
             }
             if (!lenient) {
-                report_error(words[0].c_str(), word.c_str(), ERR_BAD_OPTIONS, 2);
+                report_error(words[0].c_str(), word.c_str(), ERR_BAD_OPTIONS, report_level::prints);
                 return -1;
             }
             // Lenient: an unknown letter after a known one drops the rest of
@@ -58,27 +60,24 @@ int builtin_options(std::int16_t word_count, const string_vector& words, const c
 
 namespace {
 
-const string_vector& words_of(command_node* node) { return node_record(node)->words; }
-std::int16_t count_of(command_node* node) { return node_record(node)->word_count; }
-
 // The status word of break, continue, return, exit and shift: -1 after
 // "bad number" has been reported.
-int number_argument(command_node* node) {
-    const string_vector& words = words_of(node);
+int number_argument(const command_call& call) {
+    const string_vector& words = call.words;
     int n = parse_number(words[1].c_str());
-    if (n < 0) report_error(words[0].c_str(), words[1].c_str(), ERR_BAD_NUMBER, 0);
+    if (n < 0) report_error(words[0].c_str(), words[1].c_str(), ERR_BAD_NUMBER, report_level::ends_special);
     return n;
 }
 
-std::int16_t loop_control(command_node* node, std::int16_t& count) {
+std::int16_t loop_control(const command_call& call, std::int16_t& count) {
     if (execution.loop_depth == 0) return 1;
     int n = 1;
-    if (count_of(node) > 1) {
-        const string_vector& words = words_of(node);
+    if (call.count > 1) {
+        const string_vector& words = call.words;
         n = parse_number(words[1].c_str());
         // No loop would ever bring a count of 0 down to rest, so 0 is refused.
         if (n <= 0) {
-            report_error(words[0].c_str(), words[1].c_str(), ERR_BAD_NUMBER, 0);
+            report_error(words[0].c_str(), words[1].c_str(), ERR_BAD_NUMBER, report_level::ends_special);
             return 1;
         }
     }
@@ -94,45 +93,44 @@ command_node* tree_root(command_node* node) {
 
 }  // namespace
 
-std::int16_t builtin_colon(command_node*) { return 0; }
+std::int16_t builtin_colon(command_call&) { return 0; }
 
-std::int16_t builtin_break(command_node* node) { return loop_control(node, execution.break_count); }
+std::int16_t builtin_break(command_call& call) { return loop_control(call, execution.break_count); }
 
-std::int16_t builtin_continue(command_node* node) { return loop_control(node, execution.continue_count); }
+std::int16_t builtin_continue(command_call& call) { return loop_control(call, execution.continue_count); }
 
-std::int16_t builtin_return(command_node* node) {
-    const string_vector& words = words_of(node);
+std::int16_t builtin_return(command_call& call) {
+    const string_vector& words = call.words;
     if (execution.function_depth == 0) {
-        report_error(words[0].c_str(), nullptr, ERR_RETURN_OUTSIDE_FUNCTION, 0);
+        report_error(words[0].c_str(), nullptr, ERR_RETURN_OUTSIDE_FUNCTION, report_level::ends_special);
         return 1;
     }
     std::int16_t status = shell.exit_status;
-    if (count_of(node) > 1) {
-        int n = number_argument(node);
+    if (call.count > 1) {
+        int n = number_argument(call);
         status = static_cast<std::int16_t>(n < 0 ? 1 : n);
     }
     execution.return_depth = execution.function_depth;
     return status;
 }
 
-std::int16_t builtin_exec(command_node* node) {
-    command_record* record = node_record(node);
-    keep_redirections(record->redirections.get());
+std::int16_t builtin_exec(command_call& call) {
+    if (call.redirections) call.redirections->keep();
 
-    if (record->word_count > 1) {
+    if (call.count > 1) {
         if (options.restricted) {
-            report_error(record->words[0].c_str(), record->words[1].c_str(), ERR_RESTRICTED, 2);
+            report_error(call.words[0].c_str(), call.words[1].c_str(), ERR_RESTRICTED, report_level::prints);
             return 1;
         }
-        record->words.erase(record->words.begin());
-        --record->word_count;
-        find_heredoc(tree_root(node), 1);
-        exec_program(record);
+        call.words.erase(call.words.begin());
+        --call.count;
+        find_heredoc(tree_root(call.node), 1);
+        exec_program(call);
     }
 
     // `exec <file` in an interactive shell makes the file the command input;
     // once descriptor 0 is a terminal again, the console takes over again.
-    if (record->redirections && node->connector != CONNECTOR_AMPERSAND) {
+    if (call.redirections && call.node->connector != CONNECTOR_AMPERSAND) {
         if (shell.console_fd >= 0 && shell.input_fd == shell.console_fd && !dos_is_char_device(0)) {
             shell.input_fd = 0;
         } else if (shell.console_fd >= 0 && shell.input_fd == 0 && dos_is_char_device(0)) {
@@ -142,9 +140,9 @@ std::int16_t builtin_exec(command_node* node) {
     return 0;
 }
 
-std::int16_t builtin_eval(command_node* node) {
-    const string_vector& words = words_of(node);
-    std::int16_t count = count_of(node);
+std::int16_t builtin_eval(command_call& call) {
+    const string_vector& words = call.words;
+    std::int16_t count = call.count;
     if (count <= 1) return 0;
 
     std::string text = words[1];
@@ -153,6 +151,9 @@ std::int16_t builtin_eval(command_node* node) {
         text += words[i];
     }
 
+    if (std::int16_t status; run_kept_text(text, status)) {
+        return shell.syntax_error_code != 0 ? 2 : shell.exit_status;
+    }
     std::unique_ptr<command_node> root = new_node(nullptr);
     command_node* current = parse_and_run(text.c_str(), root.get(), root.get(), 1);
     bool syntax_error = shell.syntax_error_code != 0;
@@ -164,36 +165,37 @@ std::int16_t builtin_eval(command_node* node) {
     return syntax_error ? 2 : shell.exit_status;
 }
 
-std::int16_t builtin_exit(command_node* node) {
+std::int16_t builtin_exit(command_call& call) {
     int status = shell.exit_status;
-    if (count_of(node) > 1) {
-        int n = number_argument(node);
+    if (call.count > 1) {
+        int n = number_argument(call);
         status = n < 0 ? 1 : n;
     }
     exit_shell(status);
 }
 
-std::int16_t builtin_shift(command_node* node) {
+std::int16_t builtin_shift(command_call& call) {
     int n = 1;
-    if (count_of(node) > 1) {
-        n = number_argument(node);
+    if (call.count > 1) {
+        n = number_argument(call);
         if (n < 0) return 1;
     }
     if (n == 0) return 0;
     const std::size_t removed = positional_params.shift(static_cast<std::size_t>(n));
     if (removed < static_cast<std::size_t>(n)) {
-        report_error(words_of(node)[0].c_str(), nullptr, ERR_CANNOT_SHIFT, 0);
+        report_error(call.words[0].c_str(), nullptr, ERR_CANNOT_SHIFT, report_level::ends_special);
         return 1;
     }
     return 0;
 }
 
-std::int16_t builtin_echo(command_node* node) {
-    const string_vector& words = words_of(node);
-    std::int16_t count = count_of(node);
+std::int16_t builtin_echo(command_call& call) {
+    const string_vector& words = call.words;
+    std::int16_t count = call.count;
     int letter = builtin_options(count, words, "-nN", nullptr);
     std::int16_t i = letter > 0 ? 2 : 1;
     stream_clear_error(dos_stdout);
+    stream_hold(dos_stdout);
     for (std::int16_t first = i; i < count; ++i) {
         if (i > first) stream_putc(dos_stdout, ' ');
         stream_write(dos_stdout, words[i].data(), words[i].size());

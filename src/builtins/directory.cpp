@@ -4,6 +4,7 @@
 #include <string>
 
 #include "builtins/builtins.h"
+#include "exec/call.h"
 #include "exec/run.h"
 #include "core/options.h"
 #include "core/report.h"
@@ -72,16 +73,15 @@ std::string found_file(const char* name, std::uint16_t flags, const hash_entry* 
 
 }  // namespace
 
-std::int16_t builtin_cd(command_node* node) {
-    command_record* record = node_record(node);
-    const char* command = record->words[0].c_str();
+std::int16_t builtin_cd(command_call& call) {
+    const char* command = call.words[0].c_str();
     const char* dir;
-    if (record->word_count > 1) {
-        dir = record->words[1].c_str();
+    if (call.count > 1) {
+        dir = call.words[1].c_str();
     } else {
         dir = get_var("HOME");
         if (!dir) {
-            report_error(command, command, ERR_NO_HOME_DIRECTORY, 0);
+            report_error(command, command, ERR_NO_HOME_DIRECTORY, report_level::ends_special);
             return 1;
         }
         if (!*dir) return 0;
@@ -93,7 +93,7 @@ std::int16_t builtin_cd(command_node* node) {
     const char* cdpath = searches_cdpath(dir) ? get_var("CDPATH") : nullptr;
     if (!cdpath) {
         if (change_directory(dir) == 0) return 0;
-        report_error(command, dir, ERR_BAD_DIRECTORY, 0);
+        report_error(command, dir, ERR_BAD_DIRECTORY, report_level::ends_special);
         return 1;
     }
 
@@ -110,34 +110,33 @@ std::int16_t builtin_cd(command_node* node) {
         if (!*end) break;
         element = end + 1;
     }
-    report_error(command, dir, ERR_BAD_DIRECTORY, 0);
+    report_error(command, dir, ERR_BAD_DIRECTORY, report_level::ends_special);
     return 1;
 }
 
-std::int16_t builtin_pwd(command_node* node) {
+std::int16_t builtin_pwd(command_call& call) {
     char buffer[PATH_BUFFER];
     if (!current_dir(buffer)) {
-        report_error(node_record(node)->words[0].c_str(), nullptr, ERR_CANNOT_STAT_DOT, 0);
+        report_error(call.words[0].c_str(), nullptr, ERR_CANNOT_STAT_DOT, report_level::ends_special);
         return 1;
     }
     shell_printf("%s\n", buffer);
     return 0;
 }
 
-std::int16_t builtin_dot(command_node* node) {
-    command_record* record = node_record(node);
-    if (record->word_count < 2) return 0;
-    const char* command = record->words[0].c_str();
-    const char* name = record->words[1].c_str();
+std::int16_t builtin_dot(command_call& call) {
+    if (call.count < 2) return 0;
+    const char* command = call.words[0].c_str();
+    const char* name = call.words[1].c_str();
 
     hash_entry* entry = nullptr;
     std::uint16_t flags = find_command(&entry, name, nullptr);
     if (options.restricted && (flags & SEARCH_EXPLICIT)) {
-        report_error(command, name, ERR_RESTRICTED, 2);
+        report_error(command, name, ERR_RESTRICTED, report_level::prints);
         return 1;
     }
     if (flags & SEARCH_NOT_FOUND) {
-        report_error(command, name, ERR_NOT_FOUND, 1);
+        report_error(command, name, ERR_NOT_FOUND, report_level::leaves_loops);
         return 1;
     }
 

@@ -6,6 +6,7 @@
 #include "builtins/listing.h"
 #include "core/options.h"
 #include "core/report.h"
+#include "exec/call.h"
 #include "exec/execute.h"
 #include "exec/function.h"
 #include "exec/hash.h"
@@ -15,17 +16,16 @@
 #include "support/format.h"
 #include "traps/trap.h"
 
-std::int16_t builtin_times(command_node*) {
+std::int16_t builtin_times(command_call&) {
     // DOS keeps no process times.
     shell_printf("%dm%ds %dm%ds\n", 0, 0, 0, 0);
     return 0;
 }
 
-std::int16_t builtin_wait(command_node*) { return 0; }
+std::int16_t builtin_wait(command_call&) { return 0; }
 
-std::int16_t builtin_umask(command_node* node) {
-    command_record* record = node_record(node);
-    if (record->word_count < 2) {
+std::int16_t builtin_umask(command_call& call) {
+    if (call.count < 2) {
         // The platform tells the mask only by replacing it.
         unsigned mask = dos_umask(022);
         dos_umask(mask);
@@ -33,25 +33,24 @@ std::int16_t builtin_umask(command_node* node) {
         return 0;
     }
     unsigned mask = 0;
-    for (const char* p = record->words[1].c_str(); *p >= '0' && *p <= '7'; ++p) {
+    for (const char* p = call.words[1].c_str(); *p >= '0' && *p <= '7'; ++p) {
         mask = ((mask << 3) | static_cast<unsigned>(*p - '0')) & 0777;
     }
     dos_umask(mask);
     return 0;
 }
 
-std::int16_t builtin_ulimit(command_node* node) {
-    report_error(node_record(node)->words[0].c_str(), nullptr, ERR_BAD_ULIMIT, 1);
+std::int16_t builtin_ulimit(command_call& call) {
+    report_error(call.words[0].c_str(), nullptr, ERR_BAD_ULIMIT, report_level::leaves_loops);
     return 1;
 }
 
-std::int16_t builtin_trap(command_node* node) {
-    command_record* record = node_record(node);
-    if (record->word_count < 2) {
+std::int16_t builtin_trap(command_call& call) {
+    if (call.count < 2) {
         list_traps();
         return 0;
     }
-    return set_traps(static_cast<std::int16_t>(record->word_count - 1), &record->words[1]);
+    return set_traps(static_cast<std::int16_t>(call.count - 1), &call.words[1]);
 }
 
 namespace {
@@ -85,11 +84,10 @@ bool type_program(const char* name) {
 
 }  // namespace
 
-std::int16_t builtin_type(command_node* node) {
-    command_record* record = node_record(node);
+std::int16_t builtin_type(command_call& call) {
     std::int16_t status = 0;
-    for (std::int16_t i = 1; i < record->word_count; ++i) {
-        const char* name = record->words[i].c_str();
+    for (std::int16_t i = 1; i < call.count; ++i) {
+        const char* name = call.words[i].c_str();
         shell_printf("%k", name);
         command_reference reference;
         switch (classify_command(name, &reference, 1)) {

@@ -10,6 +10,7 @@
 #include "core/input.h"
 #include "core/options.h"
 #include "core/report.h"
+#include "exec/call.h"
 #include "exec/function.h"
 #include "expand/split.h"
 #include "parser/tree.h"
@@ -76,10 +77,9 @@ void list_options() {
     }
 }
 
-std::int16_t list_or_mark(command_node* node, var_vector& names, const char* word, bool exporting) {
-    command_record* record = node_record(node);
-    const string_vector& words = record->words;
-    std::int16_t count = record->word_count;
+std::int16_t list_or_mark(command_call& call, var_vector& names, const char* word, bool exporting) {
+    const string_vector& words = call.words;
+    std::int16_t count = call.count;
     if (count <= 1) {
         for (const std::string& name : names) shell_printf("%s %k\n", word, name.c_str());
         return 0;
@@ -88,7 +88,7 @@ std::int16_t list_or_mark(command_node* node, var_vector& names, const char* wor
         const char* name = words[i].c_str();
         int length = identifier_length(name, '\0');
         if (length <= 0) {
-            report_error(words[0].c_str(), name, ERR_NOT_IDENTIFIER, 0);
+            report_error(words[0].c_str(), name, ERR_NOT_IDENTIFIER, report_level::ends_special);
             return 1;
         }
         add_name(names, name, length);
@@ -101,15 +101,14 @@ std::int16_t list_or_mark(command_node* node, var_vector& names, const char* wor
 
 }  // namespace
 
-std::int16_t builtin_read(command_node* node) {
-    command_record* record = node_record(node);
-    const string_vector& words = record->words;
-    std::int16_t count = record->word_count;
+std::int16_t builtin_read(command_call& call) {
+    const string_vector& words = call.words;
+    std::int16_t count = call.count;
 
     std::int16_t first = 1;
     if (builtin_options(count, words, "N", &first) < 0) return 1;
     if (std::int16_t bad = first_non_identifier(words, first, count)) {
-        report_error(words[0].c_str(), words[bad].c_str(), ERR_NOT_IDENTIFIER, 0);
+        report_error(words[0].c_str(), words[bad].c_str(), ERR_NOT_IDENTIFIER, report_level::ends_special);
         return 1;
     }
 
@@ -132,10 +131,9 @@ std::int16_t builtin_read(command_node* node) {
     return 0;
 }
 
-std::int16_t builtin_set(command_node* node) {
-    command_record* record = node_record(node);
-    string_vector& words = record->words;
-    std::int16_t count = record->word_count;
+std::int16_t builtin_set(command_call& call) {
+    string_vector& words = call.words;
+    std::int16_t count = call.count;
     if (count <= 1) {
         list_variables_and_functions();
         return 0;
@@ -156,7 +154,7 @@ std::int16_t builtin_set(command_node* node) {
                 ++row;
             }
             if (row == OPTION_COUNT) {
-                report_error(words[0].c_str(), words[2].c_str(), ERR_BAD_OPTIONS, 0);
+                report_error(words[0].c_str(), words[2].c_str(), ERR_BAD_OPTIONS, report_level::ends_special);
                 return 1;
             }
             set_option(row, k == 3 ? 1 : 0);
@@ -167,7 +165,7 @@ std::int16_t builtin_set(command_node* node) {
     if (k < count) {
         // The expanded words are the command's own and go after it: they
         // are moved into the new list, not copied.
-        string_vector& operands = node_record(node)->words;
+        string_vector& operands = call.words;
         string_vector params;
         params.reserve(static_cast<std::size_t>(count - k) + 1);
         params.push_back(positional_params.empty() ? std::string() : std::move(positional_params[0]));
@@ -177,10 +175,9 @@ std::int16_t builtin_set(command_node* node) {
     return 0;
 }
 
-std::int16_t builtin_unset(command_node* node) {
-    command_record* record = node_record(node);
-    const string_vector& words = record->words;
-    for (std::int16_t i = 1; i < record->word_count; ++i) {
+std::int16_t builtin_unset(command_call& call) {
+    const string_vector& words = call.words;
+    for (std::int16_t i = 1; i < call.count; ++i) {
         const char* name = words[i].c_str();
         int length = static_cast<int>(words[i].size());
         int result = get_var(name) ? unset_var(name, length) : remove_function(name, length);
@@ -189,10 +186,10 @@ std::int16_t builtin_unset(command_node* node) {
     return 0;
 }
 
-std::int16_t builtin_export(command_node* node) {
-    return list_or_mark(node, export_names, "export", true);
+std::int16_t builtin_export(command_call& call) {
+    return list_or_mark(call, export_names, "export", true);
 }
 
-std::int16_t builtin_readonly(command_node* node) {
-    return list_or_mark(node, readonly_names, "readonly", false);
+std::int16_t builtin_readonly(command_call& call) {
+    return list_or_mark(call, readonly_names, "readonly", false);
 }

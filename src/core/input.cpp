@@ -2,15 +2,18 @@
 
 #include <cstring>
 
+#include "core/safe_point.h"
 #include "core/state.h"
 #include "platform/dos.h"
 #include "support/fdio.h"
 
 int read_byte(int fd) {
-    if (shell.safe_point >= 0) shell.safe_point = 1;
     unsigned char byte = 0;
-    long count = read_interruptible(fd, &byte, 1);
-    if (shell.safe_point >= 0) shell.safe_point = 0;
+    long count;
+    {
+        safe_point_open safe;
+        count = read_interruptible(fd, &byte, 1);
+    }
     if (count < 0) return static_cast<int>(count);
     return count == 0 ? 256 : byte;
 }
@@ -20,10 +23,8 @@ namespace {
 constexpr unsigned long CHUNK_SIZE = 256;
 
 long read_chunk(int fd, char* buffer, unsigned long size) {
-    if (shell.safe_point >= 0) shell.safe_point = 1;
-    long count = read_interruptible(fd, buffer, size);
-    if (shell.safe_point >= 0) shell.safe_point = 0;
-    return count;
+    safe_point_open safe;
+    return read_interruptible(fd, buffer, size);
 }
 
 int read_line_bytewise(int fd, std::string& line) {
@@ -62,6 +63,36 @@ int read_line(int fd, std::string& line) {
         consumed += taken + 1;
         // What was read past the line goes back before anyone else reads.
         if (taken + 1 < count && dos_lseek(fd, start + consumed, DOS_SEEK_SET) < 0) return READ_FAILED;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return READ_LINE;
+    }
+}
+
+int read_script_line(script_input& input, int fd, std::string& line) {
+    line.clear();
+    if (input.fd != fd) {
+        input.fd = fd;
+        input.next = input.end = 0;
+    }
+    for (;;) {
+        if (input.next == input.end) {
+            const long count = read_chunk(fd, input.buffer, sizeof input.buffer);
+            if (count < 0) return READ_FAILED;
+            if (count == 0) return line.empty() ? READ_EOF : READ_LINE;
+            input.next = 0;
+            input.end = static_cast<unsigned>(count);
+        }
+        const char* from = input.buffer + input.next;
+        const std::size_t left = input.end - input.next;
+        const void* newline = std::memchr(from, '\n', left);
+        if (newline == nullptr) {
+            line.append(from, left);
+            input.next = input.end;
+            continue;
+        }
+        const std::size_t taken = static_cast<std::size_t>(static_cast<const char*>(newline) - from);
+        line.append(from, taken);
+        input.next += static_cast<unsigned>(taken + 1);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         return READ_LINE;
     }

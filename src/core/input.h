@@ -5,6 +5,7 @@
 // a pipe) is read one byte per request.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The next byte (0..255); 256 at end of file; negative when the read fails
@@ -18,5 +19,23 @@ enum : int { READ_FAILED = -1, READ_EOF = 0, READ_LINE = 1 };
 // The next line without its newline (and without one carriage return before
 // it).
 int read_line(int fd, std::string& line);
+// A script the shell opened for itself: no program reads its handle, so it
+// is read a block at a time into a buffer of its own, with no seek back
+// after each line. One record per script being read; it follows one handle.
+#ifdef DOSSH_SMALL_MEMORY
+constexpr unsigned SCRIPT_BLOCK = 512;
+#else
+constexpr unsigned SCRIPT_BLOCK = 4096;
+#endif
+struct script_input {
+    int fd = -1;
+    unsigned next = 0;
+    unsigned end = 0;
+    char buffer[SCRIPT_BLOCK];
+};
+// As read_line, from `input`'s buffer; a handle other than the one the
+// buffer followed starts it afresh.
+int read_script_line(script_input& input, int fd, std::string& line);
+
 // Everything up to end of file, CR LF pairs turned into LF. false on failure.
 bool read_all(int fd, std::string& text);

@@ -49,7 +49,7 @@ int parse_option_word(int count, char** vector, int startup) {
         if (row >= 0) {
             rows |= static_cast<std::uint16_t>(1u << row);
         } else if (on) {
-            report_error(vector[0], word, ERR_BAD_OPTIONS, 0);
+            report_error(vector[0], word, ERR_BAD_OPTIONS, report_level::ends_special);
             return -1;
         }
     }

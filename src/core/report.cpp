@@ -4,7 +4,7 @@
 #include "platform/dos.h"
 #include "support/format.h"
 
-void (*report_policy)(report_kind kind, int level) = nullptr;
+void (*report_policy)(report_kind kind, report_level level) = nullptr;
 
 namespace {
 
@@ -89,10 +89,10 @@ void report_syntax_error(const char* subject) {
     shell_fprintf(dos_stderr, "%s\n", syntax_messages[code]);
     stream_flush(dos_stderr);
     dos_errno = saved;
-    if (report_policy) report_policy(report_kind::syntax, -1);
+    if (report_policy) report_policy(report_kind::syntax, report_level::ends_script);
 }
 
-void report_error(const char* command, const char* subject, int code, int level) {
+void report_error(const char* command, const char* subject, int code, report_level level) {
     if (code == ERR_BAD_SUBSTITUTION &&
         (shell.last_error_code == ERR_READ_ONLY || shell.last_error_code == ERR_PARAMETER_NOT_SET))
         return;
@@ -127,7 +127,7 @@ void report_errno(const char* prefix, const char* subject) {
     shell_fprintf(dos_stderr, "%s\n", platform_error_text(number));
     stream_flush(dos_stderr);
     dos_errno = 0;
-    if (report_policy) report_policy(report_kind::error, 0);
+    if (report_policy) report_policy(report_kind::error, report_level::ends_special);
 }
 
 int parse_number(const char* text) {

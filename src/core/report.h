@@ -5,10 +5,6 @@
 
 #include <cstdint>
 
-// Levels of report_error, as the policy reads them: below 0 ends a
-// non-interactive shell; 0 ends it when the failing command is special
-// (builtin, function, drive change); 1 leaves the running loops; 2 and above
-// only print.
 enum : int {
     ERR_COMMAND_NOT_FOUND = 1,
     ERR_NOT_FOUND = 2,
@@ -40,15 +36,24 @@ enum : int {
     SYNTAX_UNEXPECTED_EOF = 3,
 };
 
+// What a report means for the running shell, as the policy reads it. Every
+// level but the last also leaves the running loops.
+enum class report_level : std::int8_t {
+    ends_script,   // a shell that is not interactive ends (not in a subshell)
+    ends_special,  // the same, when the failing command is special (builtin, function, drive change)
+    leaves_loops,
+    prints,
+};
+
 // Called after every report with its kind and level (a syntax error has
-// level -1, a platform error level 0); empty at load.
+// level ends_script, a platform error ends_special); empty at load.
 enum class report_kind : std::uint8_t { syntax, error };
-extern void (*report_policy)(report_kind kind, int level);
+extern void (*report_policy)(report_kind kind, report_level level);
 
 // `subject`: the offending text, or null for none.
 void report_syntax_error(const char* subject);
 // `command`: the command name, or null for none.
-void report_error(const char* command, const char* subject, int code, int level);
+void report_error(const char* command, const char* subject, int code, report_level level);
 // Prints the text of dos_errno and clears it; a negative number means the
 // error was reported already.
 void report_errno(const char* prefix, const char* subject);

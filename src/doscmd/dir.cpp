@@ -248,7 +248,7 @@ void print_header() {
 // opened.
 int list_directory(const prepared_pattern* pattern, dir_totals& totals) {
     clear_listing_error();
-    dir_ptr handle(open_dir(dir_state.path));
+    dir_ptr handle(open_dir(dir_state.path, true));
     if (!handle) return -1;
 
     std::size_t path_length = std::strlen(dir_state.path);
@@ -260,7 +260,7 @@ int list_directory(const prepared_pattern* pattern, dir_totals& totals) {
         ++names_read;
         if (append_to_path(dir_state.path, end, name) < 0) continue;
         file_status status;
-        if (stat_path(dir_state.path, &status) < 0) continue;
+        read_dir_status(handle.get(), &status);
         if (entries.size() == entries.capacity()) entries.reserve(entries.size() + ENTRY_GROWTH);
         dir_entry& entry = entries.emplace_back();
         entry.name = name;

@@ -3,23 +3,23 @@
 //
 // Each command takes the word count and the words of its command (word 0 is
 // the command name, as typed) and returns its exit status, 0 or 1. The
-// builtin handlers read both from the node's record and call the command.
+// builtin handlers take both from the running command and call the command.
 #pragma once
 
 #include <cstdint>
 
 #include "support/string_vector.h"
 
-struct command_node;
+struct command_call;
 
-std::int16_t builtin_dir(command_node* node);
-std::int16_t builtin_mkdir(command_node* node);   // also md
-std::int16_t builtin_rmdir(command_node* node);   // also rd
-std::int16_t builtin_erase(command_node* node);   // also del
-std::int16_t builtin_rename(command_node* node);  // also ren
-std::int16_t builtin_copy(command_node* node);
-std::int16_t builtin_cls(command_node* node);
-std::int16_t builtin_dtype(command_node* node);
+std::int16_t builtin_dir(command_call& call);
+std::int16_t builtin_mkdir(command_call& call);   // also md
+std::int16_t builtin_rmdir(command_call& call);   // also rd
+std::int16_t builtin_erase(command_call& call);   // also del
+std::int16_t builtin_rename(command_call& call);  // also ren
+std::int16_t builtin_copy(command_call& call);
+std::int16_t builtin_cls(command_call& call);
+std::int16_t builtin_dtype(command_call& call);
 
 std::int16_t dir(int word_count, const string_vector& words);
 std::int16_t copy(int word_count, const string_vector& words);

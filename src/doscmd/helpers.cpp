@@ -12,6 +12,7 @@
 #include "support/format.h"
 #include "support/path.h"
 #include "support/strings.h"
+#include "vars/vars.h"
 
 const char* const dos_command_messages[8] = {
     "",
@@ -59,7 +60,7 @@ int match_names(const char* word, string_vector& matches) {
 }
 
 void apply_env_switches(const char* command_name, const char* variable_name, switch_parser parser) {
-    const char* value = lookup_var_hook(variable_name, static_cast<int>(std::strlen(variable_name)));
+    const char* value = get_var(variable_name, static_cast<int>(std::strlen(variable_name)));
     if (!value || !*value) return;
 
     string_vector words{command_name, value};
@@ -74,6 +75,12 @@ void apply_env_switches(const char* command_name, const char* variable_name, swi
 
 int wait_key() {
     int key = dos_read_key();
+    // From the console an extended key comes as 0 and then its scan code,
+    // which is no letter typed (F7's is an `A`): the whole key reads as 0.
+    if (key == 0 && dos_is_char_device(0)) {
+        dos_read_key();
+        return 0;
+    }
     if (key != 3) return key & 0xFF;
     put_stdout("^C");
     newline_stdout();

@@ -41,7 +41,8 @@ using switch_parser = int (*)(int word_count, const string_vector& words);
 // goes on with whatever was applied.
 void apply_env_switches(const char* command_name, const char* variable_name, switch_parser parser);
 
-// One key without echo: 0-255, or -1 for Ctrl-C (after printing "^C").
+// One key without echo: 0-255 (0 also for an extended key of the console,
+// read whole), or -1 for Ctrl-C (after printing "^C").
 int wait_key();
 
 // md, rd and dtype take exactly one argument; 0 when they got it, else 1

@@ -185,8 +185,12 @@ bool same_nocase(const completion_candidate& a, const completion_candidate& b) {
 }
 
 bool needs_quotes(const std::string& word) {
-    for (char c : word) {
-        if (c != '\0' && std::strchr(escape_set_unquoted, c) != nullptr) return true;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (is_sjis_pair(word.c_str(), i)) {
+            ++i;
+        } else if (word[i] != '\0' && std::strchr(escape_set_unquoted, word[i]) != nullptr) {
+            return true;
+        }
     }
     return false;
 }
@@ -217,8 +221,9 @@ void find_completions(const std::string& line, std::size_t cursor, completion_se
     set.start = place.start;
     set.quote = place.quote;
     std::string typed = line.substr(place.start, cursor - place.start);
-    // Parameters and commands inside the word are left alone.
-    if (typed.find('$') != std::string::npos || typed.find('`') != std::string::npos) return;
+    // Parameters and commands inside the word are left alone (a trail byte
+    // may equal a backquote: it is part of its character).
+    if (sjis_find_char(typed.c_str(), '$') != nullptr || sjis_find_char(typed.c_str(), '`') != nullptr) return;
     remove_quotes(typed, EXPAND_REMOVE_QUOTES);
 
     add_files(typed, set.candidates);

@@ -1,6 +1,7 @@
 #include "edit/console_line.h"
 
 #include "core/report.h"
+#include "core/safe_point.h"
 #include "core/state.h"
 #include "edit/completion.h"
 #include "edit/history_file.h"
@@ -23,16 +24,29 @@ char history_path[PATH_BUFFER];
 
 int console_key(void* context) {
     int fd = *static_cast<int*>(context);
-    if (shell.safe_point >= 0) shell.safe_point = 1;
+    safe_point_open safe;
     int key = KEY_FAILED;
     for (;;) {
         if (interrupt_pending) {
             dos_errno = 0;
             break;
         }
+        if (dos_end_requested()) {
+            // The terminal has gone, or the shell is told to end: what was
+            // typed in this session is kept first.
+            save_console_history();
+            dos_end_as_requested();
+        }
         key = dos_console_key(fd);
-        if (key == 0) key = KEY_EXTENDED + dos_console_key(fd);
-        if (key == 256) key = KEY_END_OF_INPUT;
+        // 256 is the closed console; an extended key is read whole here, so
+        // that a scan code (0 for a key the console could not name) is never
+        // taken for it.
+        if (key == 256) {
+            key = KEY_END_OF_INPUT;
+        } else if (key == 0) {
+            int scan_code = dos_console_key(fd);
+            key = scan_code > 0 && scan_code < 256 ? KEY_EXTENDED + scan_code : KEY_UNKNOWN;
+        }
         if (key >= 0 || dos_errno != 0) break;
         if (dos_console_resized()) {
             key = KEY_RESIZED;
@@ -41,7 +55,6 @@ int console_key(void* context) {
         // As at a plain prompt, a trapped signal's action runs at once.
         if (interrupted_read_hook) interrupted_read_hook();
     }
-    if (shell.safe_point >= 0) shell.safe_point = 0;
     return key;
 }
 
@@ -55,6 +68,7 @@ void console_write(void*, const char* text, std::size_t length) {
 }
 
 int console_columns(void* context) { return dos_console_columns(*static_cast<int*>(context)); }
+int console_rows(void* context) { return dos_console_rows(*static_cast<int*>(context)); }
 
 const char* history_file_for(const char* name) {
     if (name == history_name) return history_path;
@@ -84,16 +98,17 @@ bool start_console_line(int fd) {
 }
 
 int edit_console_line(int fd, const char* prompt, std::string& line) {
-    edit_console console{&fd, console_key, console_write, console_columns};
+    edit_console console{&fd, console_key, console_write, console_columns, console_rows};
     int result = edit_line(console_editor, console, prompt, line);
     int error = dos_errno;
     dos_console_raw(fd, false);
     if (result == EDIT_BREAK) {
         // The key the terminal no longer turns into the console break.
-        if (shell.safe_point >= 0) shell.safe_point = 1;
-        dos_raise(DOS_SIGINT);
-        if (interrupted_read_hook) interrupted_read_hook();
-        if (shell.safe_point >= 0) shell.safe_point = 0;
+        {
+            safe_point_open safe;
+            dos_raise(DOS_SIGINT);
+            if (interrupted_read_hook) interrupted_read_hook();
+        }
         dos_errno = 0;
         return EDIT_FAILED;
     }

@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr std::size_t NO_LIMIT = static_cast<std::size_t>(-1);
+
 // A position on the console relative to the drawing's first row.
 struct place {
     std::size_t row = 0;
@@ -20,44 +22,82 @@ void move(std::string& out, const char* code, std::size_t count) {
     out += buffer;
 }
 
-// A console escape sequence in a prompt (colours, say) takes no columns.
+bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// A console control sequence in a prompt (colours, a window title) takes no
+// columns: a CSI sequence up to its final byte, a string sequence (OSC and
+// its kin) up to BEL or ESC \, any other escape up to its final byte.
 std::size_t escape_length(const std::string& text, std::size_t at) {
-    if (text[at] != '\x1b' || at + 1 >= text.size() || text[at + 1] != '[') return 0;
+    if (text[at] != '\x1b' || at + 1 >= text.size()) return 0;
+    const char kind = text[at + 1];
     std::size_t end = at + 2;
-    while (end < text.size() && !(text[end] >= '@' && text[end] <= '~')) ++end;
+    if (kind == '[') {
+        while (end < text.size() && !(text[end] >= '@' && text[end] <= '~')) ++end;
+        return end < text.size() ? end + 1 - at : text.size() - at;
+    }
+    if (std::strchr("]PX^_", kind) != nullptr) {
+        for (; end < text.size(); ++end) {
+            if (text[end] == '\a') return end + 1 - at;
+            if (text[end] == '\x1b' && end + 1 < text.size() && text[end + 1] == '\\') return end + 2 - at;
+        }
+        return text.size() - at;
+    }
+    end = at + 1;
+    while (end < text.size() && text[end] >= 0x20 && text[end] <= 0x2F) ++end;
     return end < text.size() ? end + 1 - at : text.size() - at;
 }
 
+enum class drawn_as { prompt, line };
+
 // Lays out `text` from `at`, appending what to write; `cursor` (a byte
-// offset of the text, or npos) records where that byte is drawn.
-void lay_out(const std::string& text, int columns, place& at, std::string* out, std::size_t cursor,
-             place* cursor_place) {
+// offset of the text, or npos) records where that byte is drawn. Nothing is
+// written past row `last_row`, and that row's last column stays free, so
+// that the console does not scroll below it: false when the text was cut
+// there, `at` then where the writing stopped.
+bool lay_out(const std::string& text, drawn_as kind, int columns, place& at, std::string* out, std::size_t cursor,
+             place* cursor_place, std::size_t last_row = NO_LIMIT) {
+    // One cell group written as a unit: `width` columns of `bytes`.
+    auto put = [&](const char* bytes, std::size_t length, int width) {
+        // Too wide for what is left of the row: blanks fill it.
+        bool wraps = at.column > 0 && at.column + width > columns;
+        place start = wraps ? place{at.row + 1, 0} : at;
+        if (start.row > last_row || (start.row == last_row && start.column + width >= columns)) return false;
+        if (out != nullptr && wraps) out->append(static_cast<std::size_t>(columns - at.column), ' ');
+        if (out != nullptr) out->append(bytes, length);
+        at = start;
+        at.column += width;
+        if (at.column >= columns) at = place{at.row + 1, 0};
+        return true;
+    };
     std::size_t i = 0;
     while (i <= text.size()) {
         if (i == cursor && cursor_place != nullptr) {
-            int width = i < text.size() ? char_columns(text, i) : 0;
+            int width = i == text.size() ? 0 : is_control(static_cast<unsigned char>(text[i])) ? 1 : char_columns(text, i);
             *cursor_place = at;
-            if (at.column + width > columns) *cursor_place = place{at.row + 1, 0};
+            if (at.column > 0 && at.column + width > columns) *cursor_place = place{at.row + 1, 0};
         }
         if (i == text.size()) break;
-        std::size_t skip = escape_length(text, i);
-        if (skip > 0) {
-            if (out != nullptr) out->append(text, i, skip);
-            i += skip;
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (kind == drawn_as::prompt) {
+            std::size_t skip = escape_length(text, i);
+            if (skip == 0 && is_control(c)) skip = 1;
+            if (skip > 0) {
+                if (out != nullptr) out->append(text, i, skip);
+                i += skip;
+                continue;
+            }
+        } else if (is_control(c)) {
+            // Two cells, either of which may end a row.
+            const char shown[2] = {'^', static_cast<char>(c == 0x7F ? '?' : c + 0x40)};
+            if (!put(shown, 1, 1) || !put(shown + 1, 1, 1)) return false;
+            ++i;
             continue;
         }
         std::size_t length = char_length(text, i);
-        int width = char_columns(text, i);
-        if (at.column + width > columns) {
-            // Too wide for what is left of the row: blanks fill it.
-            if (out != nullptr) out->append(static_cast<std::size_t>(columns - at.column), ' ');
-            at = place{at.row + 1, 0};
-        }
-        if (out != nullptr) out->append(text, i, length);
-        at.column += width;
-        if (at.column >= columns) at = place{at.row + 1, 0};
+        if (!put(text.data() + i, length, length == 2 ? 2 : 1)) return false;
         i += length;
     }
+    return true;
 }
 
 // Some consoles wait at the end of a full row until the next character,
@@ -67,12 +107,12 @@ void settle_row_end(const place& end, std::string& out) {
     if (end.column == 0 && end.row > 0) out += " \r";
 }
 
-int usable_columns(int columns) { return columns < 2 ? 2 : columns; }
+int usable_columns(int columns) { return columns < 1 ? 1 : columns; }
 
-place end_of(const std::string& prompt, const std::string& text, std::size_t text_length, int columns) {
+place end_of(const std::string& prompt, const std::string& text, int columns) {
     place end;
-    lay_out(prompt, columns, end, nullptr, std::string::npos, nullptr);
-    lay_out(text.substr(0, text_length), columns, end, nullptr, std::string::npos, nullptr);
+    lay_out(prompt, drawn_as::prompt, columns, end, nullptr, std::string::npos, nullptr);
+    lay_out(text, drawn_as::line, columns, end, nullptr, std::string::npos, nullptr);
     return end;
 }
 
@@ -80,8 +120,23 @@ place end_of(const std::string& prompt, const std::string& text, std::size_t tex
 
 int char_columns(const std::string& text, std::size_t at) {
     if (char_length(text, at) == 2) return 2;
-    unsigned char c = static_cast<unsigned char>(text[at]);
-    return (c < 0x20 || c == 0x7F) ? 0 : 1;
+    return is_control(static_cast<unsigned char>(text[at])) ? 2 : 1;
+}
+
+std::string shown_text(const std::string& text) {
+    std::string shown;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (is_control(c)) {
+            shown += '^';
+            shown += static_cast<char>(c == 0x7F ? '?' : c + 0x40);
+        } else {
+            std::size_t length = char_length(text, i);
+            shown.append(text, i, length);
+            i += length - 1;
+        }
+    }
+    return shown;
 }
 
 std::string prompt_last_line(const char* prompt) {
@@ -96,12 +151,28 @@ std::string prompt_last_line(const char* prompt) {
 void draw_line(const std::string& prompt, const std::string& text, std::size_t cursor, int columns,
                display_state& state, std::string& out) {
     columns = usable_columns(columns);
+    const std::size_t window = state.window_rows;
+    if (window > 0 && state.cursor_row >= window) {
+        // The first row has scrolled out of reach: a fresh drawing below.
+        move(out, "B", state.rows - 1 - state.cursor_row);
+        out += "\r\n";
+        state.cursor_row = 0;
+        state.rows = 1;
+    }
     move(out, "A", state.cursor_row);
     out += '\r';
-    place end;
-    lay_out(prompt, columns, end, &out, std::string::npos, nullptr);
+    // Where the cursor goes decides how far down the drawing may reach: no
+    // further than the window shows at once, nor than keeps the first row
+    // in the window while the cursor is in reach of it.
     place cursor_place;
-    lay_out(text, columns, end, &out, cursor, &cursor_place);
+    place probe;
+    lay_out(prompt, drawn_as::prompt, columns, probe, nullptr, std::string::npos, nullptr);
+    lay_out(text, drawn_as::line, columns, probe, nullptr, cursor, &cursor_place);
+    std::size_t last_row = NO_LIMIT;
+    if (window > 0) last_row = cursor_place.row < window ? window - 1 : cursor_place.row + window - 1;
+    place end;
+    lay_out(prompt, drawn_as::prompt, columns, end, &out, std::string::npos, nullptr);
+    bool whole = lay_out(text, drawn_as::line, columns, end, &out, std::string::npos, nullptr, last_row);
     settle_row_end(end, out);
     out += "\x1b[K";
     // Rows the previous drawing used below the new end are cleared.
@@ -115,32 +186,43 @@ void draw_line(const std::string& prompt, const std::string& text, std::size_t c
     }
     state.cursor_row = cursor_place.row;
     state.rows = end.row + 1;
+    state.end_row = end.row;
+    state.end_column = end.column;
+    state.drawn = whole ? text.size() : NO_LIMIT;
 }
 
-bool draw_appended(const std::string& prompt, const std::string& text, std::size_t added, int columns,
+bool draw_appended(const std::string&, const std::string& text, std::size_t added, int columns,
                    display_state& state, std::string& out) {
     columns = usable_columns(columns);
-    place before = end_of(prompt, text, text.size() - added, columns);
-    place end = end_of(prompt, text, text.size(), columns);
+    if (state.drawn != text.size() - added || state.rows != state.end_row + 1) return false;
+    place before{state.end_row, state.end_column};
+    place end = before;
+    std::string written;
+    lay_out(text.substr(text.size() - added), drawn_as::line, columns, end, &written, std::string::npos, nullptr);
     bool same_row = end.row == before.row;
     bool fills_row = end.row == before.row + 1 && end.column == 0 &&
                      before.column + char_columns(text, text.size() - added) == columns;
     if (!same_row && !fills_row) return false;
-    out.append(text, text.size() - added, added);
+    out += written;
     settle_row_end(end, out);
     state.cursor_row = end.row;
-    if (state.rows < end.row + 1) state.rows = end.row + 1;
+    state.rows = end.row + 1;
+    state.end_row = end.row;
+    state.end_column = end.column;
+    state.drawn = text.size();
     return true;
 }
 
 void leave_line(const std::string& prompt, const std::string& text, std::size_t cursor, int columns,
                 display_state& state, std::string& out) {
     columns = usable_columns(columns);
-    if (cursor != text.size() || state.rows > state.cursor_row + 1) {
+    if (cursor != text.size() || state.rows > state.cursor_row + 1 || state.drawn != text.size()) {
         draw_line(prompt, text, text.size(), columns, state, out);
     }
     // A text that fills its last row has put the cursor on a fresh row already.
-    place end = end_of(prompt, text, text.size(), columns);
+    place end = end_of(prompt, text, columns);
     if (!(end.column == 0 && end.row > 0)) out += "\r\n";
+    std::size_t window = state.window_rows;
     state = display_state{};
+    state.window_rows = window;
 }

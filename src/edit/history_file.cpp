@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr int LOCK_TRIES = 100;
-constexpr unsigned LOCK_WAIT_MS = 20;
 constexpr unsigned long READ_CHUNK = 512;
+constexpr const char* LOCK_EXTENSION = ".$LK";
+constexpr const char* FRESH_EXTENSION = ".$TM";
 
 // The history file's name with another extension: DOS names allow one.
 std::string sibling_name(const char* path, const char* extension) {
@@ -21,32 +21,45 @@ std::string sibling_name(const char* path, const char* extension) {
     return name + extension;
 }
 
-// Holds the lock file while alive. A lock that stays taken for two seconds
-// was left by a shell that never finished; it is broken.
+// The file must be one the writer can replace: not a device (CON would be
+// read as the history, the keys never ending it) and not one of the names
+// it makes beside the file for itself, which it removes. 0, or -1 with
+// error 13.
+int check_history_file(const char* path) {
+    const char* dot = sjis_find_last_char(base_name(path), '.');
+    if (dot != nullptr && (compare_nocase(dot, LOCK_EXTENSION) == 0 || compare_nocase(dot, FRESH_EXTENSION) == 0)) {
+        dos_errno = DOS_EACCES;
+        return -1;
+    }
+    int fd = dos_open(path, DOS_O_RDONLY);
+    if (fd < 0) {
+        if (dos_errno != DOS_ENOENT) return -1;
+        dos_errno = 0;
+        return 0;
+    }
+    unsigned info = 0;
+    bool device = dos_device_info(fd, &info) == 0 && (info & DOS_DEVICE_CHAR);
+    dos_close(fd);
+    if (!device) return 0;
+    dos_errno = DOS_EACCES;
+    return -1;
+}
+
+// Shells that end together take turns; the lock lasts as long as the shell
+// that holds it.
 class history_lock {
 public:
-    explicit history_lock(const char* path) : name_(sibling_name(path, ".$LK")) {
-        for (int attempt = 0; attempt <= LOCK_TRIES; ++attempt) {
-            if (attempt == LOCK_TRIES) dos_unlink(name_.c_str());
-            int fd = dos_create_new(name_.c_str());
-            if (fd >= 0) {
-                dos_close(fd);
-                held_ = true;
-                return;
-            }
-            if (dos_errno != DOS_EEXIST) return;
-            dos_delay(LOCK_WAIT_MS);
-        }
-    }
+    explicit history_lock(const char* path)
+        : name_(sibling_name(path, LOCK_EXTENSION)), handle_(dos_lock(name_.c_str())) {}
     ~history_lock() {
-        if (held_) dos_unlink(name_.c_str());
+        if (handle_ >= 0) dos_unlock(handle_, name_.c_str());
     }
     history_lock(const history_lock&) = delete;
     history_lock& operator=(const history_lock&) = delete;
 
 private:
     std::string name_;
-    bool held_ = false;
+    int handle_;
 };
 
 // 0, also for a file that does not exist; -1 when it cannot be read.
@@ -92,23 +105,24 @@ int write_lines(const char* path, const history& lines) {
 }  // namespace
 
 int history_load(history& lines, const char* path) {
+    if (check_history_file(path) < 0) return -1;
     history_lock lock(path);
     return read_lines(path, lines);
 }
 
 int history_save(const history& lines, const char* path) {
+    if (check_history_file(path) < 0) return -1;
     history_lock lock(path);
     history merged;
     if (read_lines(path, merged) < 0) return -1;
     for (const std::string& line : lines.added) history_add(merged, line, false);
-    std::string fresh = sibling_name(path, ".$TM");
-    if (write_lines(fresh.c_str(), merged) < 0) {
+    // The old file stays whole until the new one is complete.
+    std::string fresh = sibling_name(path, FRESH_EXTENSION);
+    if (write_lines(fresh.c_str(), merged) < 0 || dos_replace(fresh.c_str(), path) < 0) {
         int error = dos_errno;
         dos_unlink(fresh.c_str());
         dos_errno = error;
         return -1;
     }
-    // DOS renames onto no existing name.
-    if (dos_unlink(path) < 0 && dos_errno != DOS_ENOENT) return -1;
-    return dos_rename(fresh.c_str(), path);
+    return 0;
 }

@@ -45,6 +45,7 @@ enum : int {
 
     // Not keys: what a key source reports besides them.
     KEY_RESIZED = 0x200,       // the console changed its width
+    KEY_UNKNOWN = 0x202,       // a key the console could not name: ignored
     KEY_END_OF_INPUT = 0x201,  // the console is closed
     KEY_FAILED = -1,           // the read failed or was interrupted (dos_errno)
 };

@@ -17,8 +17,7 @@ enum : int { GO_ON, ACCEPT, END_INPUT, BREAK, FAIL };
 
 struct session {
     session(line_editor& e, const edit_console& c, const char* prompt_text)
-        : editor(e), console(c), prompt(prompt_last_line(prompt_text)), columns(c.columns(c.context)),
-          recalled(e.lines.entries.size()) {}
+        : editor(e), console(c), prompt(prompt_last_line(prompt_text)), recalled(e.lines.entries.size()) {}
 
     line_editor& editor;
     const edit_console& console;
@@ -35,6 +34,12 @@ struct session {
 };
 
 std::vector<std::string>& entries(session& s) { return s.editor.lines.entries; }
+
+void measure_console(session& s) {
+    s.columns = s.console.columns(s.console.context);
+    int rows = s.console.rows != nullptr ? s.console.rows(s.console.context) : 0;
+    s.display.window_rows = rows > 0 ? static_cast<std::size_t>(rows) : 0;
+}
 
 int next_key(session& s) {
     if (s.pushed_key >= 0) {
@@ -212,19 +217,27 @@ int history_search(session& s) {
         flush(s);
         int key = next_key(s);
         if (key == KEY_RESIZED) {
-            s.columns = s.console.columns(s.console.context);
+            measure_console(s);
             continue;
         }
+        if (key == KEY_UNKNOWN) continue;
         if (key == KEY_CTRL_R || key == KEY_BACKSPACE || key == KEY_DELETE_BYTE || is_text_key(key)) {
             std::size_t before = entries(s).size();
             if (key == KEY_CTRL_R) {
                 if (shown >= 0) before = static_cast<std::size_t>(shown);
             } else if (is_text_key(key)) {
-                query += static_cast<char>(key);
                 if (is_sjis_lead(static_cast<unsigned char>(key))) {
+                    // A lead byte without its trail byte is dropped; the
+                    // key that came instead is handled as itself.
                     int trail = next_key(s);
-                    if (is_text_key(trail)) query += static_cast<char>(trail);
+                    if (!is_text_key(trail) || !is_sjis_trail(static_cast<unsigned char>(trail))) {
+                        s.pushed_key = trail;
+                        continue;
+                    }
+                    query += static_cast<char>(key);
+                    key = trail;
                 }
+                query += static_cast<char>(key);
                 if (shown >= 0) before = static_cast<std::size_t>(shown) + 1;
             } else if (!query.empty()) {
                 query.erase(previous_char(query, query.size()));
@@ -280,7 +293,7 @@ int list_history(session& s) {
     char number[16];
     for (std::size_t i = 0; i < entries(s).size(); ++i) {
         shell_snprintf(number, sizeof number, "%d: ", static_cast<int>(i + 1));
-        listing += number + entries(s)[i] + "\r\n";
+        listing += number + shown_text(entries(s)[i]) + "\r\n";
     }
     below_line(s, listing);
     return GO_ON;
@@ -296,8 +309,12 @@ int text_columns(const std::string& text) {
 
 // Names down the columns first, as a DOS wide listing would if sorted.
 std::string in_columns(const std::vector<completion_candidate>& candidates, int columns) {
+    std::vector<std::string> names;
     int width = 0;
-    for (const completion_candidate& c : candidates) width = std::max(width, text_columns(c.shown));
+    for (const completion_candidate& c : candidates) {
+        names.push_back(shown_text(c.shown));
+        width = std::max(width, text_columns(names.back()));
+    }
     width += 2;
     std::size_t per_row = static_cast<std::size_t>(std::max(1, columns / width));
     std::size_t rows = (candidates.size() + per_row - 1) / per_row;
@@ -306,7 +323,7 @@ std::string in_columns(const std::vector<completion_candidate>& candidates, int 
         for (std::size_t column = 0; column < per_row; ++column) {
             std::size_t index = column * rows + row;
             if (index >= candidates.size()) break;
-            const std::string& name = candidates[index].shown;
+            const std::string& name = names[index];
             listing += name;
             bool last = column + 1 == per_row || (column + 1) * rows + row >= candidates.size();
             if (!last) listing.append(static_cast<std::size_t>(width - text_columns(name)), ' ');
@@ -364,7 +381,7 @@ int handle_key(session& s, int key) {
     if (key == KEY_FAILED) return FAIL;
     if (key == KEY_END_OF_INPUT) return s.line.text.empty() ? END_INPUT : ACCEPT;
     if (key == KEY_RESIZED) {
-        s.columns = s.console.columns(s.console.context);
+        measure_console(s);
         redraw(s);
         return GO_ON;
     }
@@ -393,12 +410,14 @@ void start_display(session& s) {
     // One that fills its last row exactly leaves some consoles at the end of
     // that row and others on the next; a blank and a carriage return settle
     // both on the next.
+    measure_console(s);
     display_state probe;
+    probe.window_rows = s.display.window_rows;
     std::string ignored;
     draw_line(s.prompt, "", 0, s.columns, probe, ignored);
+    s.display = probe;
     if (probe.rows == 1) return;
     s.out += " \r";
-    s.display = probe;
     redraw(s);
 }
 

@@ -17,6 +17,8 @@ struct edit_console {
     int (*read_key)(void* context) = nullptr;
     void (*write)(void* context, const char* text, std::size_t length) = nullptr;
     int (*columns)(void* context) = nullptr;
+    // The console's height in rows; null or 0 when not known.
+    int (*rows)(void* context) = nullptr;
 };
 
 using completion_finder = void (*)(const std::string& line, std::size_t cursor, completion_set& set);

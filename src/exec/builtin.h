@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
-struct command_node;
+struct command_call;
 
-using builtin_handler = std::int16_t (*)(command_node* node);
+// `call` is the running command, its words expanded.
+using builtin_handler = std::int16_t (*)(command_call& call);
 
 // The command matches wildcards itself: its words skip file-name generation.
 constexpr std::uint8_t BUILTIN_NO_GLOB = 0x01;

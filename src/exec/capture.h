@@ -32,6 +32,31 @@ int capture_end(int key);
 // Ends every capture; on the way out of the shell.
 void capture_end_all();
 
+// A capture that ends however its scope is left. `key()` is -1 when it
+// could not begin, or once it has failed or ended.
+class capture_scope {
+public:
+    capture_scope(int target, int no_target) : key_(capture_begin(nullptr, target, no_target)) {}
+    ~capture_scope() {
+        if (key_ >= 0) capture_end(key_);
+    }
+    capture_scope(const capture_scope&) = delete;
+    capture_scope& operator=(const capture_scope&) = delete;
+
+    int key() const { return key_; }
+    // See capture_switch; the reading handle, or -1.
+    int switch_to_reading(int status) { return key_ = static_cast<std::int16_t>(capture_switch(key_, status)); }
+    // See capture_end.
+    int end() {
+        const int status = capture_end(key_);
+        key_ = -1;
+        return status;
+    }
+
+private:
+    std::int16_t key_;
+};
+
 // One stage of a pipeline, as the executor drives it: the element's output
 // goes into a file, then the rest of the chain reads it on standard input.
 int pipe_stage_begin();

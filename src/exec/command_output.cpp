@@ -3,12 +3,13 @@
 #include <memory>
 
 #include "core/input.h"
-#include "exec/hashahead.h"
 #include "core/options.h"
 #include "core/report.h"
+#include "core/safe_point.h"
 #include "core/state.h"
 #include "exec/capture.h"
 #include "exec/execute.h"
+#include "exec/run.h"
 #include "expand/classify.h"
 #include "expand/expand.h"
 #include "parser/heredoc.h"
@@ -27,28 +28,18 @@ bool is_empty_tree(const command_node* root) {
     return true;
 }
 
-// Keeps safe_point at -1 while the substitution runs, so that a trapped
-// signal's action waits instead of running from the handler.
-struct unsafe_section {
-    std::int16_t saved = shell.safe_point;
-    unsafe_section() { shell.safe_point = -1; }
-    ~unsafe_section() { shell.safe_point = saved; }
-    unsafe_section(const unsafe_section&) = delete;
-    unsafe_section& operator=(const unsafe_section&) = delete;
-};
-
 }  // namespace
 
 bool capture_command_output(const char* text, std::string& output) {
     // Trap actions wait until the text is in.
-    unsafe_section unsafe;
+    safe_point_closed unsafe;
     output.clear();
 
     // Parse the whole text, then send standard output into a file.
     std::unique_ptr<command_node> tree = parse_string(text);
     dos_errno = 0;
-    const int key = capture_begin(nullptr, 1, 1);
-    bool failed = key < 0;
+    capture_scope capture(1, 1);
+    bool failed = capture.key() < 0;
 
     // Run it; a text that does not parse, or holds no command, runs nothing.
     if (!failed) {
@@ -56,12 +47,9 @@ bool capture_command_output(const char* text, std::string& output) {
             shell.exit_status = STATUS_SYNTAX_ERROR;
         } else if (is_empty_tree(tree.get())) {
             shell.exit_status = 0;
-        } else if (options.noexec) {
-            failed = true;
-        } else if (options.hashahead && hashahead_check(tree.get()) < 0) {
-            failed = true;
-        } else if (execute_list(tree.get(), 0) < 0) {
-            failed = true;
+        } else {
+            const tree_run run = run_tree(tree.get());
+            failed = !run.ran || run.status < 0;
         }
     }
 
@@ -75,9 +63,9 @@ bool capture_command_output(const char* text, std::string& output) {
     // Standard output comes back; the file is opened for reading.
     int reader = -1;
     if (!failed) {
-        reader = capture_switch(key, shell.exit_status);
-    } else if (key >= 0) {
-        capture_end(key);
+        reader = capture.switch_to_reading(shell.exit_status);
+    } else if (capture.key() >= 0) {
+        capture.end();
     }
 
     // No output to read: the capture failed, or the text did not run.
@@ -97,7 +85,7 @@ bool capture_command_output(const char* text, std::string& output) {
         if (dos_errno != 0) {
             report_errno(nullptr, nullptr);
         }
-        capture_end(reader);
+        capture.end();
         output.clear();
         shell.exit_status = 2;
         return false;
@@ -109,6 +97,6 @@ bool capture_command_output(const char* text, std::string& output) {
     }
 
     // The file goes; $? is the status of the command that ran.
-    shell.exit_status = static_cast<std::int16_t>(capture_end(reader));
+    shell.exit_status = static_cast<std::int16_t>(capture.end());
     return true;
 }

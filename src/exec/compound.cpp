@@ -198,7 +198,7 @@ std::int16_t run_for(command_node* clause) {
     const std::string* name = operand_word(clause);
     if (!name) return malformed();
     if (identifier_length(name->c_str(), '\0') <= 0) {
-        report_error(nullptr, name->c_str(), ERR_NOT_IDENTIFIER, 0);
+        report_error(nullptr, name->c_str(), ERR_NOT_IDENTIFIER, report_level::ends_special);
         return 1;
     }
 

@@ -4,9 +4,11 @@
 
 #include "core/options.h"
 #include "core/report.h"
+#include "core/safe_point.h"
 #include "core/state.h"
 #include "fs/fs.h"
 #include "exec/builtin.h"
+#include "exec/call.h"
 #include "exec/capture.h"
 #include "exec/compound.h"
 #include "exec/function.h"
@@ -28,12 +30,6 @@
 #include "traps/trap.h"
 #include "vars/vars.h"
 #include "support/memory.h"
-
-// The words of a running command as they were typed (see command_record).
-struct running_command {
-    string_vector words;
-    std::int16_t count = 0;
-};
 
 namespace {
 
@@ -65,49 +61,6 @@ spare_pool<std::string> spare_strings([](const std::string& text) {
     return text.capacity() > std::string().capacity();
 });
 
-// For the duration of a simple command its record works on words of its
-// own; what the record held comes back on every way out. That is the words
-// as typed, or, when the same command is already running further out (a
-// recursive function), that call's expanded words: then the typed words
-// are the outer call's.
-class working_words {
-public:
-    explicit working_words(command_record* record) : record_(record), outer_(record->running) {
-        held_.words = std::move(record->words);
-        held_.count = record->word_count;
-        if (!outer_) record->running = &held_;
-        const running_command* typed = outer_ ? outer_ : &held_;
-        typed_ = &typed->words;
-        const std::int16_t available = static_cast<std::int16_t>(typed_->size());
-        typed_count_ = typed->count < available ? typed->count : available;
-        string_vector work = spare_vectors.take();
-        work.reserve(typed_count_ + 2);
-        record->words = std::move(work);
-        record->word_count = 0;
-    }
-
-    const string_vector& typed() const { return *typed_; }
-    std::int16_t typed_count() const { return typed_count_; }
-
-    ~working_words() {
-        string_vector work = std::move(record_->words);
-        record_->words = std::move(held_.words);
-        record_->word_count = held_.count;
-        if (!outer_) record_->running = nullptr;
-        spare_vectors.give_back(std::move(work));
-    }
-
-    working_words(const working_words&) = delete;
-    working_words& operator=(const working_words&) = delete;
-
-private:
-    command_record* record_;
-    running_command* outer_;
-    running_command held_;
-    const string_vector* typed_ = nullptr;
-    std::int16_t typed_count_ = 0;
-};
-
 // Only a quote character or a `%` can give quote removal anything to do,
 // and most words hold neither (the table also holds Shift-JIS lead bytes,
 // which only sends such words the long way).
@@ -135,18 +88,9 @@ void unquote(std::string& word, expand_flags flags) { remove_quotes(word, flags)
 void set_status(std::int16_t status) { shell.exit_status = status < 0 ? 1 : status; }
 
 void report_bad_substitution(const std::string& word, int result) {
-    if (result != EXPAND_ABORTED) report_error(nullptr, word.c_str(), ERR_BAD_SUBSTITUTION, 0);
+    if (result != EXPAND_ABORTED) report_error(nullptr, word.c_str(), ERR_BAD_SUBSTITUTION, report_level::ends_special);
 }
 
-// Expansion is a safe point: a trapped signal may run its action at once.
-struct expansion_safe_point {
-    expansion_safe_point() {
-        if (shell.safe_point >= 0) shell.safe_point = 1;
-    }
-    ~expansion_safe_point() {
-        if (shell.safe_point >= 0) shell.safe_point = 0;
-    }
-};
 
 // Only to tell whether the command is special: the words are split and the
 // first one unquoted and classified.
@@ -178,15 +122,14 @@ void report_redirection_failure(command_node* node, const redirection_entry* fai
     execution.special_command = 0;
     if (record && record->kind == RECORD_SIMPLE &&
         !defines_function(node)) {
-        const running_command* running = record->running;
-        const string_vector& typed = running ? running->words : record->words;
-        std::int16_t count = running ? running->count : record->word_count;
+        const string_vector& typed = record->words;
+        std::int16_t count = record->word_count;
         if (count < 0) count = 0;
         if (count > static_cast<std::int16_t>(typed.size())) count = static_cast<std::int16_t>(typed.size());
         string_vector words(typed.begin(), typed.begin() + count);
         assignment_list assignments;
         split_assignments(words, count, options.keyword, assignments);
-        expansion_safe_point safe;
+        safe_point_open safe;
         std::string expanded;
         for (std::int16_t i = 0; i < count; ++i) {
             int result = expand_word(words[i], EXPAND_COMMANDS, expanded);
@@ -207,70 +150,25 @@ void report_redirection_failure(command_node* node, const redirection_entry* fai
     }
     std::string subject = "-";
     if (!failed->target.empty()) {
-        expansion_safe_point safe;
+        safe_point_open safe;
         if (expand_word(failed->target, EXPAND_COMMANDS | EXPAND_UNQUOTE, subject) != EXPAND_OK ||
             subject.empty())
             subject = failed->target;
     }
     dos_errno = error;
     if (error != 0) report_errno(nullptr, subject.c_str());
-    else report_error(nullptr, subject.c_str(), ERR_RESTRICTED, 2);
+    else report_error(nullptr, subject.c_str(), ERR_RESTRICTED, report_level::prints);
 }
-
-bool is_applied(const redirection_entry* e) {
-    return e->opened >= 0 || e->saved >= 0 || (e->flags & REDIR_APPLIED);
-}
-
-// The run-time slots of a redirection list that an outer call of the same
-// command (a recursive function) has applied. They are set aside while the
-// inner call applies the list again, and put back after it has undone it.
-class outer_redirections {
-public:
-    explicit outer_redirections(redirection_entry* list) : list_(list) {
-        bool applied = false;
-        for (const redirection_entry* e = list; e && !applied; e = e->next.get()) applied = is_applied(e);
-        if (!applied) return;
-        for (redirection_entry* e = list; e; e = e->next.get()) {
-            slots_.push_back({e->opened, e->saved, static_cast<std::uint16_t>(e->flags & REDIR_APPLIED)});
-            e->opened = e->saved = -1;
-            e->flags &= static_cast<std::uint16_t>(~REDIR_APPLIED);
-        }
-    }
-    ~outer_redirections() {
-        std::size_t i = 0;
-        for (redirection_entry* e = list_; e && i < slots_.size(); e = e->next.get(), ++i) {
-            e->opened = slots_[i].opened;
-            e->saved = slots_[i].saved;
-            e->flags = static_cast<std::uint16_t>(e->flags | slots_[i].applied);
-        }
-    }
-    outer_redirections(const outer_redirections&) = delete;
-    outer_redirections& operator=(const outer_redirections&) = delete;
-
-private:
-    struct slot {
-        std::int16_t opened;
-        std::int16_t saved;
-        std::uint16_t applied;
-    };
-    redirection_entry* list_;
-    std::vector<slot> slots_;
-};
 
 std::int16_t run_with_redirections(command_node* node) {
     command_record* record = node_record(node);
-    if (!record || !record->redirections) return execute_element(node);
-    outer_redirections outer(record->redirections.get());
-    std::int16_t status;
-    redirection_entry* failed = apply_redirections(record->redirections.get());
-    if (failed == nullptr) {
-        status = execute_element(node);
-    } else {
+    if (!record || !record->redirections) return execute_element(node, nullptr);
+    applied_redirections applied = apply_redirections(record->redirections.get());
+    if (const redirection_entry* failed = applied.failed()) {
         report_redirection_failure(node, failed);
-        status = 1;
+        return 1;
     }
-    undo_redirections(record->redirections.get());
-    return status;
+    return execute_element(node, &applied);
 }
 
 // The assignments of a command before a DOS program are its own: the
@@ -339,11 +237,11 @@ bool perform_assignments(assignment_list& assignments, command_class cls) {
     return true;
 }
 
-void trace_command(const command_record* record) {
+void trace_command(const command_call& call) {
     put_stderr("+ ", 0);
-    shell_fprintf(dos_stderr, "%a", record->words[0].c_str());
-    for (std::int16_t i = 1; i < record->word_count; ++i)
-        shell_fprintf(dos_stderr, " %a", record->words[i].c_str());
+    shell_fprintf(dos_stderr, "%a", call.words[0].c_str());
+    for (std::int16_t i = 1; i < call.count; ++i)
+        shell_fprintf(dos_stderr, " %a", call.words[i].c_str());
     newline_flush(dos_stderr);
 }
 
@@ -446,7 +344,7 @@ std::int16_t execute_list(command_node* node, int in_condition) {
     return status;
 }
 
-std::int16_t execute_element(command_node* node) {
+std::int16_t execute_element(command_node* node, applied_redirections* redirections) {
     command_record* record = node_record(node);
     if (defines_function(node)) {
         command_node* open = node->next->body.record->body.get();
@@ -464,7 +362,7 @@ std::int16_t execute_element(command_node* node) {
         }
         return run(clause);
     }
-    return run_simple_command(node);
+    return run_simple_command(node, redirections);
 }
 
 void split_assignments(string_vector& words, std::int16_t& count, int keyword_option,
@@ -488,12 +386,10 @@ void split_assignments(string_vector& words, std::int16_t& count, int keyword_op
     }
 }
 
-int prepare_command(command_record* record, int expanding, command_reference* reference) {
-    string_vector& words = record->words;
-    std::int16_t& count = record->word_count;
+int prepare_command(string_vector& words, std::int16_t& count, int expanding, command_reference* reference) {
 
     if (expanding) {
-        expansion_safe_point safe;
+        safe_point_open safe;  // expansion is a safe point
         // Commands of assignments alone have no words to expand.
         if (count > 0) {
             spare_pool<std::string>::loan buffer(spare_strings);
@@ -577,24 +473,24 @@ command_class classify_command(const char* word, command_reference* reference, i
     return CLASS_PROGRAM;
 }
 
-std::int16_t dispatch_command(command_node* node, command_class cls, const command_reference& reference) {
+std::int16_t dispatch_command(command_call& call, command_class cls, const command_reference& reference) {
     switch (cls) {
     case CLASS_NONE:
         return shell.exit_status;
     case CLASS_BUILTIN:
         if (options.restricted && (reference.builtin->flags & BUILTIN_RESTRICTED)) {
-            report_error(node_record(node)->words[0].c_str(), nullptr, ERR_RESTRICTED, 0);
+            report_error(call.words[0].c_str(), nullptr, ERR_RESTRICTED, report_level::ends_special);
             return 1;
         }
-        return reference.builtin->handler(node);
+        return reference.builtin->handler(call);
     case CLASS_DRIVE:
         if (select_drive(static_cast<unsigned char>(reference.word[0])) == 0) return 0;
-        report_error(reference.word, nullptr, ERR_INVALID_DRIVE, 2);
+        report_error(reference.word, nullptr, ERR_INVALID_DRIVE, report_level::prints);
         return 1;
     case CLASS_FUNCTION:
-        return call_function(node, reference.function);
+        return call_function(call, reference.function);
     case CLASS_PROGRAM:
-        return run_program(node);
+        return run_program(call);
     }
     return shell.exit_status;
 }
@@ -602,11 +498,11 @@ std::int16_t dispatch_command(command_node* node, command_class cls, const comma
 namespace {
 
 // split_assignments working from the words as typed: only the command's own
-// words are copied into the record; an assignment is expanded later straight
-// from where it was typed, since the record never shows it.
-void take_command_words(command_record* record, const string_vector& typed, std::int16_t typed_count,
+// words are copied into the frame; an assignment is expanded later straight
+// from where it was typed, since the command never shows it.
+void take_command_words(command_call& call, const string_vector& typed, std::int16_t typed_count,
                         assignment_list& assignments) {
-    string_vector& words = record->words;
+    string_vector& words = call.words;
     bool candidates = true;
     for (std::int16_t i = 0; i < typed_count; ++i) {
         const std::string& word = typed[i];
@@ -618,27 +514,31 @@ void take_command_words(command_record* record, const string_vector& typed, std:
         if (!options.keyword) candidates = false;
         words.push_back(word);
     }
-    record->word_count = checked_count(words.size());
+    call.count = checked_count(words.size());
 }
 
-std::int16_t run_command_words(command_node* node) {
-    command_record* record = node_record(node);
+std::int16_t run_command_words(command_node* node, applied_redirections* redirections) {
+    const command_record* record = node_record(node);
     shell.last_error_code = 0;
     execution.special_command = 0;
     if (interrupt_pending) return STATUS_INTERRUPTED;
-    const std::int16_t typed_count = record->running ? record->running->count : record->word_count;
+    const string_vector& typed = record->words;
+    const std::int16_t available = static_cast<std::int16_t>(typed.size());
+    const std::int16_t typed_count = record->word_count < available ? record->word_count : available;
     if (typed_count <= 0) return shell.exit_status;
 
-    working_words words(record);
+    spare_pool<string_vector>::loan pooled_words(spare_vectors);
+    command_call call{node, pooled_words.item, 0, redirections};
+    call.words.reserve(static_cast<std::size_t>(typed_count) + 2);
     spare_pool<assignment_list>::loan pooled(spare_lists);
     assignment_list& assignments = pooled.item;
-    take_command_words(record, words.typed(), words.typed_count(), assignments);
+    take_command_words(call, typed, typed_count, assignments);
 
     command_reference reference;
-    int prepared = prepare_command(record, 1, &reference);
+    int prepared = prepare_command(call.words, call.count, 1, &reference);
     bool failed = prepared < 0;
     if (!failed && !assignments.empty()) {
-        expansion_safe_point safe;
+        safe_point_open safe;
         for (assignment_word& a : assignments) {
             int result = expand_word(*a.typed, EXPAND_COMMANDS, a.word);
             if (result != EXPAND_OK) {
@@ -655,7 +555,7 @@ std::int16_t run_command_words(command_node* node) {
         // A substitution in an assignment may have defined or removed
         // functions since the word was classified: the entry is found again.
         reference = command_reference();
-        cls = classify_command(record->words[0].c_str(), &reference, 1);
+        cls = classify_command(call.words[0].c_str(), &reference, 1);
     }
 
     if (!assignments.empty() && cls == CLASS_NONE) shell.exit_status = 0;
@@ -666,16 +566,16 @@ std::int16_t run_command_words(command_node* node) {
     if (cls == CLASS_PROGRAM && !assignments.empty()) scope.begin(assignments);
     if (!perform_assignments(assignments, cls)) return 1;
 
-    if (options.xtrace && record->word_count > 0) trace_command(record);
+    if (options.xtrace && call.count > 0) trace_command(call);
 
-    std::int16_t status = dispatch_command(node, cls, reference);
+    std::int16_t status = dispatch_command(call, cls, reference);
     // Output the command could not write (a full disk) makes it fail,
     // whatever command it was; a program wrote its own.
     if (cls != CLASS_PROGRAM && cls != CLASS_NONE) {
         stream_flush(dos_stdout);
         if (const int error = standard_output_error(); error != 0 && status == 0) {
             dos_errno = error;
-            report_errno(nullptr, record->word_count > 0 ? record->words[0].c_str() : nullptr);
+            report_errno(nullptr, call.count > 0 ? call.words[0].c_str() : nullptr);
             status = 1;
         }
     }
@@ -690,9 +590,9 @@ std::int16_t run_command_words(command_node* node) {
 // case subject) are judged by the command around them, not by the one that
 // ran before. A platform failure keeps the mark, since the read-execute loop
 // reports it after the list on the command's behalf.
-std::int16_t run_simple_command(command_node* node) {
+std::int16_t run_simple_command(command_node* node, applied_redirections* redirections) {
     const std::int16_t outer = execution.special_command;
-    const std::int16_t status = run_command_words(node);
+    const std::int16_t status = run_command_words(node, redirections);
     if (status >= 0) execution.special_command = outer;
     return status;
 }

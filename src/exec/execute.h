@@ -8,7 +8,8 @@
 #include "support/string_vector.h"
 
 struct command_node;
-struct command_record;
+struct command_call;
+class applied_redirections;
 struct builtin_entry;
 struct function_entry;
 
@@ -41,8 +42,10 @@ using assignment_list = std::vector<assignment_word>;
 // Returns the status of the last element run, or a negative value after a
 // platform failure (the rest of the list is then abandoned).
 std::int16_t execute_list(command_node* node, int in_condition);
-std::int16_t execute_element(command_node* node);
-std::int16_t run_simple_command(command_node* node);
+// `redirections`: what the element's own redirections put in force (null for
+// none), for `exec` to keep.
+std::int16_t execute_element(command_node* node, applied_redirections* redirections);
+std::int16_t run_simple_command(command_node* node, applied_redirections* redirections);
 
 // Moves the assignment words out of `words` (the first `count` of them) into
 // `assignments` in source order and shrinks `count`. With `keyword_option`
@@ -50,10 +53,11 @@ std::int16_t run_simple_command(command_node* node);
 void split_assignments(string_vector& words, std::int16_t& count, int keyword_option,
                        assignment_list& assignments);
 
-// Expands (when `expanding`), splits, classifies and unquotes the words of a
-// simple command in place. Returns the class, or -1 after a reported
-// expansion failure.
-int prepare_command(command_record* record, int expanding, command_reference* reference);
+// Expands (when `expanding`), splits, classifies and unquotes the first
+// `count` words of a simple command in place; `count` becomes the number of
+// words that result. Returns the class, or -1 after a reported expansion
+// failure.
+int prepare_command(string_vector& words, std::int16_t& count, int expanding, command_reference* reference);
 
 command_class classify_command(const char* word, command_reference* reference, int use_functions);
-std::int16_t dispatch_command(command_node* node, command_class cls, const command_reference& reference);
+std::int16_t dispatch_command(command_call& call, command_class cls, const command_reference& reference);

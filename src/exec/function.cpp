@@ -7,6 +7,7 @@
 #include "core/options.h"
 #include "core/report.h"
 #include "core/state.h"
+#include "exec/call.h"
 #include "exec/execute.h"
 #include "expand/classify.h"
 #include "parser/tree.h"
@@ -106,7 +107,7 @@ function_entry* find_function(const char* name) {
 
 int define_function(const char* name, command_node* definition) {
     if (identifier_length(name, '\0') <= 0) {
-        report_error(nullptr, name, ERR_NOT_IDENTIFIER, 0);
+        report_error(nullptr, name, ERR_NOT_IDENTIFIER, report_level::ends_special);
         // Already reported: the list is abandoned without a second message.
         dos_errno = -1;
         return -1;
@@ -147,7 +148,7 @@ int remove_function(const char* name, int length) {
     // Every assignment comes here; the list is nearly always empty.
     const int listed = readonly_names.empty() ? -1 : find_entry(readonly_names, name, length, '\0');
     if (listed >= 0) {
-        report_error(nullptr, readonly_names[listed].c_str(), ERR_READ_ONLY, 0);
+        report_error(nullptr, readonly_names[listed].c_str(), ERR_READ_ONLY, report_level::ends_special);
         dos_errno = DOS_EACCES;
         return -1;
     }
@@ -164,15 +165,14 @@ int remove_function(const char* name, int length) {
     return 0;
 }
 
-std::int16_t call_function(command_node* node, function_entry* entry) {
+std::int16_t call_function(const command_call& call, function_entry* entry) {
     // The entry may move or vanish while the body runs (the body may define
     // or unset functions); the body itself is kept alive by retire().
     command_node* body = entry->body.get();
-    const command_record* record = node_record(node);
 
     parameter_list saved = std::move(positional_params);
     positional_params = spare_parameters.take();
-    positional_params.assign(record->words.begin(), record->words.begin() + record->word_count);
+    positional_params.assign(call.words.begin(), call.words.begin() + call.count);
 
     ++execution.function_depth;
     std::int16_t status = execute_list(body, 0);

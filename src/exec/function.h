@@ -7,6 +7,7 @@
 #include <vector>
 
 struct command_node;
+struct command_call;
 
 struct function_entry {
     std::string name;
@@ -31,8 +32,8 @@ void store_function(std::string name, std::unique_ptr<command_node> body);
 // none), -1 when the name is read-only.
 int remove_function(const char* name, int length);
 
-// `node` is the calling command (its words become the positional parameters).
-std::int16_t call_function(command_node* node, function_entry* entry);
+// `call` is the calling command (its words become the positional parameters).
+std::int16_t call_function(const command_call& call, function_entry* entry);
 
 // Releases every function (the shell is ending).
 void release_functions();

@@ -4,6 +4,7 @@
 
 #include "core/report.h"
 #include "core/state.h"
+#include "exec/call.h"
 #include "exec/search.h"
 #include "parser/tree.h"
 #include "support/format.h"
@@ -103,10 +104,9 @@ void hash_list() {
     }
 }
 
-std::int16_t builtin_hash(command_node* node) {
-    command_record* record = node_record(node);
-    const string_vector& words = record->words;
-    const int count = record->word_count;
+std::int16_t builtin_hash(command_call& call) {
+    const string_vector& words = call.words;
+    const int count = call.count;
     if (count <= 1) {
         hash_list();
         return 0;
@@ -119,7 +119,7 @@ std::int16_t builtin_hash(command_node* node) {
         hash_entry* found = nullptr;
         std::uint16_t bits = find_command(&found, words[i].c_str(), nullptr);
         if (bits & SEARCH_NOT_FOUND) {
-            report_error(words[0].c_str(), words[i].c_str(), ERR_NOT_FOUND, 1);
+            report_error(words[0].c_str(), words[i].c_str(), ERR_NOT_FOUND, report_level::leaves_loops);
             return 1;
         }
         if ((bits & SEARCH_HASHED) && found) found->hits = 0;

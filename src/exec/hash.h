@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-struct command_node;
+struct command_call;
 
 struct hash_entry {
     std::string name;   // as searched; lookups ignore letter case
@@ -38,4 +38,4 @@ std::unique_ptr<hash_table> hash_copy(const hash_table* table);
 void hash_mark_relative_stale();
 void hash_list();
 
-std::int16_t builtin_hash(command_node* node);
+std::int16_t builtin_hash(command_call& call);

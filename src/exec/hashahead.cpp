@@ -1,7 +1,5 @@
 #include "exec/hashahead.h"
 
-#include <utility>
-
 #include "core/report.h"
 #include "core/options.h"
 #include "exec/execute.h"
@@ -44,20 +42,18 @@ int check_construct(const command_node* holder) {
     return 0;
 }
 
-// The words are resolved on a scratch copy; the tree keeps them as typed.
-int resolve_simple(command_record* record) {
-    string_vector saved_words = record->words;
-    std::int16_t saved_count = record->word_count;
+// The words are resolved on a copy of their own, as a command's frame would.
+int resolve_simple(const command_record* record) {
+    string_vector words = record->words;
+    std::int16_t count = record->word_count;
     assignment_list assignments;
-    split_assignments(record->words, record->word_count, options.keyword, assignments);
+    split_assignments(words, count, options.keyword, assignments);
     command_reference reference;
-    int cls = prepare_command(record, 0, &reference);
-    if (cls == CLASS_PROGRAM && record->word_count > 0) {
+    int cls = prepare_command(words, count, 0, &reference);
+    if (cls == CLASS_PROGRAM && count > 0) {
         hash_entry* entry = nullptr;
-        find_command(&entry, record->words[0].c_str(), nullptr);
+        find_command(&entry, words[0].c_str(), nullptr);
     }
-    record->words = std::move(saved_words);
-    record->word_count = saved_count;
     return cls < 0 ? -1 : 0;
 }
 
@@ -83,7 +79,7 @@ int hashahead_check(command_node* node) {
         if (node->next && is_function_definition(node->next.get())) {
             const char* name = record->word_count > 0 ? record->words[0].c_str() : "";
             if (record->word_count != 1 || identifier_length(name, '\0') == 0) {
-                report_error(nullptr, name, ERR_NOT_IDENTIFIER, 0);
+                report_error(nullptr, name, ERR_NOT_IDENTIFIER, report_level::ends_special);
                 return -1;
             }
             node = node->next.get();  // the body is not resolved now

@@ -10,6 +10,7 @@
 #include "core/options.h"
 #include "core/report.h"
 #include "core/state.h"
+#include "exec/call.h"
 #include "exec/capture.h"
 #include "exec/hash.h"
 #include "fs/tempfile.h"
@@ -36,20 +37,21 @@ std::vector<char*> environment_block() {
 
 }  // namespace
 
-bool locate_program(command_record* record, std::string& file) {
-    std::string& word = record->words[0];
+bool locate_program(command_call& call, std::string& file) {
+    std::string& word = call.words[0];
 
     // Search the hash, the current directory and PATH.
-    const std::uint16_t bits = find_command(&record->hash_ref, word.c_str(), nullptr);
+    hash_entry* hashed = nullptr;
+    const std::uint16_t bits = find_command(&hashed, word.c_str(), nullptr);
 
     // Not found, or a path named where the shell is restricted.
     if (bits & SEARCH_NOT_FOUND) {
-        report_error(nullptr, word.c_str(), ERR_COMMAND_NOT_FOUND, 1);
+        report_error(nullptr, word.c_str(), ERR_COMMAND_NOT_FOUND, report_level::leaves_loops);
         shell.exit_status = STATUS_NOT_FOUND;
         return false;
     }
     if (options.restricted && (bits & SEARCH_EXPLICIT)) {
-        report_error(nullptr, word.c_str(), ERR_RESTRICTED, 2);
+        report_error(nullptr, word.c_str(), ERR_RESTRICTED, report_level::prints);
         shell.exit_status = 1;
         return false;
     }
@@ -62,34 +64,34 @@ bool locate_program(command_record* record, std::string& file) {
         }
         file = word;
     } else {
-        file = record->hash_ref->path;
+        file = hashed->path;
         // A 16-bit count that stops at its top rather than wrapping.
-        if (record->hash_ref->hits < INT16_MAX) ++record->hash_ref->hits;
+        if (hashed->hits < INT16_MAX) ++hashed->hits;
     }
 
     // A batch file runs under the command interpreter.
     if (bits & SEARCH_BATCH) {
-        batch_words(file, record);
+        batch_words(file, call);
     }
     return true;
 }
 
 const char* command_interpreter() {
-    if (const char* comspec = lookup_var_hook("COMSPEC", 7)) {
+    if (const char* comspec = get_var("COMSPEC", 7)) {
         return comspec;
     }
-    if (const char* shell = lookup_var_hook("SHELL", 5)) {
+    if (const char* shell = get_var("SHELL", 5)) {
         return shell;
     }
     return DEFAULT_COMMAND_INTERPRETER;
 }
 
-void batch_words(std::string& file, command_record* record) {
+void batch_words(std::string& file, command_call& call) {
     std::string interpreter = command_interpreter();
-    string_vector& words = record->words;
+    string_vector& words = call.words;
     words[0] = file;
     words.insert(words.begin(), {interpreter, COMMAND_INTERPRETER_SWITCH});
-    record->word_count = static_cast<std::int16_t>(record->word_count + 2);
+    call.count = static_cast<std::int16_t>(call.count + 2);
     file = std::move(interpreter);
 }
 
@@ -102,16 +104,14 @@ std::string command_tail(const std::string* words, std::size_t count) {
     return tail;
 }
 
-std::int16_t run_program(command_node* node) {
-    command_record* record = node_record(node);
-
+std::int16_t run_program(command_call& call) {
     std::string file;
-    if (!locate_program(record, file)) {
+    if (!locate_program(call, file)) {
         return shell.exit_status;
     }
 
     // Start it and wait. env_table holds the command's own assignments for its duration.
-    const std::string tail = command_tail(record->words.data(), static_cast<std::size_t>(record->word_count));
+    const std::string tail = command_tail(call.words.data(), static_cast<std::size_t>(call.count));
     stream_flush(dos_stdout);
     stream_flush(dos_stderr);
     const long status = dos_spawn(file.c_str(), tail.c_str(), environment_block().data());
@@ -121,7 +121,7 @@ std::int16_t run_program(command_node* node) {
         return static_cast<std::int16_t>(status);
     }
     if (dos_errno == DOS_ENOENT) {
-        report_error(nullptr, record->words[0].c_str(), ERR_COMMAND_NOT_FOUND, 1);
+        report_error(nullptr, call.words[0].c_str(), ERR_COMMAND_NOT_FOUND, report_level::leaves_loops);
         return STATUS_NOT_FOUND;
     }
     return -1;
@@ -133,8 +133,8 @@ namespace {
 
 // The file is not a program: the shell reads it as a script, the words as
 // its positional parameters.
-int run_as_script(const std::string& file, command_record* record) {
-    const char* word = record->words[0].c_str();
+int run_as_script(const std::string& file, command_call& call) {
+    const char* word = call.words[0].c_str();
     int fd = dos_open(file.c_str(), DOS_O_RDONLY, 0666);
     if (fd >= 0) {
         fd = move_descriptor_high(fd);
@@ -144,7 +144,7 @@ int run_as_script(const std::string& file, command_record* record) {
         return STATUS_CANNOT_EXECUTE;
     }
     dos_set_private(fd, true);
-    parameter_list words(string_vector(record->words.begin(), record->words.begin() + record->word_count));
+    parameter_list words(string_vector(call.words.begin(), call.words.begin() + call.count));
     std::swap(positional_params, words);
     source_script(fd, word, 0);
     dos_close(fd);
@@ -154,9 +154,9 @@ int run_as_script(const std::string& file, command_record* record) {
 
 }  // namespace
 
-void exec_program(command_record* record) {
+void exec_program(command_call& call) {
     std::string file;
-    if (!locate_program(record, file)) {
+    if (!locate_program(call, file)) {
         exit_shell(1);
     }
 
@@ -169,18 +169,18 @@ void exec_program(command_record* record) {
     // afterwards; descriptors already open on them keep their text. Only
     // once the start is certain: a file read as a script instead may still
     // call functions whose here-documents live in those files.
-    const std::string tail = command_tail(record->words.data(), static_cast<std::size_t>(record->word_count));
+    const std::string tail = command_tail(call.words.data(), static_cast<std::size_t>(call.count));
     dos_exec(file.c_str(), tail.c_str(), environment_block().data(), remove_temp_files);
 
     // The start failed: a file that is no program is read as a script.
     int status;
     if (dos_errno == DOS_ENOEXEC) {
-        status = run_as_script(file, record);
+        status = run_as_script(file, call);
     } else if (dos_errno == DOS_EACCES) {
-        report_error(nullptr, record->words[0].c_str(), ERR_CANNOT_EXECUTE, 1);
+        report_error(nullptr, call.words[0].c_str(), ERR_CANNOT_EXECUTE, report_level::leaves_loops);
         status = STATUS_CANNOT_EXECUTE;
     } else {
-        report_errno(nullptr, record->words[0].c_str());
+        report_errno(nullptr, call.words[0].c_str());
         status = 1;
     }
 

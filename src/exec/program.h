@@ -7,23 +7,22 @@
 #include <cstdint>
 #include <string>
 
-struct command_node;
-struct command_record;
+struct command_call;
 
 // The interpreter that runs batch files, and its switch.
 constexpr const char* DEFAULT_COMMAND_INTERPRETER = "\\COMMAND.COM";
 constexpr const char* COMMAND_INTERPRETER_SWITCH = "/C";
 
-// The file to start for the record's first word, in `file`. false after a
+// The file to start for the command's first word, in `file`. false after a
 // message, with exit_status set (127 not found, 1 refused).
-bool locate_program(command_record* record, std::string& file);
+bool locate_program(command_call& call, std::string& file);
 
 // COMSPEC, else SHELL, else "\COMMAND.COM".
 const char* command_interpreter();
 
-// Rewrites the record's words into a call of the command interpreter with
+// Rewrites the command's words into a call of the command interpreter with
 // "/C" and the batch file; `file` becomes the interpreter.
-void batch_words(std::string& file, command_record* record);
+void batch_words(std::string& file, command_call& call);
 
 // The DOS command tail of words[1] .. words[count - 1]: each word preceded by
 // one blank, quote characters kept. Word 0, the program's name, is not part
@@ -32,7 +31,7 @@ std::string command_tail(const std::string* words, std::size_t count);
 
 // The child's status word; 127 when not found, 1 when refused, or a negative
 // value after another start failure (dos_errno tells which).
-std::int16_t run_program(command_node* node);
+std::int16_t run_program(command_call& call);
 
-// `exec` with a command: the record's words without `exec`. Never returns.
-[[noreturn]] void exec_program(command_record* record);
+// `exec` with a command: the command's words without `exec`. Never returns.
+[[noreturn]] void exec_program(command_call& call);

@@ -47,13 +47,46 @@ int duplicate_source(const std::string& text) {
     return value > DOS_MAX_FD ? DOS_MAX_FD : static_cast<int>(value);
 }
 
-// Puts the opened source on the redirected descriptor, saving what that
+// The literal here-document files on a descriptor now: such a file is read
+// in place, and a second reader (a function calling itself inside the
+// redirection) gets a handle of its own instead of rewinding the first.
+std::vector<std::int16_t> bodies_being_read;
+
+void forget_body(int file) {
+    for (std::size_t i = 0; i < bodies_being_read.size(); ++i) {
+        if (bodies_being_read[i] == file) {
+            bodies_being_read.erase(bodies_being_read.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+bool body_being_read(int file) {
+    for (std::int16_t f : bodies_being_read)
+        if (f == file) return true;
+    return false;
+}
+
+// A handle reading the text of a here-document from its start, for
+// descriptor `fd`: the literal body's own file, or the expanded body in a
+// temporary file; where the handle comes from goes into `source`. -1 on
+// failure.
+int feed_heredoc(const heredoc_entry* heredoc, int fd, std::uint8_t& source);
+
+}  // namespace
+
+applied_redirections::applied_redirections(applied_redirections&& other) noexcept
+    : slots_(std::move(other.slots_)), failed_(other.failed_) {
+    other.slots_.clear();
+}
+
+// Puts the opened source on the slot's descriptor, saving what that
 // descriptor held. A file needs no handle of its own once it is on its
 // descriptor (`owned`: it is closed, and `opened` becomes the descriptor);
 // any other source keeps its handle in `opened`. Returns false with
 // dos_errno set.
-bool place_source(redirection_entry* e, int opened, bool owned) {
-    const int fd = e->fd;
+bool applied_redirections::place_source(slot& s, int opened, bool owned) {
+    const int fd = s.fd;
     // A source opened on the very number was the lowest free one: the
     // descriptor had not been open.
     int saved = -1;
@@ -68,15 +101,14 @@ bool place_source(redirection_entry* e, int opened, bool owned) {
             return false;
         }
     }
-    e->saved = static_cast<std::int16_t>(saved);
-    e->flags |= REDIR_APPLIED;
+    s.saved = static_cast<std::int16_t>(saved);
     if (opened == fd) {
-        e->opened = static_cast<std::int16_t>(fd);
+        s.opened = static_cast<std::int16_t>(fd);
         return true;
     }
     flush_stream_of(fd);
     if (opened < 0) {
-        e->opened = -1;
+        s.opened = -1;
         dos_close(fd);
         return true;
     }
@@ -85,31 +117,61 @@ bool place_source(redirection_entry* e, int opened, bool owned) {
         close_unless_standard(opened);
         opened = fd;
     }
-    e->opened = static_cast<std::int16_t>(placed ? opened : -1);
+    s.opened = static_cast<std::int16_t>(placed ? opened : -1);
+    return placed;
+}
+
+// A file: the descriptor is saved and closed first, so that the file,
+// opened on the lowest free number, nearly always lands on it, and no copy
+// and close follow. A failed open puts the descriptor back.
+bool applied_redirections::open_on_descriptor(slot& s, const char* name, std::uint16_t kind) {
+    const int fd = s.fd;
+    const int saved = save_descriptor(fd);
+    if (saved < 0 && dos_errno != DOS_EBADF) return false;
+    if (saved >= 0) {
+        flush_stream_of(fd);
+        dos_close(fd);
+    }
+    const int opened = dos_open(name, file_open_flags(kind), 0666);
+    if (opened < 0) {
+        if (saved >= 0) {
+            const int saved_errno = dos_errno;
+            dup2_keep_mode(saved, fd);
+            dos_close(saved);
+            dos_errno = saved_errno;
+        }
+        return false;
+    }
+    s.saved = static_cast<std::int16_t>(saved);
+    s.opened = static_cast<std::int16_t>(fd);
+    if (opened == fd) return true;
+    const bool placed = dup2_keep_mode(opened, fd) >= 0;
+    close_unless_standard(opened);
+    if (!placed) s.opened = -1;
     return placed;
 }
 
 // The handle an applied here-document read its text from: given back,
 // released or closed. `kept`: the descriptor goes on reading it for good.
-void release_text(redirection_entry* e, bool kept) {
-    const int source = e->opened;
-    if (e->flags & REDIR_TEXT_KEPT) {
+void applied_redirections::release_text(const slot& s, bool kept) {
+    const int source = s.opened;
+    if (s.text == TEXT_KEPT) {
         if (kept) {
             forget_temp_file(source);
             close_unless_standard(source);
         } else {
             give_back_temp_file(source);
         }
-    } else if (e->flags & REDIR_TEXT_BODY) {
-        e->heredoc->reading = false;
+    } else if (s.text == TEXT_BODY) {
+        forget_body(source);
     } else {
         close_unless_standard(source);
     }
-    e->flags &= static_cast<std::uint16_t>(~(REDIR_TEXT_KEPT | REDIR_TEXT_BODY));
 }
 
-// Returns false with dos_errno set when the entry fails.
-bool apply_entry(redirection_entry* e) {
+// Returns false with dos_errno set when the entry fails; whatever the entry
+// changed before it failed is in its slot, to be undone.
+bool applied_redirections::apply_entry(const redirection_entry* e) {
     bool close_form = false;
     bool duplicate = (e->flags & REDIR_DUPLICATE) != 0;
     std::string source;
@@ -134,109 +196,94 @@ bool apply_entry(redirection_entry* e) {
     }
 
     // Open it, save the descriptor and point it there.
+    slot s{e->fd, -1, -1, TEXT_NONE};
+    bool applied;
     if (close_form) {
-        return place_source(e, -1, false);
-    }
-    if (e->flags & REDIR_HEREDOC) {
-        unsigned kind = 0;
-        const int opened = feed_heredoc(e->heredoc.get(), e->fd, kind);
+        applied = place_source(s, -1, false);
+    } else if (e->flags & REDIR_HEREDOC) {
+        const int opened = feed_heredoc(e->heredoc.get(), e->fd, s.text);
         if (opened < 0) {
             return false;
         }
-        e->flags |= static_cast<std::uint16_t>(kind);
-        e->opened = static_cast<std::int16_t>(opened);
-        if (!place_source(e, opened, false)) {
-            e->opened = static_cast<std::int16_t>(opened);
-            release_text(e, false);
-            e->opened = -1;
-            return false;
+        s.opened = static_cast<std::int16_t>(opened);
+        applied = place_source(s, opened, false);
+        if (!applied) {
+            s.opened = static_cast<std::int16_t>(opened);
+            release_text(s, false);
+            s.opened = -1;
         }
-        return true;
-    }
-    if (duplicate) {
+    } else if (duplicate) {
         const int opened = duplicate_source(source);
         if (opened < 0) {
             dos_errno = DOS_EBADF;
             return false;
         }
-        if (is_descriptor_open(opened) != 0) {
-            // Duplicating a descriptor that is not open changes nothing.
-            e->opened = e->saved = -1;
-            return true;
-        }
-        return place_source(e, opened, false);
-    }
-    if (options.restricted && (e->flags & REDIR_OUTPUT)) {
+        // Duplicating a descriptor that is not open changes nothing.
+        if (is_descriptor_open(opened) != 0) return true;
+        applied = place_source(s, opened, false);
+    } else if (options.restricted && (e->flags & REDIR_OUTPUT)) {
         dos_errno = 0;
         return false;
+    } else {
+        applied = open_on_descriptor(s, source.c_str(), e->flags);
     }
-    const int opened = dos_open(source.c_str(), file_open_flags(e->flags), 0666);
-    return opened >= 0 && place_source(e, opened, true);
+    if (s.opened >= 0 || s.saved >= 0) slots_.push_back(s);
+    return applied;
+}
+
+void applied_redirections::undo_slot(const slot& s) {
+    const int fd = s.fd;
+    if (s.saved >= 0) {
+        flush_stream_of(fd);
+        dup2_keep_mode(s.saved, fd);
+        dos_close(s.saved);
+    } else if (s.opened >= 0) {
+        // The descriptor had not been open before the redirection.
+        flush_stream_of(fd);
+        dos_close(fd);
+    }
+    if (s.text != TEXT_NONE && s.opened >= 0) {
+        release_text(s, false);
+    }
+}
+
+void applied_redirections::undo() {
+    if (slots_.empty()) return;
+    const int saved_errno = dos_errno;
+    for (std::size_t i = slots_.size(); i-- > 0;) undo_slot(slots_[i]);
+    slots_.clear();
+    dos_errno = saved_errno;
+}
+
+void applied_redirections::keep() {
+    // The sources are on their descriptors already; a here-document's text
+    // is an unnamed file that lives as long as the descriptor reading it.
+    for (const slot& s : slots_) {
+        if (s.saved >= 0) {
+            dos_close(s.saved);
+        }
+        if (s.text != TEXT_NONE && s.opened >= 0) {
+            release_text(s, true);
+        }
+    }
+    slots_.clear();
 }
 
 // Oldest first: the list is newest first, so apply on the way back.
-redirection_entry* apply_from(redirection_entry* e) {
+const redirection_entry* applied_redirections::apply_from(const redirection_entry* e) {
     if (e == nullptr) {
         return nullptr;
     }
-    if (redirection_entry* failed = apply_from(e->next.get())) {
+    if (const redirection_entry* failed = apply_from(e->next.get())) {
         return failed;
     }
     return apply_entry(e) ? nullptr : e;
 }
 
-void undo_entry(redirection_entry* e) {
-    const int fd = e->fd;
-    if (e->saved >= 0) {
-        flush_stream_of(fd);
-        dup2_keep_mode(e->saved, fd);
-        dos_close(e->saved);
-    } else if (e->opened >= 0) {
-        // The descriptor had not been open before the redirection.
-        flush_stream_of(fd);
-        dos_close(fd);
-    }
-    if ((e->flags & REDIR_HEREDOC) && e->opened >= 0) {
-        release_text(e, false);
-    }
-    e->opened = e->saved = -1;
-    e->flags &= static_cast<std::uint16_t>(~REDIR_APPLIED);
-}
-
-}  // namespace
-
-redirection_entry* apply_redirections(redirection_entry* list) {
-    return apply_from(list);
-}
-
-void undo_redirections(redirection_entry* list) {
-    const int saved_errno = dos_errno;
-    for (redirection_entry* e = list; e != nullptr; e = e->next.get()) {
-        if ((e->flags & REDIR_COPY) && !(e->flags & REDIR_APPLIED)) {
-            continue;
-        }
-        undo_entry(e);
-    }
-    dos_errno = saved_errno;
-}
-
-int keep_redirections(redirection_entry* list) {
-    if (list == nullptr) {
-        return 0;
-    }
-    keep_redirections(list->next.get());
-    redirection_entry* e = list;
-    // The sources are on their descriptors already; a here-document's text
-    // is an unnamed file that lives as long as the descriptor reading it.
-    if (e->saved >= 0) {
-        dos_close(e->saved);
-    }
-    if ((e->flags & REDIR_HEREDOC) && e->opened >= 0) {
-        release_text(e, true);
-    }
-    e->opened = e->saved = -1;
-    e->flags &= static_cast<std::uint16_t>(~REDIR_APPLIED);
-    return 0;
+applied_redirections apply_redirections(const redirection_entry* list) {
+    applied_redirections applied;
+    applied.failed_ = applied.apply_from(list);
+    return applied;
 }
 
 namespace {
@@ -259,7 +306,7 @@ bool expand_body(const std::string& body, std::string& text) {
         const int result = expand_word(line, BODY_FLAGS, expanded);
         if (result != EXPAND_OK) {
             if (result != EXPAND_ABORTED) {
-                report_error(nullptr, line.c_str(), ERR_BAD_SUBSTITUTION, 1);
+                report_error(nullptr, line.c_str(), ERR_BAD_SUBSTITUTION, report_level::leaves_loops);
             }
             return false;
         }
@@ -269,23 +316,21 @@ bool expand_body(const std::string& body, std::string& text) {
     return true;
 }
 
-}  // namespace
-
-int feed_heredoc(heredoc_entry* heredoc, int fd, unsigned& source) {
-    source = 0;
+int feed_heredoc(const heredoc_entry* heredoc, int fd, std::uint8_t& source) {
+    source = applied_redirections::TEXT_OWN;
     // A literal body in a file of its own is read in place: rewound,
     // unless that file is being read already (a function calling itself
     // inside the redirection) or sits on the very descriptor.
     const bool literal = (heredoc->flags & HEREDOC_QUOTED) != 0;
     if (literal && heredoc->file >= 0) {
-        if (heredoc->reading || heredoc->file == fd) {
+        if (body_being_read(heredoc->file) || heredoc->file == fd) {
             return dos_reopen_temp(heredoc->file);
         }
         if (dos_lseek(heredoc->file, 0, DOS_SEEK_SET) < 0) {
             return -1;
         }
-        heredoc->reading = true;
-        source = REDIR_TEXT_BODY;
+        bodies_being_read.push_back(heredoc->file);
+        source = applied_redirections::TEXT_BODY;
         return heredoc->file;
     }
     // Otherwise the text, expanded unless literal, goes into a kept file.
@@ -299,7 +344,7 @@ int feed_heredoc(heredoc_entry* heredoc, int fd, unsigned& source) {
     if (file < 0) {
         return -1;
     }
-    source = REDIR_TEXT_KEPT;
+    source = applied_redirections::TEXT_KEPT;
     if (file == fd) {
         // A kept file cannot be put on itself: the text gets a handle of
         // its own, and the descriptor is free for it.
@@ -310,13 +355,13 @@ int feed_heredoc(heredoc_entry* heredoc, int fd, unsigned& source) {
             return -1;
         }
         file = other;
-        source = 0;
+        source = applied_redirections::TEXT_OWN;
     }
     if (write_all(file, text.data(), text.size()) < 0 ||
         finish_temp_text(file, static_cast<long>(text.size())) < 0) {
         // A write stopped by Ctrl-C has no error to tell about.
         const int saved_errno = dos_errno != 0 ? dos_errno : -1;
-        if (source == REDIR_TEXT_KEPT) {
+        if (source == applied_redirections::TEXT_KEPT) {
             give_back_temp_file(file);
         } else {
             dos_close(file);
@@ -326,3 +371,5 @@ int feed_heredoc(heredoc_entry* heredoc, int fd, unsigned& source) {
     }
     return file;
 }
+
+}  // namespace

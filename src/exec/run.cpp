@@ -27,6 +27,24 @@ bool parse_failed = false;
 
 const char* const END_OF_INPUT = end_of_input_mark;
 
+tree_run run_tree(command_node* root) {
+    tree_run result{0, false};
+    if (options.noexec) {
+        // Parsed for its syntax only.
+    } else if (options.hashahead && hashahead_check(root) < 0) {
+        shell.exit_status = 1;
+        result.status = 1;
+    } else {
+        result.status = execute_list(root, 0);
+        result.ran = true;
+    }
+    shell.errexit_latch = options.errexit;
+    // A program that could not start, say, is told as the loop tells it, or
+    // a -c command would fail silently.
+    if (result.status < 0 && dos_errno != 0) report_errno(nullptr, nullptr);
+    return result;
+}
+
 command_node* parse_and_run(const char* line, command_node* root, command_node* current, int nested) {
     command_node* result;
     if (line == END_OF_INPUT) {
@@ -51,19 +69,9 @@ command_node* parse_and_run(const char* line, command_node* root, command_node* 
         if (result->parse_state != 0) return result;
     }
 
-    int status;
-    if (options.noexec) {
-        status = 0;
-    } else if (options.hashahead && hashahead_check(root) < 0) {
-        shell.exit_status = 1;
-        status = 1;
-    } else {
-        status = execute_list(root, 0);
-    }
-    shell.errexit_latch = options.errexit;
+    const int status = run_tree(root).status;
     free_tree(root);
     parse_failed = false;
-    if (status < 0 && dos_errno != 0) report_errno(nullptr, nullptr);
     if ((shell.errexit_latch && status != 0 && !nested) || options.onecmd) exit_shell(status);
     return nullptr;
 }
@@ -72,19 +80,8 @@ int run_string(const char* text) {
     if (text == nullptr) return 0;
     std::unique_ptr<command_node> tree = parse_string(text);
     if (!tree) return STATUS_SYNTAX_ERROR;
-    int status;
-    if (options.noexec) {
-        status = 0;
-    } else if (options.hashahead && hashahead_check(tree.get()) < 0) {
-        status = 1;
-    } else {
-        status = execute_list(tree.get(), 0);
-    }
-    shell.errexit_latch = options.errexit;
+    const int status = run_tree(tree.get()).status;
     free_tree(tree.get());
-    // A platform failure (a program that could not start, say) is told here
-    // as the read-execute loop tells it, or a -c command would fail silently.
-    if (status < 0 && dos_errno != 0) report_errno(nullptr, nullptr);
     return status < 0 ? 1 : status;
 }
 
@@ -97,9 +94,11 @@ int source_script(int fd, const char* name, int report_lines) {
     int errors = 0;
     dos_errno = 0;
 
+    // Every caller opened the script for itself.
+    const std::unique_ptr<script_input> input(new script_input);
     std::string line;
     for (;;) {
-        int got = read_line(fd, line);
+        int got = read_script_line(*input, fd, line);
         if (got == READ_EOF) break;
         if (got == READ_FAILED) {
             if (dos_errno != 0) report_errno(nullptr, name);

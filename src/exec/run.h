@@ -6,6 +6,21 @@
 
 struct command_node;
 
+#include <cstdint>
+
+// What run_tree did with a tree: `ran` is false when the options kept it from
+// running (noexec, or a hash-ahead check that failed, status 1).
+struct tree_run {
+    std::int16_t status;
+    bool ran;
+};
+
+// The one way a complete tree runs, for the loop, eval, `.`, -c strings,
+// traps and substitutions: noexec and hash-ahead decide whether it runs,
+// errexit is latched after it, and a platform failure (a negative status)
+// is told here. The caller releases the tree.
+tree_run run_tree(command_node* root);
+
 // The end-of-input value given to run_line and parse_and_run in place of a
 // line; compared by identity, distinct from every line and from null.
 extern const char* const END_OF_INPUT;

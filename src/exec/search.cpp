@@ -10,6 +10,7 @@
 #include "platform/dos.h"
 #include "support/path.h"
 #include "support/strings.h"
+#include "vars/vars.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ std::uint16_t search_explicit(const char* word, const char* extension) {
 }
 
 std::uint16_t search_path(hash_entry** reference, const char* word, const char* extension) {
-    const char* value = lookup_var_hook("PATH", 4);
+    const char* value = get_var("PATH", 4);
     if (value == nullptr) return SEARCH_NOT_FOUND;
     // Expanding an element may assign a variable (${A=x}), which can move
     // the stored value of PATH; the walk keeps its own copy.
@@ -148,7 +149,7 @@ int probe_extensions(char* path, const char* extension, int length, int file_onl
 }
 
 std::uint16_t find_command(hash_entry** reference, const char* word, const char* path_list) {
-    (void)path_list;  // PATH is always read through the variable hook
+    (void)path_list;  // PATH is always read from the variables
     if (word == nullptr || (reference == nullptr && word[0] == '\0')) {
         const int saved_errno = dos_errno;
         if (word == nullptr) hash_discard();

@@ -24,7 +24,7 @@ inline const char* found_extension(std::uint16_t bits) {
 
 // Search form: `reference` receives the hash_entry whenever the word is
 // found through the table or entered into it (none otherwise); `path_list`
-// is always none (PATH is read through the variable hook).
+// is always none (PATH is read from the variables).
 // Discard form: find_command (nullptr, nullptr, nullptr) discards the table.
 // Mark form: find_command (nullptr, "", "") marks every entry that depends on
 // the current directory stale.

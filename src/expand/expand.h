@@ -9,42 +9,21 @@
 #include "expand/classify.h"
 #include "support/string_vector.h"
 
-// Expansion reaches the rest of the shell only through hooks, all empty at
-// load; start-up fills them. The variable lookup and assignment slots are
-// var_lookup_hook and var_assign_hook of support/strings.h (get_var and
-// assign_var); the other seven are here. With a slot empty:
-//   status_hook          $? is 0
-//   pid_hook             $$ is process_number
-//   background_pid_hook  $! has no value
-//   option_letters_hook  $- has no value
-//   unset_check_hook     no nounset check
-//   abort_hook           nothing (the `?` modifier still fails the word)
-//   command_subst_hook   backquotes are not recognised at all
-// Start-up connects: var_lookup_hook = get_var, var_assign_hook = assign_var,
-// status_hook = status_value, pid_hook = pid_value, background_pid_hook =
-// background_pid_value (vars/environment.h), option_letters_hook =
-// current_option_letters, unset_check_hook = check_unset_parameter,
-// abort_hook = abort_noninteractive, command_subst_hook =
-// capture_command_output (expand/subst.h).
+// Command substitution runs a tree, which the executor above does: it is the
+// one call expansion makes upward, empty at load (backquotes are then not
+// recognised at all) and connected at start-up to capture_command_output.
 struct expansion_hook_set {
-    int (*status_hook)();
-    int (*pid_hook)();
-    int (*background_pid_hook)();           // negative: no value
-    std::string (*option_letters_hook)();
-    // 0 when expansion may go on; -1 after "parameter not set" was reported.
-    // `value` is null for a parameter without a value.
-    int (*unset_check_hook)(const char* value, const char* name, int name_length);
-    void (*abort_hook)();
     bool (*command_subst_hook)(const char* text, std::string& output);
 };
 extern expansion_hook_set expansion_hooks;
 
-// The nounset rule, for unset_check_hook: under option u a parameter without
-// a value is reported as "parameter not set" with its name as subject.
+// The nounset rule: under option u a parameter without a value is reported
+// as "parameter not set" with its name as subject; 0, or -1 after the report.
+// `value` is null for a parameter without a value.
 int check_unset_parameter(const char* value, const char* name, int name_length);
-// The `?` modifier's abort, for abort_hook: ends a non-interactive shell.
+// The `?` modifier's abort: ends a non-interactive shell.
 void abort_noninteractive();
-// The letters of the options that are on, for option_letters_hook.
+// The letters of the options that are on: $-.
 std::string current_option_letters();
 
 // Results of expand_word and expand_single_word.

@@ -148,7 +148,7 @@ int report_missing(const parameter_reference& ref) {
     message += '\n';
     shell_fprintf(dos_stderr, "%s", message.c_str());
     stream_flush(dos_stderr);
-    if (expansion_hooks.abort_hook != nullptr) expansion_hooks.abort_hook();
+    abort_noninteractive();
     return EXPAND_ABORTED;
 }
 
@@ -167,7 +167,7 @@ lookup_result look_up(const parameter_reference& ref, expand_flags flags, refere
     const unsigned char first = static_cast<unsigned char>(ref.name[0]);
     v.identifier = is_name_start(first);
     if (v.identifier) {
-        v.value = lookup_var_hook(ref.name, ref.name_length);
+        v.value = get_var(ref.name, ref.name_length);
     } else if (is_ascii_digit(first)) {
         if (ref.name_length > 1) return lookup_result::failed;
         std::size_t index = first - '0';
@@ -259,8 +259,7 @@ int expand_reference(std::string& out, const char* dollar, const char* limit, ex
         out += ref.name[0];
         return EXPAND_OK;
     }
-    if (ref.modifier == 0 && expansion_hooks.unset_check_hook != nullptr &&
-        expansion_hooks.unset_check_hook(v.value, ref.name, ref.name_length) < 0)
+    if (ref.modifier == 0 && check_unset_parameter(v.value, ref.name, ref.name_length) < 0)
         return EXPAND_FAILED;
     if (ref.colon && v.value != nullptr && *v.value == '\0') v.value = nullptr;
 
@@ -447,33 +446,30 @@ int expand_single_word(std::string_view word, expand_flags flags, std::string& r
     int rc = expand_word(word, flags, result);
     if (rc == EXPAND_FAILED && !word.empty()) {
         std::string subject(word);
-        report_error(nullptr, subject.c_str(), ERR_BAD_SUBSTITUTION, 0);
+        report_error(nullptr, subject.c_str(), ERR_BAD_SUBSTITUTION, report_level::ends_special);
     }
     return rc;
 }
 
 bool special_parameter(char c, expand_flags flags, std::string& out) {
-    const expansion_hook_set& hooks = expansion_hooks;
     switch (c) {
     case '#':
         append_number(out, static_cast<int>(parameter_count()));
         return true;
     case '?':
-        append_number(out, hooks.status_hook != nullptr ? hooks.status_hook() : 0);
+        append_number(out, status_value());
         return true;
     case '$':
-        append_number(out, hooks.pid_hook != nullptr ? hooks.pid_hook() : shell.process_number);
+        append_number(out, pid_value());
         return true;
     case '!': {
-        if (hooks.background_pid_hook == nullptr) return false;
-        int pid = hooks.background_pid_hook();
+        int pid = background_pid_value();
         if (pid < 0) return false;
         append_number(out, pid);
         return true;
     }
     case '-':
-        if (hooks.option_letters_hook == nullptr) return false;
-        out += hooks.option_letters_hook();
+        out += current_option_letters();
         return true;
     case '*':
         join_parameters(out);
@@ -580,7 +576,7 @@ std::string expand_trimmed_text(const std::string& text) {
 int check_unset_parameter(const char* value, const char* name, int name_length) {
     if (value != nullptr || !options.nounset) return 0;
     std::string subject(name, static_cast<std::size_t>(name_length));
-    report_error(nullptr, subject.c_str(), ERR_PARAMETER_NOT_SET, 0);
+    report_error(nullptr, subject.c_str(), ERR_PARAMETER_NOT_SET, report_level::ends_special);
     return -1;
 }
 

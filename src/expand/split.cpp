@@ -8,6 +8,7 @@
 #include "expand/classify.h"
 #include "support/strings.h"
 #include "support/memory.h"
+#include "vars/vars.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ std::size_t cut_fields(string_vector& words, std::size_t index, const field_span
 }  // namespace
 
 const char* ifs_value() {
-    const char* value = lookup_var_hook("IFS", 3);
+    const char* value = get_var("IFS", 3);
     return value != nullptr ? value : DEFAULT_IFS;
 }
 

@@ -50,6 +50,19 @@ std::uint16_t in_all_positions(std::uint16_t owner) {
     return static_cast<std::uint16_t>(owner | (owner >> 3) | (owner >> 6));
 }
 
+void status_from_record(const dos_find_record& record, file_status* status) {
+    *status = file_status{};
+    status->mode = mode_from_attributes(record.attribute);
+    if (!is_directory_mode(status->mode) && has_program_extension(record.name)) {
+        status->mode |= in_all_positions(MODE_EXECUTE);
+    }
+    status->size = is_directory_mode(status->mode) ? 0 : static_cast<std::int32_t>(record.size);
+    std::int32_t stamp = unpack_dos_time(record.date, record.time);
+    status->access_time = stamp;
+    status->modification_time = stamp;
+    status->change_time = stamp;
+}
+
 }  // namespace
 
 struct dir_handle {
@@ -91,17 +104,7 @@ int stat_path(const char* path, file_status* status) {
         return -1;
     }
     dos_find_close(&record);
-
-    *status = file_status{};
-    status->mode = mode_from_attributes(record.attribute);
-    if (!is_directory_mode(status->mode) && has_program_extension(record.name)) {
-        status->mode |= in_all_positions(MODE_EXECUTE);
-    }
-    status->size = is_directory_mode(status->mode) ? 0 : static_cast<std::int32_t>(record.size);
-    std::int32_t stamp = unpack_dos_time(record.date, record.time);
-    status->access_time = stamp;
-    status->modification_time = stamp;
-    status->change_time = stamp;
+    status_from_record(record, status);
     return 0;
 }
 
@@ -111,7 +114,7 @@ int listing_error() { return first_listing_error; }
 void clear_listing_error() { first_listing_error = 0; }
 
 
-dir_handle* open_dir(const char* path) {
+dir_handle* open_dir(const char* path, bool with_status) {
     auto* handle = new dir_handle;
     char pattern[PATH_BUFFER];
     char* end = join_path(pattern, path, nullptr);
@@ -121,7 +124,7 @@ dir_handle* open_dir(const char* path) {
         return handle;
     }
     handle->pattern = pattern;
-    if (dos_find_first(pattern, LISTING_MASK, &handle->record) < 0) {
+    if (dos_find_first(pattern, with_status ? STATUS_MASK : LISTING_MASK, &handle->record) < 0) {
         if (dos_errno != 0 && dos_errno != DOS_ENOENT) {
             note_listing_error(dos_errno);
             delete handle;
@@ -149,6 +152,8 @@ const char* read_dir(dir_handle* handle, bool* is_directory) {
     if (is_directory != nullptr) *is_directory = (handle->record.attribute & DOS_ATTR_DIRECTORY) != 0;
     return handle->record.name;
 }
+
+void read_dir_status(const dir_handle* handle, file_status* status) { status_from_record(handle->record, status); }
 
 void close_dir(dir_handle* handle) { delete handle; }
 

@@ -53,13 +53,17 @@ std::uint16_t mode_from_attributes(unsigned attributes);
 
 // Every entry of a directory in the order DOS returns them, hidden and
 // system entries and "." and ".." included. An empty or missing directory
-// gives a handle that is exhausted at once. Only names are read: the status
-// of an entry is the caller's to ask for when it needs it.
+// gives a handle that is exhausted at once. Only names are read unless
+// `with_status` asks for the status of each entry as the listing gives it
+// (what `stat_path` of the entry would tell, without looking the name up
+// again: a kernel may not find "SUB\.." by name though its listing has it).
 struct dir_handle;
-dir_handle* open_dir(const char* path);
+dir_handle* open_dir(const char* path, bool with_status = false);
 // The next name, valid until the next call; null once exhausted.
 // `is_directory`, when given, tells whether the entry is a directory.
 const char* read_dir(dir_handle* handle, bool* is_directory = nullptr);
+// The status of the entry read last, from a handle opened with its status.
+void read_dir_status(const dir_handle* handle, file_status* status);
 void close_dir(dir_handle* handle);
 // A directory that could not be opened or read to its end, or an entry
 // whose status could not be read, for a reason other than absence: the error number of the first such failure since the

@@ -10,6 +10,7 @@
 #include "parser/steps.h"
 #include "support/strings.h"
 #include "support/memory.h"
+#include "traps/trap.h"
 
 parser_hook_set parser_hooks = {};
 
@@ -91,7 +92,7 @@ int flush_word(command_node*& node, lex_state& state, const std::string* word, i
 
     const command_record* record = node_record(node);
     const bool operand = (flags & KEYWORD_OPERAND) && construct == node->up;
-    if (!operand && (!record || record->keyword == KEYWORD_SUBSHELL)) {
+    if (!operand && (!record || record->keyword == KEYWORD_SUBSHELL) && word->size() <= LONGEST_KEYWORD) {
         for (int row = 1; row < KEYWORD_ROWS; ++row) {
             if (!same_word(word->data(), word->size(), keyword_table[row].name))
                 continue;
@@ -487,7 +488,7 @@ command_node* parse_line(const char* line, command_node* node, int quiet) {
 
     node->saved_state.reset();
     node->parse_state &= static_cast<std::uint8_t>(~(PARSE_LEXICAL | PARSE_OPEN));
-    if (parser_hooks.line_start) parser_hooks.line_start();
+    run_pending_traps();
 
     if (line) {
         node = scan_line(node, state, line, quiet);

@@ -38,17 +38,14 @@ struct keyword_entry {
 // Row 0 is empty and never matches; rows 1 to 20 are the reserved words.
 constexpr int KEYWORD_ROWS = 21;
 extern const keyword_entry keyword_table[KEYWORD_ROWS];
+// No name in the table is longer: a longer word is never looked up.
+constexpr std::size_t LONGEST_KEYWORD = 5;
 
 // The parser's calls upward, all empty at load; start-up installs them.
-//   line_start            pending trap actions run before a new line is scanned
 //   check_text            under option h, parse_string checks the whole text
 //                         in advance: 0, or non-zero after a message
-//   release_redirections  a record freed while its redirections are still
-//                         applied undoes them first
 struct parser_hook_set {
-    void (*line_start)();
     int (*check_text)(command_node* root);
-    void (*release_redirections)(redirection_entry* list);
 };
 extern parser_hook_set parser_hooks;
 

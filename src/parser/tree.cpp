@@ -61,12 +61,6 @@ redirection_entry::~redirection_entry() {
 }
 
 command_record::~command_record() {
-    for (const redirection_entry* entry = redirections.get(); entry; entry = entry->next.get()) {
-        if (!(entry->flags & REDIR_COPY) && (entry->opened >= 0 || entry->saved >= 0)) {
-            if (parser_hooks.release_redirections) parser_hooks.release_redirections(redirections.get());
-            break;
-        }
-    }
     std::unique_ptr<redirection_entry> entry = std::move(redirections);
     while (entry)
         entry = std::move(entry->next);
@@ -389,8 +383,6 @@ std::unique_ptr<redirection_entry> copy_redirections(const redirection_entry* so
         }
         *tail = new_redirection(source->fd, source->target, std::move(heredoc),
                                 source->flags | REDIR_COPY, nullptr);
-        (*tail)->opened = source->opened;
-        (*tail)->saved = source->saved;
         tail = &(*tail)->next;
     }
     return head;
@@ -398,7 +390,6 @@ std::unique_ptr<redirection_entry> copy_redirections(const redirection_entry* so
 
 std::unique_ptr<command_record> copy_record(const command_record& source, command_node* holder) {
     std::unique_ptr<command_record> record = new_record();
-    record->hash_ref = source.hash_ref;
     record->word_count = source.word_count;
     record->kind = source.kind;
     record->keyword = source.keyword;

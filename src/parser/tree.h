@@ -14,7 +14,6 @@
 
 struct command_record;
 struct keyword_entry;
-struct hash_entry;
 
 // Connector codes: the operator between a node and its `next`.
 constexpr std::uint8_t CONNECTOR_NONE = 0;
@@ -91,8 +90,7 @@ constexpr std::uint8_t KEYWORD_FUNCTION_BODY = 18;  // `)` of a definition
 constexpr std::uint8_t KEYWORD_BRACE = 19;
 constexpr std::uint8_t KEYWORD_BRACE_CLOSE = 20;
 
-// `redirection_entry` kind bits. The parser sets only these; any further bit
-// belongs to the redirection code.
+// `redirection_entry` kind bits.
 constexpr std::uint16_t REDIR_INPUT = 0x01;
 constexpr std::uint16_t REDIR_OUTPUT = 0x02;
 constexpr std::uint16_t REDIR_APPEND = 0x04;  // with REDIR_HEREDOC: strip tabs (<<-)
@@ -126,7 +124,6 @@ struct heredoc_entry {
     std::string pending;            // a body line continued with `%`
     bool has_pending = false;       // an empty pending text differs from none
     bool collecting = true;
-    bool reading = false;           // run time: the file is on a descriptor now
     std::int16_t file = -1;         // the literal body's temporary file, -1 none
     std::uint8_t flags = 0;
 
@@ -141,11 +138,9 @@ struct heredoc_entry {
 // for the closing forms (a parsed target word is never empty).
 struct redirection_entry {
     std::int16_t fd = 0;
+    std::uint16_t flags = 0;
     std::string target;
     std::unique_ptr<heredoc_entry> heredoc;
-    std::uint16_t flags = 0;
-    std::int16_t opened = -1;       // run time; -1 in a parsed tree
-    std::int16_t saved = -1;        // run time; -1 in a parsed tree
     std::unique_ptr<redirection_entry> next;
 
     redirection_entry() = default;
@@ -157,11 +152,9 @@ struct redirection_entry {
 };
 
 struct command_node;
-struct running_command;
 
 // A simple command or a compound record (clause, subshell, construct holder).
 struct command_record {
-    hash_entry* hash_ref = nullptr;
     // Simple: -1 while only redirections are carried; while words are added,
     // the index of the last word; once closed, the number of words.
     // Compound: 0.
@@ -171,16 +164,11 @@ struct command_record {
     std::unique_ptr<redirection_entry> redirections;  // newest first
     std::uint8_t kind = RECORD_SIMPLE;
     std::uint8_t keyword = 0;
-    // The executor's: while the command runs, `words` holds the expanded
-    // words and the words as typed are kept here, so that a recursive
-    // function reaching the same command expands them afresh. Never copied.
-    running_command* running = nullptr;
 
     command_record() = default;
     command_record(const command_record&) = delete;
     command_record& operator=(const command_record&) = delete;
-    // Undoes redirections still applied (not those of a copy), then releases
-    // the list.
+    // Releases the list without recursing along it.
     ~command_record();
 };
 

@@ -132,6 +132,9 @@ extern dos_stream* const dos_stderr;
 int stream_putc(dos_stream* stream, int c);   // the byte, or -1
 int stream_write(dos_stream* stream, const char* text, std::size_t length);
 int stream_flush(dos_stream* stream);
+// Until the next flush, an unbuffered stream collects what is written too,
+// so that a line made of many pieces goes out in one write.
+void stream_hold(dos_stream* stream);
 int stream_error(dos_stream* stream);         // the error number of a failed write, else 0
 void stream_clear_error(dos_stream* stream);
 int stream_fd(dos_stream* stream);
@@ -161,8 +164,16 @@ int dos_console_raw(int fd, bool raw);
 int dos_console_key(int fd);
 // The width of the console in columns; 80 when it cannot be told.
 int dos_console_columns(int fd);
+// Its height in rows; 25 when it cannot be told.
+int dos_console_rows(int fd);
 // 1 once after the console window has changed its size while in raw mode.
 int dos_console_resized();
+// While a console is in raw mode a request from outside to end the shell
+// (the host's terminal hung up, a request to terminate) is held: a waiting
+// key read returns (error 0) and this answers 1. dos_end_as_requested then
+// ends the shell as the request would have ended it at once.
+int dos_end_requested();
+[[noreturn]] void dos_end_as_requested();
 // Waits about this long (a timer tick is the finest DOS offers).
 void dos_delay(unsigned milliseconds);
 
@@ -195,6 +206,18 @@ int dos_unlink(const char* path);
 // Function 56h. Both names on one drive (else error 18); a read-only source
 // or an existing target fails with error 13. The new name keeps its spelling.
 int dos_rename(const char* from, const char* to);
+// A complete new file takes the place of `to`, which may exist: in one step
+// where the system has one (the host), else by deleting and renaming. Where
+// `to` is a link, the file it leads to is replaced and the link stays. A
+// read-only or device `to` fails with error 13, leaving both files.
+int dos_replace(const char* from, const char* to);
+// The lock of a file's writer, held in the lock file `path` for as long as
+// the holder lives: waits while another living process holds it; one that
+// ended, even without releasing it, holds it no more (on DOS, where one
+// program runs at a time, a lock file found was left behind). A handle, or
+// -1. dos_unlock releases it and removes the lock file.
+int dos_lock(const char* path);
+void dos_unlock(int handle, const char* path);
 // Function 60h: "X:\COMP\COMP" with the components as spelled on disk (names
 // that do not exist yet keep their spelling). Buffer of DOS_PATH_MAX bytes.
 int dos_canonical_path(const char* path, char* buffer);

@@ -19,6 +19,7 @@ struct dos_stream {
     int fd = -1;
     bool text = true;
     int buffering = BUFFER_UNKNOWN;
+    bool held = false;  // until the next flush
     int error = 0;
     std::size_t used = 0;
     dos_stream* next = nullptr;  // the other open streams, for exit
@@ -27,8 +28,8 @@ struct dos_stream {
 
 namespace {
 
-dos_stream stdout_stream{1, true, BUFFER_UNKNOWN, 0, 0, nullptr, {}};
-dos_stream stderr_stream{2, true, BUFFER_UNKNOWN, 0, 0, nullptr, {}};
+dos_stream stdout_stream{1, true, BUFFER_UNKNOWN, false, 0, 0, nullptr, {}};
+dos_stream stderr_stream{2, true, BUFFER_UNKNOWN, false, 0, 0, nullptr, {}};
 dos_stream* opened_streams = nullptr;
 
 bool is_standard(const dos_stream* stream) { return stream == &stdout_stream || stream == &stderr_stream; }
@@ -81,7 +82,7 @@ int stream_write(dos_stream* stream, const char* text, std::size_t length) {
         if (put_byte(stream, text[i]) < 0) return -1;
     }
     // Unbuffered: what one call produced goes out in one write.
-    if (stream->buffering == BUFFER_NONE && write_buffer(stream) < 0) return -1;
+    if (stream->buffering == BUFFER_NONE && !stream->held && write_buffer(stream) < 0) return -1;
     return static_cast<int>(length);
 }
 
@@ -91,8 +92,11 @@ int stream_putc(dos_stream* stream, int c) {
 }
 
 int stream_flush(dos_stream* stream) {
+    stream->held = false;
     return write_buffer(stream);
 }
+
+void stream_hold(dos_stream* stream) { stream->held = true; }
 
 int stream_error(dos_stream* stream) { return stream->error; }
 

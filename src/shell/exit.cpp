@@ -14,6 +14,7 @@
 #include "exec/command_output.h"
 #include "exec/compound.h"
 #include "exec/function.h"
+#include "exec/kept_text.h"
 #include "exec/hash.h"
 #include "exec/hashahead.h"
 #include "exec/redirect.h"
@@ -23,6 +24,7 @@
 #include "platform/dos.h"
 #include "shell/builtin_table.h"
 #include "shell/loop.h"
+#include "support/fdio.h"
 #include "support/strings.h"
 #include "traps/trap.h"
 #include "vars/environment.h"
@@ -31,18 +33,21 @@
 namespace {
 
 // The one place that decides what a report means: a syntax error ends a
-// script (at once under errexit); an error below level 2 leaves the running
-// loops, and outside a subshell one below 0, or at 0 for a special command,
-// ends a non-interactive shell.
-void apply_report_policy(report_kind kind, int level) {
+// script (at once under errexit); any error that does more than print leaves
+// the running loops, and outside a subshell one that ends a script (or a
+// special command) ends a non-interactive shell.
+void apply_report_policy(report_kind kind, report_level level) {
     if (kind == report_kind::syntax) {
         shell.exit_status = STATUS_SYNTAX_ERROR;
         if (shell.errexit_latch) exit_shell(STATUS_SYNTAX_ERROR);
         exit_if_noninteractive();
         return;
     }
-    if (level < 2) execution.break_count = execution.loop_depth;
-    if (execution.subshell_depth == 0 && (level < 0 || (level == 0 && execution.special_command))) exit_if_noninteractive();
+    if (level == report_level::prints) return;
+    execution.break_count = execution.loop_depth;
+    const bool ends = level == report_level::ends_script ||
+                      (level == report_level::ends_special && execution.special_command);
+    if (execution.subshell_depth == 0 && ends) exit_if_noninteractive();
 }
 
 // Pending traps and the exit trap, then everything is released.
@@ -57,6 +62,7 @@ void final_traps() {
     if (action && !action->empty()) run_string(action->c_str());
     leave_trap_section(true);
     release_functions();
+    release_kept_texts();
     dos_errno = saved_errno;
 }
 
@@ -92,21 +98,11 @@ void connect_layers() {
     report_policy = apply_report_policy;
     exit_path = leave_shell;
     trap_action_runner = run_string;
-    parser_hooks.line_start = run_pending_traps;
+    interrupted_read_hook = run_traps_at_interrupted_read;
     parser_hooks.check_text = hashahead_check;
-    parser_hooks.release_redirections = undo_redirections;
     variable_changes.any_name = variable_set;
     variable_changes.path = path_changed;
     install_builtin_lookup(find_builtin);
     builtin_name_hook = [](int index) { return index < BUILTIN_COUNT ? builtin_table[index].name : nullptr; };
-
-    var_lookup_hook = [](const char* name, int length) { return get_var(name, length); };
-    var_assign_hook = [](std::string&& entry, int name_length) { return assign_var(std::move(entry), name_length); };
-    expansion_hooks.status_hook = status_value;
-    expansion_hooks.pid_hook = pid_value;
-    expansion_hooks.background_pid_hook = background_pid_value;
-    expansion_hooks.option_letters_hook = current_option_letters;
-    expansion_hooks.unset_check_hook = check_unset_parameter;
-    expansion_hooks.abort_hook = abort_noninteractive;
     expansion_hooks.command_subst_hook = capture_command_output;
 }

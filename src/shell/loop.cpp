@@ -7,6 +7,7 @@
 #include "exec/run.h"
 #include "core/options.h"
 #include "core/report.h"
+#include "core/safe_point.h"
 #include "core/state.h"
 #include "edit/console_line.h"
 #include "edit/line_editor.h"
@@ -60,13 +61,20 @@ void discard_interrupted_input() {
 }  // namespace
 
 int read_execute_loop() {
-    enter_trap_section();
+    trap_section handlers;
     int continuing = 0;
+    // A descriptor above the standard ones is the script the shell opened.
+    const std::unique_ptr<script_input> script(new script_input);
     std::string line;
     for (;;) {
-        if (shell.safe_point >= 0) shell.safe_point = 1;
-        int got = shell.prompting ? read_prompted_line(continuing, line) : read_line(shell.input_fd, line);
-        if (shell.safe_point >= 0) shell.safe_point = 0;
+        int got;
+        {
+            safe_point_open safe;
+            if (shell.prompting) got = read_prompted_line(continuing, line);
+            else if (shell.input_fd > 2 && shell.input_fd != shell.console_fd)
+                got = read_script_line(*script, shell.input_fd, line);
+            else got = read_line(shell.input_fd, line);
+        }
         if (got == READ_FAILED) {
             if (dos_errno == 0 && interrupt_pending && options.interactive) {
                 discard_interrupted_input();
@@ -88,7 +96,6 @@ int read_execute_loop() {
         }
         continuing = run_line(line.c_str());
     }
-    leave_trap_section(false);
     // The shell ends with the status of the last command it ran, so that a
     // failing script is never reported as a success.
     return shell.exit_status;
@@ -101,7 +108,7 @@ int run_line(const char* line) {
         pending_node = nullptr;
         return 0;
     }
-    enter_trap_section();
+    trap_section handlers;
     if (options.verbose && line != END_OF_INPUT) put_stderr(line, 1);
     if (!pending_root) {
         pending_root = new_node(nullptr);
@@ -116,6 +123,5 @@ int run_line(const char* line) {
         pending_root.reset();
         pending_node = nullptr;
     }
-    leave_trap_section(false);
     return result;
 }

@@ -177,9 +177,11 @@ void set_up_variables(int count, char** vector, int first, int offset) {
         put_stderr(command, 0);
         stream_flush(dos_stderr);
     }
-    enter_trap_section();
-    int status = run_string(command);
-    leave_trap_section(false);
+    int status;
+    {
+        trap_section handlers;
+        status = run_string(command);
+    }
     exit_shell(status);
 }
 
@@ -257,7 +259,6 @@ int start_shell(int count, char** vector) {
     set_up_variables(count, vector, first, offset);
 
     record_inherited_handlers();
-    interrupted_read_hook = run_traps_at_interrupted_read;
 
     // Restricted mode is settled before anything runs, so that
     // `rdossh -c TEXT` is restricted too.
@@ -269,7 +270,7 @@ int start_shell(int count, char** vector) {
 }
 
 int read_profile(const char* name, int report_lines) {
-    enter_trap_section();
+    trap_section handlers;
     std::string path = name;
     const char* home = get_var("HOME");
     if (name[0] == '~' && name[1] == '\\' && home != nullptr) {
@@ -302,6 +303,5 @@ int read_profile(const char* name, int report_lines) {
             dos_close(fd);
         }
     }
-    leave_trap_section(false);
     return result;
 }

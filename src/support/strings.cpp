@@ -86,19 +86,3 @@ const char* parse_invocation_prefix(const char* name, int* login, int* restricte
     return name;
 }
 
-var_lookup_fn var_lookup_hook = nullptr;
-var_assign_fn var_assign_hook = nullptr;
-
-const char* lookup_var_hook(const char* name, int length) {
-    return var_lookup_hook != nullptr ? var_lookup_hook(name, length) : nullptr;
-}
-
-int assign_name_value(const char* name, std::string_view value, int name_length) {
-    if (var_assign_hook == nullptr) return -1;
-    std::string entry;
-    entry.reserve(static_cast<std::size_t>(name_length) + 1 + value.size());
-    entry.append(name, static_cast<std::size_t>(name_length));
-    entry += '=';
-    entry += value;
-    return var_assign_hook(std::move(entry), name_length);
-}

@@ -54,13 +54,3 @@ inline bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
 // Skips a leading `-` (login) and then an `r` or `R` (restricted).
 const char* parse_invocation_prefix(const char* name, int* login, int* restricted);
 
-// Hooks through which low-level code reaches the variable table; start-up
-// points them at get_var and assign_var. The assignment takes the NAME=value
-// entry over when it succeeds (status >= 0).
-using var_lookup_fn = const char* (*)(const char* name, int length);
-using var_assign_fn = int (*)(std::string&& entry, int name_length);
-extern var_lookup_fn var_lookup_hook;
-extern var_assign_fn var_assign_hook;
-// Both give null or -1 while no hook is installed.
-const char* lookup_var_hook(const char* name, int length);
-int assign_name_value(const char* name, std::string_view value, int name_length);

@@ -2,6 +2,7 @@
 
 #include "core/exit.h"
 #include "core/report.h"
+#include "core/safe_point.h"
 #include "core/state.h"
 #include "support/fdio.h"
 #include "support/format.h"
@@ -75,17 +76,14 @@ void leave_trap_section(bool all) {
 
 void signal_handler(int signal) {
     int saved_errno = dos_errno;
-    std::int16_t saved_safe_point = shell.safe_point;
-    shell.safe_point = -1;
-
     const trap_entry* row = find_trap_row(signal);
     if (!row) {
         dos_signal(signal, DOS_SIG_DFL);
         dos_errno = saved_errno;
-        shell.safe_point = saved_safe_point;
         dos_raise(signal);
         return;
     }
+    safe_point_closed in_handler;
 
     // The handler interrupts whatever the shell was doing, possibly in the
     // middle of an allocation, so it only takes note. Actions and the end of
@@ -103,15 +101,12 @@ void signal_handler(int signal) {
 
     dos_signal(signal, row->handler);
     dos_errno = saved_errno;
-    shell.safe_point = saved_safe_point;
 }
 
 void run_traps_at_interrupted_read() {
     if (!traps.pending || (!fatal_pending && shell.safe_point != 1)) return;
-    std::int16_t saved_safe_point = shell.safe_point;
-    shell.safe_point = -1;
+    safe_point_closed running;
     run_pending_traps();
-    shell.safe_point = saved_safe_point;
 }
 
 void run_pending_traps() {
@@ -165,11 +160,11 @@ std::int16_t set_traps(std::int16_t count, const std::string* operands) {
         const char* operand = operands[i].c_str();
         int signal = parse_number(operand);
         if (signal < 0) {
-            report_error(nullptr, operand, ERR_BAD_NUMBER, 0);
+            report_error(nullptr, operand, ERR_BAD_NUMBER, report_level::ends_special);
             return 1;
         }
         if (signal >= TRAP_SIGNALS) {
-            report_error(nullptr, operand, ERR_BAD_TRAP, 0);
+            report_error(nullptr, operand, ERR_BAD_TRAP, report_level::ends_special);
             return 1;
         }
         if (signal == 0) {
@@ -180,7 +175,7 @@ std::int16_t set_traps(std::int16_t count, const std::string* operands) {
         }
         const trap_entry* row = find_trap_row(signal);
         if (!row || (row->flags & TRAP_UNTRAPPABLE)) {
-            report_error(nullptr, operand, ERR_BAD_TRAP, 0);
+            report_error(nullptr, operand, ERR_BAD_TRAP, report_level::ends_special);
             return 1;
         }
         // Nothing may arrive half-way through the change.

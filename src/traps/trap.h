@@ -52,6 +52,14 @@ void record_inherited_handlers();
 const trap_entry* find_trap_row(int signal);
 void enter_trap_section();
 void leave_trap_section(bool all);
+// The shell's handlers in force for the scope (sections nest).
+class trap_section {
+public:
+    trap_section() { enter_trap_section(); }
+    ~trap_section() { leave_trap_section(false); }
+    trap_section(const trap_section&) = delete;
+    trap_section& operator=(const trap_section&) = delete;
+};
 void signal_handler(int signal);
 void run_pending_traps();
 // A read interrupted by a signal: a fatal signal ends the shell here, and

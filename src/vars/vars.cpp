@@ -12,7 +12,12 @@ var_vector env_table('=');
 var_vector export_names('\0');
 var_vector readonly_names('\0');
 
-const char* unsettable_names[UNSETTABLE_COUNT] = {"PATH", "PS1", "PS2", "IFS"};
+namespace {
+constexpr const char* unsettable_at_load[UNSETTABLE_COUNT] = {"PATH", "PS1", "PS2", "IFS"};
+}  // namespace
+
+const char* unsettable_names[UNSETTABLE_COUNT] = {unsettable_at_load[0], unsettable_at_load[1],
+                                                  unsettable_at_load[2], unsettable_at_load[3]};
 
 variable_change_actions variable_changes = {};
 
@@ -27,7 +32,7 @@ bool is_path_name(const char* name, int length) { return whole_name_is(name, len
 
 // Refusals set the permission error, as a DOS program sees a refused write.
 int refuse(const char* subject, int code) {
-    report_error(nullptr, subject, code, 0);
+    report_error(nullptr, subject, code, report_level::ends_special);
     dos_errno = DOS_EACCES;
     return -1;
 }
@@ -91,6 +96,14 @@ void clear_unsettable_name(const char* name) {
     int length = static_cast<int>(std::strlen(name));
     for (const char*& listed : unsettable_names)
         if (listed != nullptr && whole_name_is(name, length, listed)) listed = nullptr;
+}
+
+void reset_variables() {
+    var_table.clear();
+    env_table.clear();
+    export_names.clear();
+    readonly_names.clear();
+    for (int i = 0; i < UNSETTABLE_COUNT; ++i) unsettable_names[i] = unsettable_at_load[i];
 }
 
 namespace {
@@ -231,4 +244,13 @@ int set_var_value(const char* name, const char* value, int export_flag) {
     entry.reserve(static_cast<std::size_t>(length) + std::strlen(value) + 1);
     entry.append(name, static_cast<std::size_t>(length)).append(1, '=').append(value);
     return export_flag ? export_var(std::move(entry), length) : assign_var(std::move(entry), length);
+}
+
+int assign_name_value(const char* name, std::string_view value, int name_length) {
+    std::string entry;
+    entry.reserve(static_cast<std::size_t>(name_length) + 1 + value.size());
+    entry.append(name, static_cast<std::size_t>(name_length));
+    entry += '=';
+    entry += value;
+    return assign_var(std::move(entry), name_length);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "support/string_vector.h"
 #include "vars/var_vector.h"
@@ -22,9 +23,14 @@ constexpr int UNSETTABLE_COUNT = 4;
 extern const char* unsettable_names[UNSETTABLE_COUNT];
 void clear_unsettable_name(const char* name);
 
-// The names a restricted shell may neither assign nor unset.
-constexpr int RESTRICTED_COUNT = 2;
-inline constexpr const char* restricted_names[RESTRICTED_COUNT] = {"PATH", "SHELL"};
+// The four vectors empty and every listed name unsettable again, as at load.
+void reset_variables();
+
+// The names a restricted shell may neither assign nor unset. HISTFILE names
+// the file the shell writes its history to at the end: the one it had at
+// start (from the environment or a profile) stays.
+constexpr int RESTRICTED_COUNT = 3;
+inline constexpr const char* restricted_names[RESTRICTED_COUNT] = {"PATH", "SHELL", "HISTFILE"};
 
 // The value of a variable, pointing into the stored entry: valid until that
 // variable is next stored or removed; never freed by the caller.
@@ -78,6 +84,8 @@ extern variable_change_actions variable_changes;
 int set_var(std::string&& s, int name_length);
 int export_var(std::string&& s, int name_length = -1);
 int assign_var(std::string&& s, int name_length = -1);
+// assign_var of the first `name_length` bytes of `name`, `=` and `value`.
+int assign_name_value(const char* name, std::string_view value, int name_length);
 
 // `name` holds exactly `length` bytes of name (a NUL follows them). Unsetting
 // a variable that is not set succeeds.

@@ -9,6 +9,7 @@
 #include "platform/dos.h"
 #include "harness/output_capture.h"
 #include "vars/environment.h"
+#include "shell/reset.h"
 
 namespace {
 
@@ -16,21 +17,14 @@ namespace {
 class Report : public ::testing::Test {
 protected:
     void SetUp() override {
-        shell.reset();
-        execution.reset();
-        options.reset();
+        reset_shell_state();
         shell.prompting = 1;
         options.interactive = 1;
         dos_errno = 0;
         shell.name = "dossh";
         positional_params = {"script.sh"};
     }
-    void TearDown() override {
-        positional_params.clear();
-        shell.reset();
-        execution.reset();
-        options.reset();
-    }
+    void TearDown() override { reset_shell_state(); }
 };
 
 TEST_F(Report, ErrorPrefixesAndMessages) {
@@ -52,7 +46,7 @@ TEST_F(Report, ErrorPrefixesAndMessages) {
     for (const row& r : rows) {
         shell.prompting = static_cast<std::int16_t>(r.prompt);
         stderr_capture capture;
-        report_error(r.command, r.subject, r.code, 2);
+        report_error(r.command, r.subject, r.code, report_level::prints);
         EXPECT_EQ(capture.text(), r.expected);
     }
 }
@@ -60,19 +54,19 @@ TEST_F(Report, ErrorPrefixesAndMessages) {
 TEST_F(Report, ErrorLevelsLeaveLoops) {
     execution.loop_depth = 3;
     stderr_capture capture;
-    report_error(nullptr, nullptr, ERR_BAD_NUMBER, 2);
+    report_error(nullptr, nullptr, ERR_BAD_NUMBER, report_level::prints);
     EXPECT_EQ(execution.break_count, 0);
     EXPECT_EQ(shell.last_error_code, ERR_BAD_NUMBER);
-    report_error(nullptr, nullptr, ERR_NOT_FOUND, 1);
+    report_error(nullptr, nullptr, ERR_NOT_FOUND, report_level::leaves_loops);
     EXPECT_EQ(execution.break_count, 3);
 }
 
 TEST_F(Report, BadSubstitutionAfterReadOnlyIsSilent) {
     stderr_capture capture;
     shell.last_error_code = ERR_READ_ONLY;
-    report_error(nullptr, "$x", ERR_BAD_SUBSTITUTION, 0);
+    report_error(nullptr, "$x", ERR_BAD_SUBSTITUTION, report_level::ends_special);
     shell.last_error_code = ERR_PARAMETER_NOT_SET;
-    report_error(nullptr, "$x", ERR_BAD_SUBSTITUTION, 0);
+    report_error(nullptr, "$x", ERR_BAD_SUBSTITUTION, report_level::ends_special);
     EXPECT_EQ(capture.text(), "");
     EXPECT_EQ(shell.last_error_code, ERR_PARAMETER_NOT_SET);
 }
@@ -80,7 +74,7 @@ TEST_F(Report, BadSubstitutionAfterReadOnlyIsSilent) {
 TEST_F(Report, ErrorsKeepTheErrorNumber) {
     stderr_capture capture;
     dos_errno = DOS_EACCES;
-    report_error("x", nullptr, ERR_NOT_FOUND, 2);
+    report_error("x", nullptr, ERR_NOT_FOUND, report_level::prints);
     shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
     report_syntax_error("fi");
     EXPECT_EQ(dos_errno, DOS_EACCES);
@@ -162,9 +156,9 @@ TEST(ReportNumber, ParseNumber) {
 TEST_F(Report, FatalLevelsEndANonInteractiveShell) {
     options.interactive = 0;
     shell.prompting = 0;
-    EXPECT_EXIT(report_error(nullptr, nullptr, ERR_BAD_TRAP, -1), ::testing::ExitedWithCode(1), "bad trap");
+    EXPECT_EXIT(report_error(nullptr, nullptr, ERR_BAD_TRAP, report_level::ends_script), ::testing::ExitedWithCode(1), "bad trap");
     execution.special_command = 1;
-    EXPECT_EXIT(report_error(nullptr, nullptr, ERR_BAD_NUMBER, 0), ::testing::ExitedWithCode(1), "bad number");
+    EXPECT_EXIT(report_error(nullptr, nullptr, ERR_BAD_NUMBER, report_level::ends_special), ::testing::ExitedWithCode(1), "bad number");
     dos_errno = DOS_ENOENT;
     EXPECT_EXIT(report_errno(nullptr, nullptr), ::testing::ExitedWithCode(1), "No such file");
     shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
@@ -176,11 +170,11 @@ TEST_F(Report, FatalLevelsEndANonInteractiveShell) {
     // Level 0 without a special command, level 1, and inside a subshell: go on.
     execution.special_command = 0;
     stderr_capture capture;
-    report_error(nullptr, nullptr, ERR_BAD_NUMBER, 0);
-    report_error(nullptr, nullptr, ERR_COMMAND_NOT_FOUND, 1);
+    report_error(nullptr, nullptr, ERR_BAD_NUMBER, report_level::ends_special);
+    report_error(nullptr, nullptr, ERR_COMMAND_NOT_FOUND, report_level::leaves_loops);
     execution.special_command = 1;
     execution.subshell_depth = 1;
-    report_error(nullptr, nullptr, ERR_BAD_NUMBER, -1);
+    report_error(nullptr, nullptr, ERR_BAD_NUMBER, report_level::ends_script);
     execution.subshell_depth = 0;
     execution.special_command = 0;
     EXPECT_EQ(capture.text(), "script.sh: bad number\nscript.sh: command not found\nscript.sh: bad number\n");

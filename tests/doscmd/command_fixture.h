@@ -14,6 +14,7 @@
 #include "harness/output_capture.h"
 #include "platform/dos.h"
 #include "support/string_vector.h"
+#include "shell/reset.h"
 
 namespace doscmd_test {
 
@@ -75,6 +76,7 @@ using command_fn = std::int16_t (*)(int, const string_vector&);
 class command_test : public ::testing::Test {
 protected:
     void SetUp() override {
+        reset_shell_state();
         ASSERT_EQ(chdir(drive.host_dir('C').c_str()), 0);
         char message[256];
         ASSERT_EQ(dos_init_drives(drive.drives_setting().c_str(), message, sizeof message), 0) << message;

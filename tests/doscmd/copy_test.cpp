@@ -11,27 +11,20 @@
 #include "core/state.h"
 #include "doscmd/doscmd.h"
 #include "support/strings.h"
+#include "vars/vars.h"
 
 namespace {
 
-const char* copycmd_value = nullptr;
-const char* fake_lookup(const char* name, int length) {
-    return std::strncmp(name, "COPYCMD", static_cast<std::size_t>(length)) == 0 ? copycmd_value : nullptr;
-}
 
 class CopyCommand : public doscmd_test::command_test {
 protected:
     void SetUp() override {
         command_test::SetUp();
-        saved_lookup_ = var_lookup_hook;
-        var_lookup_hook = fake_lookup;
-        copycmd_value = nullptr;
         drive.write_file("A.TXT", "alpha\n");
         drive.write_file("B.TXT", "beta\n");
         drive.make_dir("SUB");
     }
     void TearDown() override {
-        var_lookup_hook = saved_lookup_;
         interrupt_pending = 0;
         command_test::TearDown();
     }
@@ -40,7 +33,6 @@ protected:
         struct stat st;
         return stat(drive.host_path(name).c_str(), &st) == 0 ? st.st_mtime : -1;
     }
-    var_lookup_fn saved_lookup_ = nullptr;
 };
 
 TEST_F(CopyCommand, OneFileKeepsBytesAndTimeStamp) {
@@ -139,7 +131,7 @@ TEST_F(CopyCommand, ControlCAtTheQuestionAborts) {
 
 TEST_F(CopyCommand, OverwriteSwitchAndCopycmd) {
     drive.write_file("C.TXT", "old\n");
-    copycmd_value = "/Y";
+    ASSERT_EQ(assign_var("COPYCMD=/Y"), 0);
     EXPECT_EQ(run(copy, "copy a.txt c.txt"), 0);
     EXPECT_EQ(last.err, "");
     EXPECT_EQ(contents("C.TXT"), "alpha\n");
@@ -148,7 +140,7 @@ TEST_F(CopyCommand, OverwriteSwitchAndCopycmd) {
     EXPECT_EQ(last.err, "Overwrite c.txt (Yes/No/All)?n\b\n");
     EXPECT_EQ(contents("C.TXT"), "alpha\n");
 
-    copycmd_value = nullptr;
+    ASSERT_EQ(unset_var("COPYCMD", 7), 0);
     EXPECT_EQ(run(copy, "copy /y b.txt c.txt"), 0);
     EXPECT_EQ(contents("C.TXT"), "beta\n");
 }

@@ -8,6 +8,8 @@
 #include "doscmd/helpers.h"
 #include "platform/dos.h"
 #include "support/strings.h"
+#include "vars/vars.h"
+#include "shell/reset.h"
 
 namespace {
 
@@ -65,26 +67,22 @@ TEST(ReportSystemError, PrintsTheErrorTextAndClearsIt) {
     EXPECT_EQ(streams.finish().err, "RO.TXT\nPermission denied\n");
 }
 
-const char* dircmd_value = nullptr;
-const char* fake_lookup(const char* name, int length) {
-    return std::strncmp(name, "DIRCMD", static_cast<std::size_t>(length)) == 0 ? dircmd_value : nullptr;
-}
 
 class EnvSwitches : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = var_lookup_hook;
-        var_lookup_hook = fake_lookup;
+        reset_shell_state();
         reset_dir_settings();
     }
-    void TearDown() override { var_lookup_hook = saved_; }
+    void TearDown() override { reset_shell_state(); }
     output apply(const char* value) {
-        dircmd_value = value;
+        if (value != nullptr) {
+            EXPECT_EQ(assign_var(std::string("DIRCMD=") + value), 0);
+        }
         captured_streams streams("");
         apply_env_switches("dir", "DIRCMD", dir_parse_switches);
         return streams.finish();
     }
-    var_lookup_fn saved_ = nullptr;
 };
 
 TEST_F(EnvSwitches, SwitchesApplyThenAStrayWordIsReported) {

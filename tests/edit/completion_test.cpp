@@ -23,6 +23,7 @@ protected:
         drive.write_file("My Dir\\NOTE.TXT", "");
         drive.write_file("100%.TXT", "");
         drive.write_file(".hidden", "");
+        drive.write_file("SUB\\\x83\x60KANA.TXT", "");  // a trail byte that is a backquote
         drive.write_file("D:\\DATA.TXT", "");
         drive.make_dir("D:\\DOCS");
         drive.write_file("BIN\\TOOL.EXE", "");
@@ -82,6 +83,8 @@ TEST_F(Completion, FileAndDirectoryNames) {
         {"echo $HOM", "echo $HOM"},
         {"dtype x >rea", "dtype x >READ"},
         {"dtype .h", "dtype .hidden "},
+        {"dtype sub\\\x83\x60", "dtype sub\\\x83\x60KANA.TXT "},
+        {"dtype `sub\\\x83\x60", "dtype `sub\\\x83\x60"},
     };
     for (const completion_case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -3,6 +3,7 @@
 // input that is no terminal staying byte by byte.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include "harness/case_file.h"
@@ -54,6 +55,45 @@ TEST_F(Console, EditingKeys) {
     session.send("echo wrong\x1b");
     usleep(100 * 1000);
     keys("echo right", "right\r\n");
+}
+
+// Keys this editor has no use for, and escape sequences it cannot name, are
+// ignored: neither the end of input on an empty line nor Enter after a
+// half-typed one.
+TEST_F(Console, UnknownKeysAreIgnored) {
+    const std::string unknown[] = {
+        "\x1b[Z",     // Shift-Tab
+        "\x1bx",      // Alt-x
+        "\x1b[24~",   // F12
+        "\x1b[1;2A",  // Shift-Up
+        "\x1bOM",     // keypad Enter
+        "\x1b[",      // a sequence cut off
+        "\x1b" "a",   // Escape and a key arriving together
+        std::string(1, '\0'),  // Ctrl-@
+    };
+    for (const std::string& key : unknown) {
+        session.send(key);
+        usleep(80 * 1000);
+        session.send("echo ab");
+        session.send(key);
+        usleep(80 * 1000);
+        keys("c", "abc\r\n");
+    }
+}
+
+// A question takes letters only: an extended key (F7's scan code is an `A`)
+// neither answers it nor counts as an answer for Enter.
+TEST_F(Console, QuestionsIgnoreExtendedKeys) {
+    drive.write_file("A.TXT", "new\n");
+    drive.write_file("B.TXT", "old\n");
+    session.send("copy A.TXT B.TXT" + enter);
+    ASSERT_TRUE(session.wait_for("(Yes/No/All)?")) << harness::visible(session.unread());
+    session.send(f7 + enter);
+    usleep(150 * 1000);
+    EXPECT_EQ(drive.read_file("B.TXT"), "old\n");
+    session.send("n" + enter);
+    EXPECT_TRUE(session.wait_for("0 file(s) copied\r\n$ ")) << harness::visible(session.unread());
+    EXPECT_EQ(drive.read_file("B.TXT"), "old\n");
 }
 
 TEST_F(Console, HistoryKeys) {
@@ -191,6 +231,46 @@ TEST_F(Sessions, TwoShellsEndingAtOnceKeepBothLines) {
     std::string saved = drive.read_file("HIST.TXT");
     EXPECT_TRUE(saved == "echo one\r\necho two\r\n" || saved == "echo two\r\necho one\r\n") << harness::visible(saved);
     EXPECT_EQ(drive.listing(), (std::vector<std::string>{"HIST.TXT"}));
+}
+
+// The terminal closing (SIGHUP) or a request to end (SIGTERM) at the prompt
+// ends the shell by that signal, its history kept.
+TEST_F(Sessions, HistoryIsKeptWhenTheShellIsToldToEnd) {
+    for (int number : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(number);
+        harness::pty_session session;
+        ASSERT_TRUE(start(session));
+        session.send("echo kept" + enter);
+        ASSERT_TRUE(session.wait_for("\r\nkept\r\n$ "));
+        session.send("echo half-typed");
+        usleep(50 * 1000);
+        session.signal(number);
+        EXPECT_EQ(session.finish(), 128 + number);
+        EXPECT_EQ(drive.read_file("HIST.TXT"), "echo kept\r\n");
+        EXPECT_EQ(drive.listing(), (std::vector<std::string>{"HIST.TXT"}));
+        std::remove(drive.host_path("HIST.TXT").c_str());
+    }
+}
+
+// A device, or a name the writer uses for its own files, is no history
+// file: the shell says so, prompts and reads keys as ever, and leaves the
+// file that has the name alone.
+TEST_F(Sessions, HISTFILEThatIsNoPlainFileIsRefused) {
+    drive.write_file("KEEP.$TM", "keep\r\n");
+    for (const char* name : {"CON", "C:\\PRN.TXT", "C:\\KEEP.$TM", "KEEP.$LK"}) {
+        SCOPED_TRACE(name);
+        options.env["HISTFILE"] = name;
+        harness::pty_session session;
+        ASSERT_TRUE(session.start(drive, options));
+        EXPECT_TRUE(session.wait_for("Permission denied")) << harness::visible(session.output());
+        ASSERT_TRUE(session.wait_for("$ "));
+        session.send("echo typed" + enter);
+        EXPECT_TRUE(session.wait_for("\r\ntyped\r\n$ ")) << harness::visible(session.unread());
+        session.send("exit 0" + enter);
+        EXPECT_EQ(session.finish(), 0);
+        EXPECT_EQ(drive.read_file("KEEP.$TM"), "keep\r\n");
+        EXPECT_EQ(drive.listing(), (std::vector<std::string>{"KEEP.$TM"}));
+    }
 }
 
 // The screen a terminal that does not rewrap would show.

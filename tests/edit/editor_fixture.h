@@ -20,6 +20,8 @@ struct snapshot {
     std::string text;
     std::size_t row = 0;
     int column = 0;
+    std::string window;  // what a screen with a height shows, and the cursor's row in it
+    std::size_t window_row = 0;
 };
 
 // Keys: each byte of a text, one key each.
@@ -44,7 +46,7 @@ protected:
         std::string shown;
         for (char c : prompt) shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
         view.write(shown);
-        edit_console console{this, read_key, write, columns};
+        edit_console console{this, read_key, write, columns, rows};
         line.clear();
         return edit_line(editor, console, prompt.c_str(), line);
     }
@@ -71,7 +73,8 @@ private:
         if (self->next_ >= self->keys_.size()) return KEY_END_OF_INPUT;
         int key = self->keys_[self->next_++];
         while (key == SNAPSHOT) {
-            self->shots.push_back(snapshot{self->view.text(), self->view.row(), self->view.column()});
+            self->shots.push_back(snapshot{self->view.text(), self->view.row(), self->view.column(),
+                                           self->view.window_text(), self->view.window_row()});
             if (self->next_ >= self->keys_.size()) return KEY_END_OF_INPUT;
             key = self->keys_[self->next_++];
         }
@@ -87,6 +90,7 @@ private:
         self->view.write(std::string(text, length));
     }
     static int columns(void* context) { return static_cast<editor_test*>(context)->view.columns(); }
+    static int rows(void* context) { return static_cast<int>(static_cast<editor_test*>(context)->view.height()); }
 
     std::vector<int> keys_;
     std::size_t next_ = 0;

@@ -2,7 +2,11 @@
 // shell wrote meanwhile, the limit, and a lock left behind.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include "edit/history_file.h"
 #include "harness/harness.h"
@@ -75,6 +79,78 @@ TEST_F(HistoryFile, ALockLeftBehindIsBroken) {
     ASSERT_EQ(history_save(lines, "C:\\HIST.TXT"), 0);
     EXPECT_EQ(drive.read_file("HIST.TXT"), "after a crash\r\n");
     EXPECT_FALSE(drive.exists("HIST.$LK"));
+}
+
+// A shell that holds the lock for longer than any wait keeps it while it
+// lives: the other waits and then merges, and no line is lost.
+TEST_F(HistoryFile, ALiveHolderKeepsTheLockHoweverLong) {
+    drive.write_file("HIST.TXT", "old\r\n");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        int lock = dos_lock("C:\\HIST.$LK");
+        (void)!write(ready[1], "x", 1);
+        usleep(2500 * 1000);
+        std::ofstream(drive.host_path("HIST.TXT"), std::ios::app) << "from the holder\r\n";
+        dos_unlock(lock, "C:\\HIST.$LK");
+        _exit(lock >= 0 ? 0 : 1);
+    }
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    history lines;
+    history_add(lines, "from the waiter");
+    EXPECT_EQ(history_save(lines, "C:\\HIST.TXT"), 0);
+    int status = 0;
+    waitpid(holder, &status, 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(drive.read_file("HIST.TXT"), "old\r\nfrom the holder\r\nfrom the waiter\r\n");
+    EXPECT_EQ(drive.listing(), (std::vector<std::string>{"HIST.TXT"}));
+    close(ready[0]);
+    close(ready[1]);
+}
+
+// Devices and the names the writer makes for itself are no history file;
+// nothing is read from them, written to them or removed.
+TEST_F(HistoryFile, NeverADeviceNorItsOwnHelperFiles) {
+    drive.write_file("KEEP.$TM", "keep\r\n");
+    drive.write_file("KEEP.$LK", "keep\r\n");
+    for (const char* name : {"CON", "C:\\NUL", "C:\\AUX.TXT", "C:\\KEEP.$TM", "C:\\keep.$lk"}) {
+        SCOPED_TRACE(name);
+        history lines;
+        // (CON may not even open here, with no terminal.)
+        EXPECT_EQ(history_load(lines, name), -1);
+        EXPECT_NE(dos_errno, 0);
+        history_add(lines, "x");
+        EXPECT_EQ(history_save(lines, name), -1);
+        EXPECT_NE(dos_errno, 0);
+    }
+    EXPECT_EQ(drive.read_file("KEEP.$TM"), "keep\r\n");
+    EXPECT_EQ(drive.read_file("KEEP.$LK"), "keep\r\n");
+    EXPECT_EQ(drive.listing(), (std::vector<std::string>{"KEEP.$LK", "KEEP.$TM"}));
+}
+
+// A file that cannot be replaced is left as it was, with nothing beside it;
+// a link stays a link, its file replaced.
+TEST_F(HistoryFile, ReadOnlyFilesAndLinks) {
+    drive.write_file("RO.TXT", "old\r\n");
+    drive.set_mode("RO.TXT", 0444);
+    history lines;
+    history_add(lines, "new");
+    EXPECT_EQ(history_save(lines, "C:\\RO.TXT"), -1);
+    EXPECT_EQ(dos_errno, DOS_EACCES);
+    EXPECT_EQ(drive.read_file("RO.TXT"), "old\r\n");
+    EXPECT_EQ(drive.listing(), (std::vector<std::string>{"RO.TXT"}));
+
+    drive.make_dir("REAL");
+    drive.write_file("REAL\\H.TXT", "old\r\n");
+    ASSERT_EQ(symlink("REAL/H.TXT", drive.host_path("LINK.TXT").c_str()), 0);
+    EXPECT_EQ(history_save(lines, "C:\\LINK.TXT"), 0);
+    struct stat info;
+    ASSERT_EQ(lstat(drive.host_path("LINK.TXT").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(drive.read_file("REAL\\H.TXT"), "old\r\nnew\r\n");
 }
 
 // Drive P: lies on a file system that takes no new files.

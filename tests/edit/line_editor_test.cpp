@@ -2,6 +2,10 @@
 // behaviour, its history keys and Tab.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
 #include "edit/completion.h"
 #include "editor_fixture.h"
 
@@ -75,6 +79,20 @@ TEST_F(Editing, HowALineEnds) {
     EXPECT_EQ(line, "");
 }
 
+// A paste arrives as keys typed at the end of the line; each costs the
+// same, however long the line has grown (the bound is generous, for slow and
+// instrumented builds: the quadratic cost this guards against took minutes).
+TEST_F(Editing, APasteTakesTimeInProportionToItsLength) {
+    std::string text;
+    while (text.size() < 100 * 1024) text += "copy a.txt b.txt; ";
+    keys input = typed(text);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(entered(input), text);
+    std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
+    std::printf("100 KB typed in %.3f s\n", taken.count());
+    EXPECT_LT(taken.count(), 10.0);
+}
+
 // Console width 10 with the prompt "$ ": eight characters fill the first row.
 class Display : public edit_test::editor_test, public ::testing::WithParamInterface<bool> {
 protected:
@@ -144,6 +162,60 @@ TEST_P(Display, OnlyThePromptsLastLineIsDrawnAgain) {
     EXPECT_EQ(shots[1].column, 5);
 }
 
+// A window title in the prompt takes no columns: Home lands after the
+// prompt, and what is erased leaves nothing behind.
+TEST_P(Display, APromptsTitleSequenceTakesNoColumns) {
+    view = edit_test::screen(20, GetParam());
+    const std::string prompt = "\x1b]0;title\x07\x1b[1m$\x1b[0m ";
+    edit(typed("abcdef") + keys{KEY_HOME, SNAPSHOT, KEY_DELETE, KEY_DELETE, KEY_DELETE, SNAPSHOT}, prompt);
+    EXPECT_EQ(shots[0].column, 2);
+    EXPECT_EQ(shots[1].text, "$ def");
+    EXPECT_EQ(shots[1].column, 2);
+}
+
+// One column: every character a row of its own, the cursor where the next
+// one goes.
+TEST_P(Display, OneColumn) {
+    // (A console that moves on at once at the row end is never this narrow.)
+    if (!GetParam()) GTEST_SKIP();
+    view = edit_test::screen(1, GetParam());
+    edit(typed("abc") + keys{KEY_LEFT} + typed("X") + keys{SNAPSHOT, KEY_HOME, SNAPSHOT});
+    EXPECT_EQ(shots[0].text, "$\n\na\nb\nX\nc");
+    EXPECT_EQ(shots[0].row, 5u);
+    EXPECT_EQ(shots[0].column, 0);
+    EXPECT_EQ(shots[1].row, 2u);
+    EXPECT_EQ(edit(typed("ab") + keys{KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE} + typed("z") + keys{KEY_ENTER}),
+              EDIT_LINE);
+    EXPECT_EQ(line, "z");
+    EXPECT_EQ(view.text(view.row() - 3), "$\n\nz");
+}
+
+// A line taller than a window of four rows: the window shows the rows
+// around the cursor as they are, and at Enter the whole line is written out.
+TEST_P(Display, ALineTallerThanTheWindow) {
+    view = edit_test::screen(10, GetParam(), 4);
+    const std::string text = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN";
+    ASSERT_EQ(edit(typed(text) + keys{SNAPSHOT, KEY_HOME, SNAPSHOT} + typed("X") +
+                   keys{SNAPSHOT, KEY_CTRL_E, KEY_LEFT, SNAPSHOT, KEY_ENTER}),
+              EDIT_LINE);
+    EXPECT_EQ(shots[0].window, "ijklmnopqr\nstuvwxyzAB\nCDEFGHIJKL\nMN");
+    EXPECT_EQ(shots[1].window, "$ 01234567\n89abcdefgh\nijklmnopqr\nstuvwxyzA");
+    EXPECT_EQ(shots[1].window_row, 0u);
+    EXPECT_EQ(shots[1].column, 2);
+    EXPECT_EQ(shots[2].window, "$ X0123456\n789abcdefg\nhijklmnopq\nrstuvwxyz");
+    EXPECT_EQ(shots[2].window_row, 0u);
+    EXPECT_EQ(shots[2].column, 3);
+    EXPECT_EQ(shots[3].window_row, 3u);
+    EXPECT_EQ(shots[3].window.substr(shots[3].window.rfind('\n') + 1), "LMN");
+    EXPECT_EQ(shots[3].column, 2);
+    EXPECT_EQ(line, "X" + text);
+    // Everything from the last drawing's prompt on is the line that runs.
+    std::string all = view.text();
+    std::string drawn = all.substr(all.rfind("$ X"));
+    drawn.erase(std::remove(drawn.begin(), drawn.end(), '\n'), drawn.end());
+    EXPECT_EQ(drawn, "$ X" + text);
+}
+
 INSTANTIATE_TEST_SUITE_P(RowEnds, Display, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("WaitingAtRowEnd") : std::string("WrappingAtOnce");
@@ -209,6 +281,14 @@ TEST_F(History, CtrlRSearchesWhatTheLinesContain) {
     EXPECT_EQ(shots.back().text.substr(shots.back().text.rfind('\n') + 1), "(failed search)'zz':");
 }
 
+// A lead byte whose trail byte never comes leaves the key that came instead
+// to do what it does.
+TEST_F(History, CtrlRDropsALeadByteWithoutItsTrail) {
+    EXPECT_EQ(recalled(keys{KEY_CTRL_R} + typed("x.t\x82") + keys{KEY_ENTER}), "copy x.txt y.txt");
+    EXPECT_EQ(recalled(keys{KEY_CTRL_R} + typed("\x82") + keys{resize_to(40)} + typed("dir")), "dir b");
+    EXPECT_EQ(recalled(keys{KEY_CTRL_R} + typed("\x82") + keys{KEY_UNKNOWN} + typed("a")), "dir a");
+}
+
 TEST_F(History, F3AndF1CopyFromThePreviousLine) {
     history_add(editor.lines, "copy a.txt b.txt");
     EXPECT_EQ(entered(keys{KEY_F3}), "copy a.txt b.txt");
@@ -218,6 +298,31 @@ TEST_F(History, F3AndF1CopyFromThePreviousLine) {
     EXPECT_EQ(entered(typed("tyz") + keys{KEY_F1, KEY_F3}), "tyz");
     // The copied character takes the place of the whole double-byte one.
     EXPECT_EQ(entered(typed(kanji + "x") + keys{KEY_HOME, KEY_F1}), "tx");
+}
+
+// Lines in the history may hold what no key types (a file written by
+// another program): they show control characters as ^ and a letter, with
+// the cursor where the screen has it, and the F7 listing shows them so too.
+TEST_F(History, ControlCharactersInALineAreShownVisibly) {
+    editor.lines.entries = {"del X.TXT;\recho hi", "a\x1b[2Jb"};
+    edit(keys{KEY_UP, KEY_UP, SNAPSHOT, KEY_HOME, KEY_CTRL_RIGHT, KEY_CTRL_RIGHT, SNAPSHOT, KEY_DOWN, SNAPSHOT, KEY_F7,
+              SNAPSHOT});
+    EXPECT_EQ(shots[0].text, "$ del X.TXT;^Mecho hi");
+    EXPECT_EQ(shots[0].column, 21);
+    EXPECT_EQ(shots[1].column, 19);
+    EXPECT_EQ(shots[2].text, "$ a^[[2Jb");
+    EXPECT_EQ(shots[3].text, "$ a^[[2Jb\n1: del X.TXT;^Mecho hi\n2: a^[[2Jb\n$ a^[[2Jb");
+    for (char c : written) {
+        if (c == '\x1b' || c == '\r' || c == '\n') continue;
+        EXPECT_GE(static_cast<unsigned char>(c), 0x20) << static_cast<int>(c);
+    }
+    // The only escapes written are the editor's own cursor and erase controls.
+    for (std::size_t at = written.find('\x1b'); at != std::string::npos; at = written.find('\x1b', at + 1)) {
+        std::size_t end = written.find_first_not_of("0123456789", at + 2);
+        ASSERT_EQ(written[at + 1], '[') << written.substr(at, 8);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_NE(std::string("ABCK").find(written[end]), std::string::npos) << written.substr(at, end - at + 1);
+    }
 }
 
 TEST_F(History, F7ListsItNumbered) {
@@ -260,6 +365,26 @@ TEST_F(Tab, ASecondTabListsTheNames) {
     EXPECT_EQ(shots[1].text, "$ type READ\nREAD.ME     README.TXT\n$ type READ");
     EXPECT_EQ(shots[1].row, 2u);
     EXPECT_EQ(shots[1].column, 11);
+}
+
+// Names come from the disk, not from the keys: a name holding control
+// sequences is listed and completed with them shown, never sent raw.
+TEST_F(Tab, NamesWithControlCharactersAreShownVisibly) {
+    editor.complete = [](const std::string& line, std::size_t cursor, completion_set& set) {
+        set.start = line.rfind(' ', cursor - 1) + 1;
+        set.candidates = {{"EVIL\x1b[2J.TXT", "EVIL\x1b[2J.TXT", false},
+                          {"EVIL\x1b]0;pwned\x07.TXT", "EVIL\x1b]0;pwned\x07.TXT", false}};
+        if (line.substr(set.start, cursor - set.start) == "EVIL\x1b]") set.candidates.pop_back();
+    };
+    view = edit_test::screen(60);
+    edit(typed("type E") + keys{KEY_TAB, SNAPSHOT, KEY_TAB, SNAPSHOT, KEY_CTRL_U} + typed("type E") +
+         keys{KEY_TAB, SNAPSHOT});
+    EXPECT_EQ(shots[0].text, "$ type EVIL^[");
+    EXPECT_EQ(shots[0].column, 13);
+    EXPECT_EQ(shots[1].text, "$ type EVIL^[\nEVIL^[[2J.TXT         EVIL^[]0;pwned^G.TXT\n$ type EVIL^[");
+    EXPECT_EQ(written.find("\x1b]"), std::string::npos);
+    EXPECT_EQ(written.find('\a'), std::string::npos);
+    EXPECT_EQ(written.find("\x1b[2J"), std::string::npos);
 }
 
 TEST_F(Tab, ListingsGoDownTheColumns) {

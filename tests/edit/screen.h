@@ -3,7 +3,10 @@
 // the rows and the cursor. A row end behaves as on a VT100-like terminal,
 // which waits at the last column until the next character, or as on the DOS
 // console, which moves to the next row at once. Every byte takes one cell, as
-// on a DOS console with double-byte characters.
+// on a DOS console with double-byte characters. Given a height, it is a
+// window onto the last rows: writing below its bottom scrolls it, and the
+// cursor moves up no further than its top. Control sequences other than the
+// cursor and erase controls (a window title, say) show nothing.
 #pragma once
 
 #include <algorithm>
@@ -15,8 +18,8 @@ namespace edit_test {
 
 class screen {
 public:
-    explicit screen(int columns, bool waits_at_row_end = true)
-        : columns_(columns), waits_(waits_at_row_end), rows_(1, std::string()) {}
+    explicit screen(int columns, bool waits_at_row_end = true, std::size_t height = 0)
+        : columns_(columns), waits_(waits_at_row_end), height_(height), rows_(1, std::string()) {}
 
     void write(const std::string& text) {
         for (std::size_t i = 0; i < text.size(); ++i) {
@@ -26,6 +29,10 @@ public:
                 while (end < text.size() && !(text[end] >= '@' && text[end] <= '~')) ++end;
                 control(text.substr(i + 2, end - i - 2), end < text.size() ? text[end] : '?');
                 i = end;
+            } else if (c == 0x1b && i + 1 < text.size() && text[i + 1] == ']') {
+                std::size_t end = i + 2;
+                while (end < text.size() && text[end] != '\a' && !(text[end] == '\x1b' && end + 1 < text.size() && text[end + 1] == '\\')) ++end;
+                i = end < text.size() && text[end] == '\x1b' ? end + 1 : end;
             } else if (c == '\r') {
                 column_ = 0;
                 pending_ = false;
@@ -61,9 +68,13 @@ public:
         for (std::size_t r = 0; r < shown.size(); ++r) joined += (r ? "\n" : "") + shown[r];
         return joined;
     }
+    // The rows the window shows, and the cursor's row in it.
+    std::string window_text() const { return text(top_); }
+    std::size_t window_row() const { return row_ - top_; }
     std::size_t row() const { return row_; }
     int column() const { return pending_ ? columns_ : column_; }
     int columns() const { return columns_; }
+    std::size_t height() const { return height_; }
 
 private:
     void ensure_row() {
@@ -73,6 +84,7 @@ private:
         row_ += count;
         pending_ = false;
         ensure_row();
+        if (height_ > 0 && row_ >= top_ + height_) top_ = row_ - height_ + 1;
     }
     void put(char c) {
         if (pending_) {
@@ -96,9 +108,11 @@ private:
         int n = parameter.empty() ? 1 : std::stoi(parameter);
         switch (code) {
         case 'A':
-            row_ = row_ >= static_cast<std::size_t>(n) ? row_ - static_cast<std::size_t>(n) : 0;
+            row_ = row_ >= top_ + static_cast<std::size_t>(n) ? row_ - static_cast<std::size_t>(n) : top_;
             break;
         case 'B':
+            // Down stops at the window's bottom; it never scrolls.
+            if (height_ > 0) n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(n), top_ + height_ - 1 - row_));
             down(static_cast<std::size_t>(n));
             break;
         case 'C':
@@ -121,6 +135,8 @@ private:
 
     int columns_;
     bool waits_;
+    std::size_t height_;
+    std::size_t top_ = 0;
     std::vector<std::string> rows_;
     std::size_t row_ = 0;
     int column_ = 0;

@@ -9,14 +9,15 @@
 #include "harness/harness.h"
 #include "parser/tree.h"
 #include "platform/dos.h"
+#include "shell/reset.h"
 
 namespace {
 
 struct Prepare : ::testing::Test {
     harness::temp_drive drive;
-    std::int16_t saved_noglob = options.noglob;
 
     void SetUp() override {
+        reset_shell_state();
         drive.write_file("B.C", "");
         drive.write_file("a.c", "");
         ASSERT_EQ(chdir(drive.host_dir('C').c_str()), 0);
@@ -25,18 +26,16 @@ struct Prepare : ::testing::Test {
         options.noglob = 0;
     }
     void TearDown() override {
-        options.noglob = saved_noglob;
+        reset_shell_state();
         EXPECT_EQ(chdir("/"), 0);
     }
 
     string_vector prepare(string_vector words, command_class expected) {
-        command_record record;
-        record.word_count = static_cast<std::int16_t>(words.size());
-        record.words = std::move(words);
+        std::int16_t count = static_cast<std::int16_t>(words.size());
         command_reference reference;
-        EXPECT_EQ(prepare_command(&record, 1, &reference), expected);
-        record.words.resize(record.word_count);
-        return record.words;
+        EXPECT_EQ(prepare_command(words, count, 1, &reference), expected);
+        words.resize(count);
+        return words;
     }
 };
 

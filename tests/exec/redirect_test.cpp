@@ -14,12 +14,14 @@
 #include "harness/harness.h"
 #include "parser/tree.h"
 #include "platform/dos.h"
+#include "shell/reset.h"
 
 namespace {
 
 class RedirectTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        reset_shell_state();
         old_cwd_ = getcwd(nullptr, 0);
         ASSERT_EQ(chdir(drive_.host_dir('C').c_str()), 0);
         char message[200];
@@ -36,7 +38,7 @@ protected:
             ADD_FAILURE() << "chdir back";
         }
         free(old_cwd_);
-        options.restricted = 0;
+        reset_shell_state();
     }
 
     // Which file a descriptor reads or writes; "closed" when it is not open.
@@ -81,48 +83,55 @@ std::unique_ptr<redirection_entry> list_of(
 
 TEST_F(RedirectTest, TwoTargetsCreateBothAndTheLastWins) {
     auto list = list_of({{1, "F1", REDIR_OUTPUT}, {1, "F2", REDIR_OUTPUT}});
-    ASSERT_EQ(apply_redirections(list.get()), nullptr);
+    applied_redirections applied = apply_redirections(list.get());
+    ASSERT_EQ(applied.failed(), nullptr);
     write_fd(1, "a\n");
-    undo_redirections(list.get());
+    applied.undo();
     EXPECT_EQ(drive_.read_file("F1"), "");
     EXPECT_EQ(drive_.read_file("F2"), "a\n");
-    EXPECT_EQ(list->opened, -1);
-    EXPECT_EQ(list->saved, -1);
 }
 
 TEST_F(RedirectTest, AppendAndInput) {
     drive_.write_file("LOG", "one\n");
     auto list = list_of({{1, "LOG", REDIR_OUTPUT | REDIR_APPEND}, {0, "LOG", REDIR_INPUT}});
-    ASSERT_EQ(apply_redirections(list.get()), nullptr);
+    applied_redirections applied = apply_redirections(list.get());
+    ASSERT_EQ(applied.failed(), nullptr);
     write_fd(1, "two\n");
     char buffer[16] = {};
     EXPECT_EQ(read(0, buffer, sizeof buffer - 1), 8);
-    undo_redirections(list.get());
+    applied.undo();
     EXPECT_STREQ(buffer, "one\ntwo\n");
 }
 
 TEST_F(RedirectTest, DescriptorNotOpenBeforeIsClosedAgain) {
     ASSERT_EQ(identity(3 + 4), "closed");
     auto list = list_of({{7, "F", REDIR_OUTPUT}});
-    ASSERT_EQ(apply_redirections(list.get()), nullptr);
+    applied_redirections applied = apply_redirections(list.get());
+    ASSERT_EQ(applied.failed(), nullptr);
     write_fd(7, "x");
     // A program started now would receive descriptor 7.
     EXPECT_EQ(fcntl(7, F_GETFD) & FD_CLOEXEC, 0);
-    undo_redirections(list.get());
+    applied.undo();
     EXPECT_EQ(identity(7), "closed");
     EXPECT_EQ(drive_.read_file("F"), "x");
 }
 
 TEST_F(RedirectTest, SavedCopiesArePrivateAndHigh) {
     auto list = list_of({{1, "F", REDIR_OUTPUT}});
-    ASSERT_EQ(apply_redirections(list.get()), nullptr);
-    const int saved = list->saved;
+    bool open_before[DOS_MAX_FD];
+    for (int fd = 0; fd < DOS_MAX_FD; ++fd) open_before[fd] = fcntl(fd, F_GETFD) >= 0;
+    applied_redirections applied = apply_redirections(list.get());
+    ASSERT_EQ(applied.failed(), nullptr);
+    // The saved copy is the new handle on what standard output was.
+    int saved = -1;
+    for (int fd = 3; fd < DOS_MAX_FD && saved < 0; ++fd)
+        if (!open_before[fd] && identity(fd) == stdout_before_) saved = fd;
     const int saved_flags = fcntl(saved, F_GETFD);
     const int redirected_flags = fcntl(1, F_GETFD);
     // The file sits on its descriptor alone: no other handle holds it.
     int handles = 0;
     for (int fd = 3; fd < DOS_MAX_FD; ++fd) handles += fcntl(fd, F_GETFD) >= 0 ? 1 : 0;
-    undo_redirections(list.get());
+    applied.undo();
     EXPECT_GE(saved, 10);
     EXPECT_LT(saved, DOS_MAX_FD);
     EXPECT_NE(saved_flags & FD_CLOEXEC, 0);
@@ -136,60 +145,67 @@ TEST_F(RedirectTest, DuplicatingAClosedDescriptorChangesNothing) {
     auto list = list_of({{0, "15", REDIR_INPUT | REDIR_DUPLICATE}});
     // Twice: the entry must still be a duplicate on its second run.
     for (int run = 0; run < 2; ++run) {
-        ASSERT_EQ(apply_redirections(list.get()), nullptr);
+        applied_redirections applied = apply_redirections(list.get());
+        ASSERT_EQ(applied.failed(), nullptr);
         EXPECT_EQ(identity(0), stdin_before_);
-        undo_redirections(list.get());
+        applied.undo();
         EXPECT_EQ(list->flags & REDIR_DUPLICATE, REDIR_DUPLICATE);
     }
     ASSERT_EQ(dup2(1, 15), 15);
-    ASSERT_EQ(apply_redirections(list.get()), nullptr);
+    applied_redirections applied2 = apply_redirections(list.get());
+    ASSERT_EQ(applied2.failed(), nullptr);
     const std::string during = identity(0);
-    undo_redirections(list.get());
+    applied2.undo();
     close(15);
     EXPECT_EQ(during, stdout_before_);
 }
 
 TEST_F(RedirectTest, CloseFormsCloseForTheCommandOnly) {
     auto closing = list_of({{1, "", REDIR_OUTPUT | REDIR_DUPLICATE}});
-    ASSERT_EQ(apply_redirections(closing.get()), nullptr);
+    applied_redirections applied = apply_redirections(closing.get());
+    ASSERT_EQ(applied.failed(), nullptr);
     const std::string during = identity(1);
-    undo_redirections(closing.get());
+    applied.undo();
     EXPECT_EQ(during, "closed");
 
     auto dash = list_of({{1, "-", REDIR_OUTPUT | REDIR_DUPLICATE}});
-    ASSERT_EQ(apply_redirections(dash.get()), nullptr);
+    applied_redirections applied2 = apply_redirections(dash.get());
+    ASSERT_EQ(applied2.failed(), nullptr);
     const std::string during_dash = identity(1);
-    undo_redirections(dash.get());
+    applied2.undo();
     EXPECT_EQ(during_dash, "closed");
 }
 
 TEST_F(RedirectTest, Failures) {
     auto bad_number = list_of({{0, "x", REDIR_INPUT | REDIR_DUPLICATE}});
-    EXPECT_EQ(apply_redirections(bad_number.get()), bad_number.get());
+    applied_redirections applied = apply_redirections(bad_number.get());
+    EXPECT_EQ(applied.failed(), bad_number.get());
     EXPECT_EQ(dos_errno, DOS_EBADF);
-    undo_redirections(bad_number.get());
+    applied.undo();
 
     auto missing = list_of({{1, "OUT", REDIR_OUTPUT}, {0, "NOSUCH", REDIR_INPUT}});
-    redirection_entry* failed = apply_redirections(missing.get());
-    ASSERT_EQ(failed, missing.get());
+    applied_redirections applied_missing = apply_redirections(missing.get());
+    ASSERT_EQ(applied_missing.failed(), missing.get());
     EXPECT_EQ(dos_errno, DOS_ENOENT);
     // The entry applied before the failure stays until the caller undoes.
     EXPECT_NE(identity(1), stdout_before_);
-    undo_redirections(missing.get());
+    applied_missing.undo();
 
     options.restricted = 1;
     auto restricted = list_of({{1, "R", REDIR_OUTPUT}});
-    EXPECT_EQ(apply_redirections(restricted.get()), restricted.get());
+    applied_redirections applied2 = apply_redirections(restricted.get());
+    EXPECT_EQ(applied2.failed(), restricted.get());
     EXPECT_EQ(dos_errno, 0);
-    undo_redirections(restricted.get());
+    applied2.undo();
     EXPECT_FALSE(drive_.exists("R"));
 }
 
 TEST_F(RedirectTest, KeepLeavesTheDescriptorRedirected) {
     auto list = list_of({{8, "KEPT", REDIR_OUTPUT}});
-    ASSERT_EQ(apply_redirections(list.get()), nullptr);
-    EXPECT_EQ(keep_redirections(list.get()), 0);
-    undo_redirections(list.get());
+    applied_redirections applied = apply_redirections(list.get());
+    ASSERT_EQ(applied.failed(), nullptr);
+    applied.keep();
+    applied.undo();
     write_fd(8, "still");
     close(8);
     EXPECT_EQ(drive_.read_file("KEPT"), "still");

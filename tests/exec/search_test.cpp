@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <map>
 #include <string>
 
 #include "exec/hash.h"
@@ -11,36 +10,29 @@
 #include "harness/harness.h"
 #include "platform/dos.h"
 #include "support/strings.h"
+#include "shell/reset.h"
+#include "vars/vars.h"
 
 namespace {
 
-std::map<std::string, std::string> variables;
-
-const char* lookup(const char* name, int length) {
-    std::string key = length < 0 ? std::string(name) : std::string(name, length);
-    for (char& c : key) c = static_cast<char>(ascii_upper(static_cast<unsigned char>(c)));
-    auto it = variables.find(key);
-    return it == variables.end() ? nullptr : it->second.c_str();
+void set_variable(const char* name, const std::string& value) {
+    ASSERT_EQ(assign_var(std::string(name) + "=" + value), 0);
 }
 
 struct Search : ::testing::Test {
     harness::temp_drive drive;
-    var_lookup_fn saved_hook = nullptr;
 
     void SetUp() override {
+        reset_shell_state();
         drive.make_dir("WORK");
         ASSERT_EQ(chdir(drive.host_dir('C').c_str()), 0);
         char message[200];
         ASSERT_EQ(dos_init_drives(drive.drives_setting().c_str(), message, sizeof message), 0) << message;
         ASSERT_EQ(dos_chdir("C:\\WORK"), 0);
-        saved_hook = var_lookup_hook;
-        var_lookup_hook = lookup;
-        variables.clear();
         hash_discard();
     }
     void TearDown() override {
-        hash_discard();
-        var_lookup_hook = saved_hook;
+        reset_shell_state();
         // The drive is removed next; the process must not stand inside it.
         EXPECT_EQ(chdir("/"), 0);
     }
@@ -60,7 +52,7 @@ TEST_F(Search, CurrentDirectoryComesFirstAndComBeforeExeBeforeBat) {
     program("WORK\\FOO.COM");
     program("WORK\\BAR.BAT");
     program("BIN\\BAR.COM");
-    variables["PATH"] = "\\BIN";
+    set_variable("PATH", "\\BIN");
 
     hash_entry* e;
     EXPECT_EQ(find("foo", &e), SEARCH_HASHED | SEARCH_RELATIVE | SEARCH_ADDED_EXT);
@@ -92,7 +84,7 @@ TEST_F(Search, ExplicitPathsAreTestedAsWritten) {
     program("MY.DIR\\FOO.EXE");
     drive.make_dir("D.COM");
     program("WORK\\BIN\\X.COM");
-    variables["PATH"] = "\\MY.DIR";
+    set_variable("PATH", "\\MY.DIR");
 
     EXPECT_EQ(find("c:\\my.dir\\foo"), SEARCH_EXPLICIT | SEARCH_EXE | SEARCH_ADDED_EXT);
     EXPECT_EQ(find("\\my.dir\\foo.exe"), SEARCH_EXPLICIT | SEARCH_EXE);
@@ -107,14 +99,14 @@ TEST_F(Search, ExplicitPathsAreTestedAsWritten) {
 TEST_F(Search, PathElementsCostAndRelativeMarks) {
     program("TOOLS\\PROG.EXE");
     program("WORK\\SUB\\REL.COM");
-    variables["PATH"] = "C:\\NONE:c:\\tools";
+    set_variable("PATH", "C:\\NONE:c:\\tools");
     hash_entry* e;
     EXPECT_EQ(find("prog", &e), SEARCH_HASHED | SEARCH_EXE | SEARCH_ADDED_EXT);
     EXPECT_EQ(e->path, "c:\\tools\\prog.EXE");
     EXPECT_EQ(e->cost, 2);
 
     hash_discard();
-    variables["PATH"] = "sub:\\tools";
+    set_variable("PATH", "sub:\\tools");
     EXPECT_EQ(find("prog", &e), SEARCH_HASHED | SEARCH_EXE | SEARCH_ADDED_EXT | SEARCH_RELATIVE);
     EXPECT_EQ(e->cost, 2);
     EXPECT_EQ(find("rel", &e), SEARCH_HASHED | SEARCH_ADDED_EXT | SEARCH_RELATIVE);
@@ -124,8 +116,8 @@ TEST_F(Search, PathElementsCostAndRelativeMarks) {
 
 TEST_F(Search, PathElementsAreExpandedAtSearchTime) {
     program("HOME\\BIN\\TOOL.COM");
-    variables["PATH"] = "$HOME\\bin";
-    variables["HOME"] = "C:\\HOME";
+    set_variable("PATH", "$HOME\\bin");
+    set_variable("HOME", "C:\\HOME");
     hash_entry* e;
     // The element is judged as written: it does not start with a backslash.
     EXPECT_EQ(find("tool", &e), SEARCH_HASHED | SEARCH_ADDED_EXT | SEARCH_RELATIVE);
@@ -135,7 +127,7 @@ TEST_F(Search, PathElementsAreExpandedAtSearchTime) {
 
 TEST_F(Search, AnElementTooLongForADosPathIsPassedOver) {
     program("BIN\\PROG.COM");
-    variables["PATH"] = std::string(300, 'x') + ":\\BIN";
+    set_variable("PATH", std::string(300, 'x') + ":\\BIN");
     hash_entry* e;
     EXPECT_EQ(find("prog", &e), SEARCH_HASHED | SEARCH_ADDED_EXT | SEARCH_RELATIVE);
     ASSERT_NE(e, nullptr);
@@ -152,7 +144,7 @@ TEST_F(Search, WithoutPathOnlyTheCurrentDirectory) {
 
 TEST_F(Search, RememberedLocationsAreReusedUntilStaleOrGone) {
     program("BIN\\PROG.COM");
-    variables["PATH"] = "\\BIN";
+    set_variable("PATH", "\\BIN");
     hash_entry* first;
     find("prog", &first);
     ASSERT_NE(first, nullptr);

@@ -100,6 +100,8 @@ public:
     int finish(int timeout_ms = 5000);
     // The terminal gets a new size and tells the shell, as a window does.
     void resize(int rows, int columns);
+    // A host signal to the shell (SIGHUP: as when the terminal closes).
+    void signal(int number);
 
 private:
     bool read_some(int timeout_ms);

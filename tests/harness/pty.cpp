@@ -112,6 +112,10 @@ int pty_session::finish(int timeout_ms) {
     }
 }
 
+void pty_session::signal(int number) {
+    if (pid_ > 0) kill(pid_, number);
+}
+
 void pty_session::resize(int rows, int columns) {
     winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
     ioctl(master_, TIOCSWINSZ, &size);

@@ -1,7 +1,9 @@
 // The layer order of src/ as docs/ARCHITECTURE.md draws it, checked against
 // every #include line: a folder uses only the folders drawn below it, and
 // outside the platform layer only the standard headers a freestanding DOS
-// build has. The test prints the folder graph it found.
+// build has. Each back end (platform/host/, platform/dos/) is private to its
+// folder, and the rest of the shell sees the platform only through
+// platform/dos.h. The test prints the folder graph it found.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -96,6 +98,38 @@ const std::set<std::string> portable_headers = {
     "memory", "new", "string", "string_view", "type_traits", "utility", "vector",
 };
 
+// Why `file` may not include the project header `target` for the platform's
+// own rules, or an empty text when it may.
+std::string platform_fault(const std::string& file, const std::string& target) {
+    for (const char* back_end : {"platform/host/", "platform/dos/"}) {
+        if (target.rfind(back_end, 0) == 0 && file.rfind(back_end, 0) != 0)
+            return std::string("the back end in ") + back_end + " is private to it";
+    }
+    if (folder_of(target) == "platform" && folder_of(file) != "platform" && target != "platform/dos.h")
+        return "outside platform/ the one seam is platform/dos.h";
+    return "";
+}
+
+TEST(Layers, BackEndsArePrivate) {
+    struct row {
+        const char* file;
+        const char* target;
+        bool allowed;
+    };
+    const row rows[] = {
+        {"exec/run.cpp", "platform/dos.h", true},
+        {"platform/host/files.cpp", "platform/host/host.h", true},
+        {"platform/dos/files.cpp", "platform/dos/backend.h", true},
+        {"platform/streams.cpp", "platform/stream_device.h", true},
+        {"exec/run.cpp", "platform/host/host.h", false},
+        {"platform/dos/files.cpp", "platform/host/host.h", false},
+        {"platform/streams.cpp", "platform/dos/dosint.h", false},
+        {"shell/exit.cpp", "platform/stream_device.h", false},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(platform_fault(r.file, r.target).empty(), r.allowed) << r.file << " -> " << r.target;
+}
+
 TEST(Layers, IncludesPointOnlyDown) {
     const std::map<std::string, int> layer = read_layers();
     ASSERT_FALSE(layer.empty()) << "no layer diagram after <!-- layers --> in docs/ARCHITECTURE.md";
@@ -111,6 +145,8 @@ TEST(Layers, IncludesPointOnlyDown) {
             continue;
         }
         const std::string to = folder_of(include.target);
+        if (const std::string fault = platform_fault(include.file, include.target); !fault.empty())
+            faults << where << "includes " << include.target << ": " << fault << "\n";
         if (to.empty() || to == from) continue;
         if (from.empty()) continue;  // main.cpp stands above every layer
         graph[from].insert(to);

@@ -14,6 +14,7 @@
 #include "parse_helper.h"
 #include "parser/heredoc.h"
 #include "platform/dos.h"
+#include "shell/reset.h"
 
 using parser_test::parse_lines;
 
@@ -22,6 +23,7 @@ namespace {
 class heredoc : public testing::Test {
 protected:
     void SetUp() override {
+        reset_shell_state();
         // The platform follows the host's working directory; each test's
         // drive is removed afterwards.
         ASSERT_EQ(chdir(drive.host_dir('C').c_str()), 0);
@@ -77,7 +79,7 @@ TEST_F(heredoc, body_lines_line_at_a_time) {
     }
     ASSERT_NE(parsed.node, nullptr);
     EXPECT_EQ(parsed.node->parse_state, 0);
-    EXPECT_EQ(parser_test::dump_tree(parsed.root.get()), "[cat 0<<EOF] -1-> [ ]");
+    EXPECT_EQ(parser_test::dump_tree(parsed.root.get()), "[cat 0<<EOF] ; [ ]");
 
     auto entries = entries_of(parsed.root.get());
     ASSERT_EQ(entries.size(), 1u);
@@ -177,16 +179,16 @@ TEST_F(heredoc, bodies_inside_a_multi_line_text) {
         const char* shape;
         std::vector<std::string> bodies;  // of the first command, newest first
     } cases[] = {
-        {"cat <<EOF\nline1\nEOF\necho x", "[cat 0<<EOF] -1-> [echo x] -1-> [ ]", {"line1\n"}},
-        {"cat <<EOF\nabc", "[cat 0<<EOF] -1-> [ ]", {"abc\n"}},
-        {"cat <<EOF\n", "[cat 0<<EOF] -1-> [ ]", {""}},
-        {"cat <<EOF\n\nEOF\n", "[cat 0<<EOF] -1-> [ ]", {"\n"}},
-        {"cat <<A <<B\nb\nB\na\nA\n", "[cat 0<<A 0<<B] -1-> [ ]", {"b\n", "a\n"}},
+        {"cat <<EOF\nline1\nEOF\necho x", "[cat 0<<EOF] ; [echo x] ; [ ]", {"line1\n"}},
+        {"cat <<EOF\nabc", "[cat 0<<EOF] ; [ ]", {"abc\n"}},
+        {"cat <<EOF\n", "[cat 0<<EOF] ; [ ]", {""}},
+        {"cat <<EOF\n\nEOF\n", "[cat 0<<EOF] ; [ ]", {"\n"}},
+        {"cat <<A <<B\nb\nB\na\nA\n", "[cat 0<<A 0<<B] ; [ ]", {"b\n", "a\n"}},
         // Once a body is complete the same node scans commands again.
-        {"cat <<A\na\nA\n<<B cat foo\nb\nB", "[cat 0<<A] -1-> [cat foo 0<<B] -1-> [ ]", {"a\n"}},
-        {"cat <<E\nab%\ncd\nE", "[cat 0<<E] -1-> [ ]", {"abcd\n"}},
+        {"cat <<A\na\nA\n<<B cat foo\nb\nB", "[cat 0<<A] ; [cat foo 0<<B] ; [ ]", {"a\n"}},
+        {"cat <<E\nab%\ncd\nE", "[cat 0<<E] ; [ ]", {"abcd\n"}},
         // DOS line ends.
-        {"cat <<E\r\nab\r\nE\r\necho x", "[cat 0<<E] -1-> [echo x] -1-> [ ]", {"ab\n"}},
+        {"cat <<E\r\nab\r\nE\r\necho x", "[cat 0<<E] ; [echo x] ; [ ]", {"ab\n"}},
     };
     for (const auto& c : cases) {
         auto root = parse_string(c.text);

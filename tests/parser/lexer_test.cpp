@@ -23,62 +23,62 @@ TEST_P(lexed, gives) {
 }
 
 const lex_case words[] = {
-    {{"echo a%;b"}, "[echo a%;b] -1-> [ ]"},
-    {{"echo %PATH%", "x"}, "[echo %PATHx] -1-> [ ]"},
-    {{"ab%", "cd"}, "[abcd] -1-> [ ]"},
-    {{"echo \"a", "b\""}, "[echo \"a\nb\"] -1-> [ ]"},
-    {{"echo 'a;b' \"c |d\" `e f`"}, "[echo 'a;b' \"c |d\" `e f`] -1-> [ ]"},
-    {{"echo \"a"}, "[echo \"a\"] -1-> [ ]"},
-    {{"echo a%"}, "[echo a] -1-> [ ]"},
-    {{"echo a#b"}, "[echo a#b] -1-> [ ]"},
-    {{"echo a #b; c"}, "[echo a] -1-> [ ]"},
-    {{"echo }{x"}, "[echo }{x] -1-> [ ]"},
-    {{"echo { a}"}, "[echo { a}] -1-> [ ]"},
-    {{"echo ${x:-a b}"}, "[echo ${x:-a b}] -1-> [ ]"},
-    {{"echo ${x", "y}"}, "[echo ${x] -1-> [y}] -1-> [ ]"},
-    {{"a\rb"}, "[a] -1-> [b] -1-> [ ]"},
+    {{"echo a%;b"}, "[echo a%;b] ; [ ]"},
+    {{"echo %PATH%", "x"}, "[echo %PATHx] ; [ ]"},
+    {{"ab%", "cd"}, "[abcd] ; [ ]"},
+    {{"echo \"a", "b\""}, "[echo \"a\nb\"] ; [ ]"},
+    {{"echo 'a;b' \"c |d\" `e f`"}, "[echo 'a;b' \"c |d\" `e f`] ; [ ]"},
+    {{"echo \"a"}, "[echo \"a\"] ; [ ]"},
+    {{"echo a%"}, "[echo a] ; [ ]"},
+    {{"echo a#b"}, "[echo a#b] ; [ ]"},
+    {{"echo a #b; c"}, "[echo a] ; [ ]"},
+    {{"echo }{x"}, "[echo }{x] ; [ ]"},
+    {{"echo { a}"}, "[echo { a}] ; [ ]"},
+    {{"echo ${x:-a b}"}, "[echo ${x:-a b}] ; [ ]"},
+    {{"echo ${x", "y}"}, "[echo ${x] ; [y}] ; [ ]"},
+    {{"a\rb"}, "[a] ; [b] ; [ ]"},
     // A trail byte equal to `|` is part of its character.
-    {{"echo \x81|x"}, "[echo \x81|x] -1-> [ ]"},
+    {{"echo \x81|x"}, "[echo \x81|x] ; [ ]"},
 };
 INSTANTIATE_TEST_SUITE_P(words, lexed, testing::ValuesIn(words));
 
 const lex_case redirections[] = {
-    {{"echo 2>f"}, "[echo 2>f] -1-> [ ]"},
-    {{"echo 2x>f"}, "[echo 2>f] -1-> [ ]"},
-    {{"echo x2>f"}, "[echo x2 1>f] -1-> [ ]"},
-    {{"echo 25>f 99999>g"}, "[echo 99999 20>f 1>g] -1-> [ ]"},
-    {{"cat <a >>b 3<&4 5>&- <&- >-"}, "[cat 0<a 1>>b 3<&4 5>&- 0<&- 1>-] -1-> [ ]"},
-    {{"echo >>-x <-"}, "[echo 1>>-x 0<-] -1-> [ ]"},
-    {{"echo >a>b"}, "[echo 1>a 1>b] -1-> [ ]"},
-    {{"> out"}, "[ 1>out] -1-> [ ]"},
+    {{"echo 2>f"}, "[echo 2>f] ; [ ]"},
+    {{"echo 2x>f"}, "[echo 2>f] ; [ ]"},
+    {{"echo x2>f"}, "[echo x2 1>f] ; [ ]"},
+    {{"echo 25>f 99999>g"}, "[echo 99999 20>f 1>g] ; [ ]"},
+    {{"cat <a >>b 3<&4 5>&- <&- >-"}, "[cat 0<a 1>>b 3<&4 5>&- 0<&- 1>-] ; [ ]"},
+    {{"echo >>-x <-"}, "[echo 1>>-x 0<-] ; [ ]"},
+    {{"echo >a>b"}, "[echo 1>a 1>b] ; [ ]"},
+    {{"> out"}, "[ 1>out] ; [ ]"},
 };
 INSTANTIATE_TEST_SUITE_P(redirections, lexed, testing::ValuesIn(redirections));
 
 const lex_case patterns[] = {
     {{"case x in a | b) ;; esac"},
-     "[H [case [x] -0-> [ ]] -0-> [in [a b] -0-> [ ]] -0-> [) [ ] -1-> [ ]] -0-> [;; [ ]]] "
-     "-1-> [ ]"},
+     "[H [case [x] [ ]] [in [a b] [ ]] [) [ ] ; [ ]] [;; [ ]]] "
+     "; [ ]"},
     {{"case x in", "a)", "echo a;;", "esac"},
-     "[H [case [x] -0-> [ ]] -0-> [in [a] -0-> [ ]] -0-> [) [echo a] -1-> [ ]] -0-> [;; [ ]]] "
-     "-1-> [ ]"},
+     "[H [case [x] [ ]] [in [a] [ ]] [) [echo a] ; [ ]] [;; [ ]]] "
+     "; [ ]"},
     {{"case x in a%", ") ;; esac"},
-     "[H [case [x] -0-> [ ]] -0-> [in [a] -0-> [ ]] -0-> [) [ ] -1-> [ ]] -0-> [;; [ ]]] "
-     "-1-> [ ]"},
+     "[H [case [x] [ ]] [in [a] [ ]] [) [ ] ; [ ]] [;; [ ]]] "
+     "; [ ]"},
 };
 INSTANTIATE_TEST_SUITE_P(patterns, lexed, testing::ValuesIn(patterns));
 
 const lex_case reserved[] = {
     {{"IF true; Then echo x; FI"},
-     "[H [if [true] -1-> [ ]] -0-> [then [echo x] -1-> [ ]]] -1-> [ ]"},
-    {{"\"if\" a"}, "[\"if\" a] -1-> [ ]"},
-    {{"echo if then"}, "[echo if then] -1-> [ ]"},
+     "[H [if [true] ; [ ]] [then [echo x] ; [ ]]] ; [ ]"},
+    {{"\"if\" a"}, "[\"if\" a] ; [ ]"},
+    {{"echo if then"}, "[echo if then] ; [ ]"},
     {{"for do in a; do echo $do; done"},
-     "[H [for [do] -0-> [ ]] -0-> [in [a] -1-> [ ]] -0-> [do [echo $do] -1-> [ ]]] -1-> [ ]"},
+     "[H [for [do] [ ]] [in [a] ; [ ]] [do [echo $do] ; [ ]]] ; [ ]"},
     {{"if true; then", "echo x", "fi"},
-     "[H [if [true] -1-> [ ]] -0-> [then [echo x] -1-> [ ]]] -1-> [ ]"},
-    {{"for i", "do :; done"}, "[H [for [i] -0-> [ ]] -0-> [do [:] -1-> [ ]]] -1-> [ ]"},
-    {{";"}, "[ ] -1-> [ ]"},
-    {{"echo a }"}, "[echo a }] -1-> [ ]"},
+     "[H [if [true] ; [ ]] [then [echo x] ; [ ]]] ; [ ]"},
+    {{"for i", "do :; done"}, "[H [for [i] [ ]] [do [:] ; [ ]]] ; [ ]"},
+    {{";"}, "[ ] ; [ ]"},
+    {{"echo a }"}, "[echo a }] ; [ ]"},
 };
 INSTANTIATE_TEST_SUITE_P(reserved_words, lexed, testing::ValuesIn(reserved));
 
@@ -197,14 +197,14 @@ TEST(lexer, a_percent_escapes_only_what_is_special) {
 TEST(lexer, pipe_at_end_of_input_runs_with_an_empty_stage) {
     auto parsed = parse_lines({"a |"});
     ASSERT_NE(parsed.node, nullptr);
-    EXPECT_EQ(parsed.dump, "[a] -5-> [ ]");
+    EXPECT_EQ(parsed.dump, "[a] | [ ]");
 }
 
 TEST(lexer, multi_line_text) {
     auto root = parse_string("if a\nthen b\nfi\nc %\nd\n");
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(parser_test::dump_tree(root.get()),
-              "[H [if [a] -1-> [ ]] -0-> [then [b] -1-> [ ]]] -1-> [c d] -1-> [ ]");
+              "[H [if [a] ; [ ]] [then [b] ; [ ]]] ; [c d] ; [ ]");
     EXPECT_EQ(parse_string("for\ni in a; do :; done"), nullptr);
     EXPECT_EQ(shell.syntax_error_code, 2);
 }

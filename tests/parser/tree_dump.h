@@ -75,8 +75,14 @@ inline std::string dump_chain(const command_node* node, const command_node* hold
     std::string text;
     const command_node* previous = nullptr;
     for (; node; previous = node, node = node->next.get()) {
-        if (previous)
-            text += " -" + std::to_string(previous->connector) + "-> ";
+        if (previous) {
+            // Clauses of a construct follow each other without an operator.
+            const connector_entry* row = find_connector(previous->connector);
+            if (previous->connector == CONNECTOR_NONE)
+                text += " ";
+            else
+                text += row ? std::string(" ") + row->text + " " : " ?" + std::to_string(previous->connector) + " ";
+        }
         const bool linked = previous ? node->up == previous && is_successor(node)
                                      : node->up == holder && !is_successor(node);
         if (!linked)

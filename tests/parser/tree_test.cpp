@@ -2,6 +2,8 @@
 // the release and copy rules.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "parse_helper.h"
 #include "platform/dos.h"
 
@@ -22,60 +24,60 @@ TEST_P(tree_shape, matches) {
 }
 
 const shape_case construct_shapes[] = {
-    {"echo a >f", "[echo a 1>f] -1-> [ ]"},
-    {"a ; b", "[a] -1-> [b] -1-> [ ]"},
-    {"a | b", "[G [a] -5-> [b]] -1-> [ ]"},
-    {"a | b && c", "[G [G [a] -5-> [b]] -3-> [c]] -1-> [ ]"},
+    {"echo a >f", "[echo a 1>f] ; [ ]"},
+    {"a ; b", "[a] ; [b] ; [ ]"},
+    {"a | b", "[G [a] | [b]] ; [ ]"},
+    {"a | b && c", "[G [G [a] | [b]] && [c]] ; [ ]"},
     // The newline after a pipeline that follows && must not share the &&'s
     // chain: in `a && b | c; d` a failing a would skip d.
-    {"a && b | c", "[G [a] -3-> [G [b] -5-> [c]]] -1-> [ ]"},
-    {"( a ; b )", "[S [a] -1-> [b]] -1-> [ ]"},
-    {">out ( a ) 2>err", "[S [a] 1>out 2>err] -1-> [ ]"},
+    {"a && b | c", "[G [a] && [G [b] | [c]]] ; [ ]"},
+    {"( a ; b )", "[S [a] ; [b]] ; [ ]"},
+    {">out ( a ) 2>err", "[S [a] 1>out 2>err] ; [ ]"},
     {"if c; then l; elif c2; then l2; else l3; fi",
-     "[H [if [c] -1-> [ ]] -0-> [then [l] -1-> [ ]] -0-> [elif [c2] -1-> [ ]] -0-> "
-     "[then [l2] -1-> [ ]] -0-> [else [l3] -1-> [ ]]] -1-> [ ]"},
-    {"while c; do l; done", "[H [while [c] -1-> [ ]] -0-> [do [l] -1-> [ ]]] -1-> [ ]"},
-    {"until c; do l; done", "[H [until [c] -1-> [ ]] -0-> [do [l] -1-> [ ]]] -1-> [ ]"},
+     "[H [if [c] ; [ ]] [then [l] ; [ ]] [elif [c2] ; [ ]] "
+     "[then [l2] ; [ ]] [else [l3] ; [ ]]] ; [ ]"},
+    {"while c; do l; done", "[H [while [c] ; [ ]] [do [l] ; [ ]]] ; [ ]"},
+    {"until c; do l; done", "[H [until [c] ; [ ]] [do [l] ; [ ]]] ; [ ]"},
     {"for v in w1 w2; do l; done",
-     "[H [for [v] -0-> [ ]] -0-> [in [w1 w2] -1-> [ ]] -0-> [do [l] -1-> [ ]]] -1-> [ ]"},
-    {"for v do l; done", "[H [for [v] -0-> [ ]] -0-> [do [l] -1-> [ ]]] -1-> [ ]"},
+     "[H [for [v] [ ]] [in [w1 w2] ; [ ]] [do [l] ; [ ]]] ; [ ]"},
+    {"for v do l; done", "[H [for [v] [ ]] [do [l] ; [ ]]] ; [ ]"},
     {"case w in p1|p2) l;; p3) l2;; esac",
-     "[H [case [w] -0-> [ ]] -0-> [in [p1 p2] -0-> [ ]] -0-> [) [l] -1-> [ ]] -0-> "
-     "[;; [p3] -0-> [ ]] -0-> [) [l2] -1-> [ ]] -0-> [;; [ ]]] -1-> [ ]"},
-    {"{ l; }", "[H [{ [l] -1-> [ ]]] -1-> [ ]"},
-    {"f() { l; }", "[f] -0-> [H [( [ ]] -0-> [) [H [{ [l] -1-> [ ]]]]] -1-> [ ]"},
-    {"f() echo hi", "[f] -0-> [H [( [ ]] -0-> [) [echo hi]]] -1-> [ ]"},
-    {"f () ( echo hi )", "[f] -0-> [H [( [ ]] -0-> [) [S [echo hi]]]] -1-> [ ]"},
+     "[H [case [w] [ ]] [in [p1 p2] [ ]] [) [l] ; [ ]] "
+     "[;; [p3] [ ]] [) [l2] ; [ ]] [;; [ ]]] ; [ ]"},
+    {"{ l; }", "[H [{ [l] ; [ ]]] ; [ ]"},
+    {"f() { l; }", "[f] [H [( [ ]] [) [H [{ [l] ; [ ]]]]] ; [ ]"},
+    {"f() echo hi", "[f] [H [( [ ]] [) [echo hi]]] ; [ ]"},
+    {"f () ( echo hi )", "[f] [H [( [ ]] [) [S [echo hi]]]] ; [ ]"},
     {"f() if a; then b; fi",
-     "[f] -0-> [H [( [ ]] -0-> [) [H [if [a] -1-> [ ]] -0-> [then [b] -1-> [ ]]]]] -1-> [ ]"},
+     "[f] [H [( [ ]] [) [H [if [a] ; [ ]] [then [b] ; [ ]]]]] ; [ ]"},
 };
 INSTANTIATE_TEST_SUITE_P(constructs, tree_shape, testing::ValuesIn(construct_shapes));
 
 const shape_case regroup_shapes[] = {
-    {"a && b || c", "[G [G [a] -3-> [b]] -4-> [c]] -1-> [ ]"},
-    {"a | b | c", "[G [a] -5-> [b] -5-> [c]] -1-> [ ]"},
-    {"a & b", "[a] -2-> [b] -1-> [ ]"},
-    {"a || b && c | d", "[G [G [a] -4-> [b]] -3-> [G [c] -5-> [d]]] -1-> [ ]"},
-    {"a | && b", "[G [G [a] -5-> [ ]] -3-> [b]] -1-> [ ]"},
-    {">f && b", "[G [ 1>f] -3-> [b]] -1-> [ ]"},
-    {"a && b | c && d", "[G [G [a] -3-> [G [b] -5-> [c]]] -3-> [d]] -1-> [ ]"},
+    {"a && b || c", "[G [G [a] && [b]] || [c]] ; [ ]"},
+    {"a | b | c", "[G [a] | [b] | [c]] ; [ ]"},
+    {"a & b", "[a] & [b] ; [ ]"},
+    {"a || b && c | d", "[G [G [a] || [b]] && [G [c] | [d]]] ; [ ]"},
+    {"a | && b", "[G [G [a] | [ ]] && [b]] ; [ ]"},
+    {">f && b", "[G [ 1>f] && [b]] ; [ ]"},
+    {"a && b | c && d", "[G [G [a] && [G [b] | [c]]] && [d]] ; [ ]"},
     // After a pipeline the looser connector still groups what came before.
-    {"a | b && c | d || e", "[G [G [G [a] -5-> [b]] -3-> [G [c] -5-> [d]]] -4-> [e]] -1-> [ ]"},
-    {"a | b && c | d ; e", "[G [G [a] -5-> [b]] -3-> [G [c] -5-> [d]]] -1-> [e] -1-> [ ]"},
-    {"a ; b | c && d", "[a] -1-> [G [G [b] -5-> [c]] -3-> [d]] -1-> [ ]"},
-    {"a; b | c; d", "[a] -1-> [G [b] -5-> [c]] -1-> [d] -1-> [ ]"},
+    {"a | b && c | d || e", "[G [G [G [a] | [b]] && [G [c] | [d]]] || [e]] ; [ ]"},
+    {"a | b && c | d ; e", "[G [G [a] | [b]] && [G [c] | [d]]] ; [e] ; [ ]"},
+    {"a ; b | c && d", "[a] ; [G [G [b] | [c]] && [d]] ; [ ]"},
+    {"a; b | c; d", "[a] ; [G [b] | [c]] ; [d] ; [ ]"},
     // Inside a clause the list is regrouped below the clause.
     {"if a | b; then c; fi",
-     "[H [if [G [a] -5-> [b]] -1-> [ ]] -0-> [then [c] -1-> [ ]]] -1-> [ ]"},
+     "[H [if [G [a] | [b]] ; [ ]] [then [c] ; [ ]]] ; [ ]"},
     {"{ x && a | b && c; }",
-     "[H [{ [G [G [x] -3-> [G [a] -5-> [b]]] -3-> [c]] -1-> [ ]]] -1-> [ ]"},
+     "[H [{ [G [G [x] && [G [a] | [b]]] && [c]] ; [ ]]] ; [ ]"},
     {"if a | b && c | d || e; then :; fi",
-     "[H [if [G [G [G [a] -5-> [b]] -3-> [G [c] -5-> [d]]] -4-> [e]] -1-> [ ]] -0-> "
-     "[then [:] -1-> [ ]]] -1-> [ ]"},
-    {"( a | b; c )", "[S [G [a] -5-> [b]] -1-> [c]] -1-> [ ]"},
+     "[H [if [G [G [G [a] | [b]] && [G [c] | [d]]] || [e]] ; [ ]] "
+     "[then [:] ; [ ]]] ; [ ]"},
+    {"( a | b; c )", "[S [G [a] | [b]] ; [c]] ; [ ]"},
     // A definition is regrouped as one unit with its name.
-    {"f() { a; } && b", "[G [f] -0-> [H [( [ ]] -0-> [) [H [{ [a] -1-> [ ]]]]] -3-> [b]] -1-> [ ]"},
-    {"x && (a;) | b", "[G [x] -3-> [G [S [a] -1-> [ ]] -5-> [b]]] -1-> [ ]"},
+    {"f() { a; } && b", "[G [f] [H [( [ ]] [) [H [{ [a] ; [ ]]]]] && [b]] ; [ ]"},
+    {"x && (a;) | b", "[G [x] && [G [S [a] ; [ ]] | [b]]] ; [ ]"},
 };
 INSTANTIATE_TEST_SUITE_P(regrouping, tree_shape, testing::ValuesIn(regroup_shapes));
 
@@ -180,6 +182,12 @@ TEST(tree, connector_table) {
     EXPECT_EQ(connector_precedence(0), 0);
     EXPECT_STREQ(find_connector(CONNECTOR_AND)->text, "&&");
     EXPECT_EQ(find_connector(9), nullptr);
+}
+
+// Words longer than LONGEST_KEYWORD are never looked up as reserved words.
+TEST(tree, no_reserved_word_is_longer_than_the_lookup_limit) {
+    for (int row = 1; row < KEYWORD_ROWS; ++row)
+        EXPECT_LE(std::strlen(keyword_table[row].name), LONGEST_KEYWORD) << keyword_table[row].name;
 }
 
 }  // namespace

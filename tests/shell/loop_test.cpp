@@ -12,23 +12,19 @@
 #include "core/state.h"
 #include "harness/output_capture.h"
 #include "vars/environment.h"
+#include "shell/reset.h"
 
 namespace {
 
 class Loop : public ::testing::Test {
 protected:
     void SetUp() override {
-        shell.reset();
-        options.reset();
+        reset_shell_state();
         options.interactive = 1;  // errors must not end the test program
         shell.prompting = 1;
         positional_params = {"dossh"};
     }
-    void TearDown() override {
-        shell.reset();
-        options.reset();
-        positional_params.clear();
-    }
+    void TearDown() override { reset_shell_state(); }
     // A descriptor reading `text`, then end of file.
     static int input(const std::string& text) {
         int ends[2];

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/case_file.h"
 #include "harness/harness.h"
 
 namespace {
@@ -122,6 +123,14 @@ const attempt attempts[] = {
     {"trap '\\BIN\\PROG' 0"},
     {"f() { PATH=\\; }; f"},
     {"f() { \\BIN\\PROG; }; f"},
+    // HISTFILE names a file the shell writes: it stays as it was at start.
+    {"HISTFILE=C:\\A.TXT"},
+    {"HISTFILE=A.TXT prog"},
+    {"unset HISTFILE"},
+    {"read HISTFILE <<E\nA.TXT\nE"},
+    {"for HISTFILE in A.TXT; do :; done"},
+    {"set -a; HISTFILE=A.TXT"},
+    {"eval HISTFILE=A.TXT"},
 };
 
 TEST(Restricted, EveryEscapeIsRefused) {
@@ -138,6 +147,7 @@ TEST(Restricted, EveryEscapeIsRefused) {
         // gets that far.
         options.args = {"-c", std::string(a.command) + "\necho \"[$PATH][$SHELL]\""};
         options.env["PATH"] = a.path;
+        options.env["HISTFILE"] = "C:\\HIST.TXT";
         if (a.shell) options.env["SHELL"] = a.shell;
         harness::run_result r = harness::run_shell(drive, options);
         const std::string where = a.command;
@@ -155,6 +165,35 @@ TEST(Restricted, EveryEscapeIsRefused) {
         if (refused) ++refusals;
     }
     std::printf("restricted: %d of %zu attempts refused\n", refusals, std::size(attempts));
+}
+
+// At the prompt the editor and Tab only read: completion finds a program by
+// its path but running it is still refused, HISTFILE cannot be pointed at
+// another file, and at the end only the history file named at start is
+// written.
+TEST(Restricted, TheLineEditorOnlyReads) {
+    harness::temp_drive drive;
+    set_up(drive);
+    harness::run_options options;
+    options.argv0 = "rdossh";
+    options.env["PATH"] = "C:\\BIN";
+    options.env["HISTFILE"] = "C:\\HIST.TXT";
+    harness::pty_session session;
+    ASSERT_TRUE(session.start(drive, options));
+    ASSERT_TRUE(session.wait_for("$ "));
+    const char* lines[] = {"HISTFILE=C:\\PROFILE.RC", "\\BIN\\PR\t", "cd SU\t", "unset HISTFILE"};
+    for (const char* line : lines) {
+        session.send(std::string(line) + "\r");
+        EXPECT_TRUE(session.wait_for("restricted")) << line << ": " << harness::visible(session.unread());
+        EXPECT_TRUE(session.wait_for("$ ")) << line;
+    }
+    session.send("\x1b[18~" "\x04");
+    EXPECT_EQ(session.finish(), 1);
+    EXPECT_EQ(session.output().find("prog ran"), std::string::npos);
+    std::vector<std::string> expected = {"A.TXT", "BIN\\", "BIN\\PROG.EXE", "HIST.TXT", "S.BAT", "SUB\\"};
+    EXPECT_EQ(drive.listing(), expected);
+    EXPECT_EQ(drive.read_file("HIST.TXT"),
+              "HISTFILE=C:\\PROFILE.RC\r\n\\BIN\\PROG.EXE \r\ncd SUB\\\r\nunset HISTFILE\r\n");
 }
 
 }  // namespace

@@ -76,23 +76,4 @@ TEST(Strings, InvocationPrefix) {
     EXPECT_EQ(restricted, 0);
 }
 
-int assigned_length = -1;
-std::string assigned;
-int accept_assignment(std::string&& entry, int name_length) {
-    assigned = std::move(entry);
-    assigned_length = name_length;
-    return 0;
-}
-
-TEST(Strings, AssignThroughHook) {
-    var_assign_hook = nullptr;
-    EXPECT_EQ(assign_name_value("NAME", "v", 4), -1);
-    var_assign_hook = accept_assignment;
-    EXPECT_EQ(assign_name_value("ABCDEF", "value", 3), 0);
-    EXPECT_EQ(assigned, "ABC=value");
-    EXPECT_EQ(assigned_length, 3);
-    var_assign_hook = nullptr;
-    EXPECT_EQ(lookup_var_hook("X", 1), nullptr);
-}
-
 }  // namespace

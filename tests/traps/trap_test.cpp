@@ -11,20 +11,17 @@
 #include "platform/dos.h"
 #include "traps/trap.h"
 #include "vars/environment.h"
+#include "shell/reset.h"
 
 namespace {
 
 class Traps : public ::testing::Test {
 protected:
     void SetUp() override {
+        reset_shell_state();
         positional_params = {"dossh"};
-        record_inherited_handlers();
     }
-    void TearDown() override {
-        while (traps.section_depth > 0) leave_trap_section(true);
-        record_inherited_handlers();
-        interrupt_pending = 0;
-    }
+    void TearDown() override { reset_shell_state(); }
 
     static std::int16_t trap(std::vector<std::string> operands) {
         testing::internal::CaptureStderr();

@@ -11,6 +11,7 @@
 #include "support/strings.h"
 #include "vars/environment.h"
 #include "vars/vars.h"
+#include "shell/reset.h"
 
 namespace {
 
@@ -25,30 +26,21 @@ bool fake_substitution(const char* text, std::string& output) {
 
 struct expansion : testing::Test {
     void SetUp() override {
+        reset_shell_state();
         char* environment[] = {nullptr};
         load_environment(environment);
-        var_lookup_hook = get_var;
-        var_assign_hook = assign_var;
-        expansion_hooks = {};
-        expansion_hooks.status_hook = [] { return 3; };
-        expansion_hooks.pid_hook = [] { return -2; };
-        expansion_hooks.background_pid_hook = background_pid_value;
-        expansion_hooks.option_letters_hook = [] { return std::string("fs"); };
-        expansion_hooks.unset_check_hook = check_unset_parameter;
         expansion_hooks.command_subst_hook = fake_substitution;
-        options.reset();
-        shell.reset();
         options.interactive = 1;
         shell.prompting = 1;
+        shell.exit_status = 3;
+        shell.process_number = 4711;
         for (const char* entry : {"HOME=\\home\\me", "E=", "Q=it's", "P=50%", "STAR=*.c", "DQ=a\"b"})
             ASSERT_EQ(assign_var(std::string(entry)), 0);
         positional_params = {"sh", "a b", "c"};
     }
     void TearDown() override {
         expansion_hooks = {};
-        var_lookup_hook = nullptr;
-        var_assign_hook = nullptr;
-        positional_params.clear();
+        reset_shell_state();
     }
     static std::string expand(const char* word, expand_flags flags, int expected_rc = EXPAND_OK) {
         std::string out = "junk";
@@ -128,8 +120,8 @@ TEST_F(expansion, words) {
         {"\"$@\"", C, "\"a b\" \"c\""},
         {"\"x$@y\"", C, "\"xa b\" \"cy\""},
         {"$?", C, "3"},
-        {"$$", C, "-2"},
-        {"$-", C, "fs"},
+        {"$$", C, "4711"},
+        {"$-", C, "if"},
         // backquotes
         {"`echo x`", C, "<echo x>"},
         {"a`b %`c%` d`e", C, "a<b `c` d>e"},
@@ -212,7 +204,6 @@ TEST_F(expansion, question_modifier_messages) {
 }
 
 TEST_F(expansion, question_modifier_ends_noninteractive_shell) {
-    expansion_hooks.abort_hook = abort_noninteractive;
     options.interactive = 0;
     EXPECT_EXIT(
         {
@@ -239,15 +230,11 @@ TEST_F(expansion, nounset) {
     }
 }
 
-TEST_F(expansion, missing_hooks_fall_back) {
+TEST_F(expansion, backquotes_are_plain_text_without_the_executor) {
     expansion_hooks = {};
-    EXPECT_EQ(expand("$?", C), "0");
-    EXPECT_EQ(expand("$$", C), std::to_string(shell.process_number));
-    EXPECT_EQ(expand("$-", C), "$-");
     EXPECT_EQ(expand("`x`", C), "`x`");
     EXPECT_EQ(expand("%`", C), "%`");  // no substitution: the escape stays
-    var_lookup_hook = nullptr;
-    EXPECT_EQ(expand("$HOME", C), "");
+    EXPECT_EQ(expand("$HOME", C), "\\home\\me");
 }
 
 TEST_F(expansion, single_word_reports_bad_substitution) {

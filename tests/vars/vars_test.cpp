@@ -9,22 +9,18 @@
 #include "platform/dos.h"
 #include "vars/environment.h"
 #include "vars/vars.h"
+#include "shell/reset.h"
 
 namespace {
 
 struct variables : testing::Test {
     void SetUp() override {
+        reset_shell_state();
         char* environment[] = {const_cast<char*>("lowercase=1"), const_cast<char*>("PATH=c:\\dos;c:\\bin"),
                                const_cast<char*>("NOEQUALS"), nullptr};
         load_environment(environment);
-        options.reset();
-        shell.reset();
         shell.prompting = 1;
         options.interactive = 1;
-        unsettable_names[0] = "PATH";
-        unsettable_names[1] = "PS1";
-        unsettable_names[2] = "PS2";
-        unsettable_names[3] = "IFS";
     }
     static const char* env(const char* name) {
         const int length = static_cast<int>(std::strlen(name));
@@ -171,6 +167,8 @@ TEST_F(variables, restricted_names) {
     EXPECT_EQ(unset_var("PATH", 4), -1);
     EXPECT_NE(capture.text().find("PATH: cannot unset"), std::string::npos);
     EXPECT_EQ(unset_var("SHELL", 5), -1);
+    EXPECT_EQ(assign("HistFile=C:\\PROFILE.RC"), -1);
+    EXPECT_NE(capture.text().find("HISTFILE: restricted"), std::string::npos);
 }
 
 TEST_F(variables, set_var_value_forms) {
@@ -274,6 +272,13 @@ TEST_F(variables, double_byte_names_compare_trail_exactly) {
     var_table = entries;
     EXPECT_STREQ(get_var("\x81\x61"), "lower");
     EXPECT_EQ(get_var("\x81\x41"), nullptr);
+}
+
+// `${NAME=word}` assigns through the name part of a longer text.
+TEST_F(variables, name_and_value_assignment_takes_only_the_name_part) {
+    EXPECT_EQ(assign_name_value("ABCDEF", "value", 3), 0);
+    EXPECT_STREQ(get_var("ABC"), "value");
+    EXPECT_EQ(get_var("ABCDEF"), nullptr);
 }
 
 }  // namespace

@@ -10,10 +10,11 @@ target lies in another segment is re-pointed at a stub in the caller's
 segment (pushl $target; jmp far_call) appended after its code, and calls to
 the shared indirect-call thunks are re-pointed at the caller segment's own
 copy. All data (static data, bss, heap, stack) shares one 64 KB segment with
-DS = ES = SS.
+DS = ES = SS; --data asks DOS for less of it (a small helper program that
+starts others leaves them the rest).
 
 usage: mzlink.py --out X.EXE --work DIR [--ld LD] [--cc CC] [--limit N]
-                 [--stack N] [--report FILE] objects...
+                 [--stack N] [--data N] [--report FILE] objects...
 """
 import argparse
 import os
@@ -134,7 +135,7 @@ def single_script(first):
     )
 
 
-def segment_script(segments, stub_counts, stack):
+def segment_script(segments, stub_counts, stack, data_size):
     out = ["ENTRY(_start)", "SECTIONS {"]
     previous = None
     for i, objects in enumerate(segments):
@@ -150,7 +151,7 @@ def segment_script(segments, stub_counts, stack):
         previous = f".text{i}"
     out.append(f"  __code_end = LOADADDR({previous}) + SIZEOF({previous});")
     out.append(data_sections().replace("*(.text.far_head*)", ""))
-    out.append(f'  ASSERT(__heap_start <= 0x10000 - {stack}, "static data leaves no room for the stack")')
+    out.append(f'  ASSERT(__heap_start <= {data_size:#x} - {stack}, "static data leaves no room for the stack")')
     out.append("}")
     return "\n".join(out) + "\n"
 
@@ -297,6 +298,8 @@ def main():
     parser.add_argument("--cc", default="gcc")
     parser.add_argument("--limit", type=lambda v: int(v, 0), default=0xE800)
     parser.add_argument("--stack", type=lambda v: int(v, 0), default=0x2000)
+    parser.add_argument("--data", type=lambda v: int(v, 0), default=SEGMENT,
+                        help="bytes of data segment to ask for (.EXE only; the stack starts at its top)")
     parser.add_argument("--first", action="append", default=[])
     parser.add_argument("--report")
     parser.add_argument("--com", action="store_true")
@@ -342,7 +345,7 @@ def main():
     while True:
         script = os.path.join(args.work, "final.ld")
         with open(script, "w") as f:
-            f.write(segment_script(segments, stub_counts, args.stack))
+            f.write(segment_script(segments, stub_counts, args.stack, args.data))
         elf = os.path.join(args.work, "final.elf")
         run(ld_common + ["--emit-relocs", "-T", script, "-Map", os.path.join(args.work, "final.map"),
                          "-o", elf] + heads[: len(segments)] + objects)
@@ -419,16 +422,16 @@ def main():
     entry = syms["_start"]
     if entry >> 16 != 0:
         sys.exit("mzlink: _start is not in the first code segment")
-    extra = 0x1000 - len(data) // 16
+    extra = args.data // 16 - len(data) // 16
     total = 32 + len(image)
     header = struct.pack(
         "<2sHHHHHHHHHHHHH", b"MZ", total % 512, (total + 511) // 512, 0, 2, extra, extra,
-        data_para, 0xFFFC, 0, entry, 0, 0x1C, 0)
+        data_para, args.data - 4, 0, entry, 0, 0x1C, 0)
     header += bytes(32 - len(header))
     with open(args.out, "wb") as f:
         f.write(header + image)
 
-    heap = 0x10000 - syms["__heap_start"]
+    heap = (SEGMENT if args.com else args.data) - syms["__heap_start"]
     lines = [f"{os.path.basename(args.out)}: {total} bytes, {len(segments)} code segment(s)"]
     for i in range(len(segments)):
         end = syms[f"__text_end_{i}"] - (i << 16)

@@ -4,7 +4,9 @@
 // path on its first line and the command tail, byte for byte, after it (line
 // feeds included, the last line end not);
 // DIR\ENV (optional) holds the environment, one NAME=value per line; DIR\IN
-// (optional, else NUL) is standard input. Standard output and standard error
+// (optional, else NUL) is standard input; DIR\CWD (optional) names the drive
+// and directory to start in (`C:\SUB`), for a boot whose own drive is
+// another. Standard output and standard error
 // go to DIR\OUT and DIR\ERR, and the status word of function 4Dh is written
 // to DIR\STATUS in decimal (a start failure as 65536 plus the DOS error).
 #include <cstdint>
@@ -20,6 +22,7 @@ char job[300];
 char program[128];
 char tail[130];
 char environment[2048];
+char start_dir[128];
 
 void set_path(const char* name) {
     int n = 0;
@@ -129,6 +132,20 @@ int main(int argc, char** argv, char**) {
     while (at < end && job[at] != '\r' && t < 126) tail[1 + t++] = job[at++];
     tail[0] = static_cast<char>(t);
     tail[1 + t] = '\r';
+
+    int dir_length = read_file("CWD", start_dir, sizeof start_dir);
+    while (dir_length > 0 && (start_dir[dir_length - 1] == '\r' || start_dir[dir_length - 1] == '\n'))
+        start_dir[--dir_length] = '\0';
+    if (dir_length >= 2 && start_dir[1] == ':') {
+        dos_regs r;
+        r.ax = 0x0E00;
+        r.dx = static_cast<std::uint16_t>((start_dir[0] | 0x20) - 'a');
+        int21(r);
+        r = dos_regs{};
+        r.ax = 0x3B00;
+        r.dx = near_offset(start_dir);
+        int21(r);
+    }
 
     int env_length = read_file("ENV", environment, sizeof environment);
     std::uint16_t env = env_length >= 0 ? environment_block(env_length) : 0;

@@ -2,7 +2,8 @@
 // emulator, whose programs are host shell scripts. The case runner appends a
 // trailer to a copy of this file: "\nDOSSH-STUB ", a mode letter and its
 // text. The modes do what the common test programs do:
-//   s PATH   runs the script PATH with Y:\DOSSH.EXE and this program's own
+//   s PATH   runs the script PATH with the shell (Y:\DOSSH.EXE inside
+//            DOSBox, A:\DOSSH.EXE on the QEMU boot floppy) and its own
 //            command tail, and ends with the script's exit code;
 //   c        copies standard input to standard output (cat);
 //   u        the same in upper case (tr a-z A-Z);
@@ -189,5 +190,7 @@ int main(int argc, char** argv, char**) {
     tail[0] = static_cast<char>(t);
     tail[1 + t] = '\r';
     long status = rt_run("Y:\\DOSSH.EXE", tail, 0);
+    // No drive Y: (15) or no shell there (2, 3): the QEMU machine's floppy.
+    if (status == -15 || status == -2 || status == -3) status = rt_run("A:\\DOSSH.EXE", tail, 0);
     return status < 0 ? 122 : static_cast<int>(status & 0xFF);
 }

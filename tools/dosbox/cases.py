@@ -54,8 +54,18 @@ def simple_line(line):
     return all(SIMPLE_COMMAND.match(part) for part in re.split(r"&&|\|\||;", line))
 SCRIPT_DRIVE = "X"  # the host driver's Z:\script; Z: is DOSBox's own drive
 TAIL_LIMIT = 126
+PROGRAM_DRIVE = "Y"  # the built programs
+RESULT_DRIVE = "R"  # the jobs' folders
+RESERVED_DRIVES = ("Y", "R", "Z")  # drives a case cannot have for itself
 SHELL = "Y:\\DOSSH.EXE"  # argv[0] inside DOSBox, "dossh" on the host
-RENAMED_SHELLS = {"RDOSSH": "RDOSSH.EXE"}  # copies of DOSSH.EXE on Y:
+RENAMED_SHELLS = {"RDOSSH": "RDOSSH.EXE"}  # copies of DOSSH.EXE on the programs' drive
+
+
+def use_drives(programs, results, script, reserved):
+    """Another emulator's drive letters (the FreeDOS runner's, say)."""
+    global PROGRAM_DRIVE, RESULT_DRIVE, SCRIPT_DRIVE, RESERVED_DRIVES, SHELL
+    PROGRAM_DRIVE, RESULT_DRIVE, SCRIPT_DRIVE, RESERVED_DRIVES = programs, results, script, tuple(reserved)
+    SHELL = f"{programs}:\\DOSSH.EXE"
 
 
 class Section:
@@ -220,7 +230,7 @@ def stand_in(program, stub, key, number, sidecars):
     body = "\n".join(lines)
     name = f"P{number}.SH"
     sidecars[name] = body.encode("latin-1")
-    return stub + f"\nDOSSH-STUB sR:\\{key}\\{name}\0".encode("latin-1")
+    return stub + f"\nDOSSH-STUB s{RESULT_DRIVE}:\\{key}\\{name}\0".encode("latin-1")
 
 
 def prepare(case, root, key, stub):
@@ -264,7 +274,7 @@ def prepare(case, root, key, stub):
             if name.upper() not in RENAMED_SHELLS:
                 case.reason = "sets argv[0], which DOS takes from the program file"
                 return
-            shell = f"Y:\\{RENAMED_SHELLS[name.upper()]}"
+            shell = f"{PROGRAM_DRIVE}:\\{RENAMED_SHELLS[name.upper()]}"
         if s.kind in ("file", "dir", "cwd", "contents") or (s.kind == "script" and name and name not in KNOWN_KINDS
                                                              and name not in BODY_OPTIONS):
             _, parts = split_fixture_name(name)
@@ -327,7 +337,7 @@ def prepare(case, root, key, stub):
         case.reason = "a command line longer than the 126-character DOS tail"
         return
     for letter in p.drives:
-        if letter in ("Y", "R", "Z"):
+        if letter in RESERVED_DRIVES:
             case.reason = f"uses drive {letter}:, which the emulator runner keeps for itself"
             return
     # Without a console to read, the host's /dev/null reads as an empty file;
@@ -388,7 +398,7 @@ def expected_text(case, text):
     # --help and --version name the shell "dossh" whatever argv[0] says.
     if case.job is not None and re.search(r"(^| )--(help|version)\b", case.job.tail):
         return text
-    text = re.sub(r"(?<![\w.\\])rdossh(?![\w.])", lambda m: "Y:\\RDOSSH.EXE", text)
+    text = re.sub(r"(?<![\w.\\])rdossh(?![\w.])", lambda m: f"{PROGRAM_DRIVE}:\\RDOSSH.EXE", text)
     return re.sub(r"(?<![\w.\\])dossh(?![\w.])", lambda m: SHELL, text)
 
 
@@ -468,6 +478,94 @@ def run_chunk(chunk, bin_dir, timeout):
         pending = unfinished[1:]
 
 
+def load_known(path):
+    """The cases known to differ: "FILE: NAME" -> reason."""
+    known = {}
+    if os.path.exists(path):
+        with open(path) as f:
+            for line in f:
+                line = line.rstrip("\n")
+                if line and not line.startswith("#"):
+                    key, _, reason = line.partition("  ")
+                    known[key.strip()] = reason.strip()
+    return known
+
+
+def summarize(cases, known, where):
+    """The table by case file, the unexpected failures, the known failures
+    that now pass, and the totals (cases, passed, known, failed, cannot run)."""
+    rows = {}
+    unexpected, fixed = [], []
+    for case in cases:
+        row = rows.setdefault(case.file, [0, 0, 0, 0, 0])  # cases, passed, known, failed, cannot run
+        row[0] += 1
+        key = f"{case.file}: {case.name}"
+        if case.reason is not None:
+            row[4] += 1
+        elif not case.problems:
+            row[1] += 1
+            if key in known:
+                fixed.append(key)
+        elif key in known:
+            row[2] += 1
+        else:
+            row[3] += 1
+            unexpected.append(case)
+
+    lines = ["| case file | cases | pass in " + where + " | known to differ | fail | cannot run there |",
+             "|---|---:|---:|---:|---:|---:|"]
+    totals = [0] * 5
+    for file in sorted(rows):
+        r = rows[file]
+        totals = [a + b for a, b in zip(totals, r)]
+        lines.append(f"| {file} | " + " | ".join(str(v) for v in r) + " |")
+    lines.append("| **all** | " + " | ".join(f"**{v}**" for v in totals) + " |")
+    reasons = {}
+    for case in cases:
+        if case.reason is not None:
+            reasons.setdefault(case.reason, []).append(case)
+    lines.append("")
+    lines.append(f"Cases that cannot run on {where}:")
+    lines.append("")
+    for reason in sorted(reasons, key=lambda r: -len(reasons[r])):
+        lines.append(f"- {reason}: {len(reasons[reason])}")
+    known_listed = [f"{c.file}: {c.name}" for c in cases if c.problems and f"{c.file}: {c.name}" in known]
+    if known_listed:
+        lines.append("")
+        lines.append(f"Cases known to differ on {where} (known-failures.txt):")
+        lines.append("")
+        for key in known_listed:
+            lines.append(f"- {key}: {known[key]}")
+    table = "\n".join(lines) + "\n"
+    return table, unexpected, fixed, totals
+
+
+def case_files():
+    """Every behaviour case: tests/*/cases/ and the DOS-only ones beside this script."""
+    return sorted(os.path.join(dp, f) for top in (os.path.join(ROOT, "tests"), os.path.join(HERE, "cases"))
+                  for dp, _, fs in os.walk(top) for f in fs if f.endswith(".case"))
+
+
+def report(cases, known, where, report_path=None, verbose=False):
+    """Prints the table and the failures, writes the table to report_path;
+    returns the exit status (1 when a case failed that is not known to)."""
+    table, unexpected, fixed, totals = summarize(cases, known, where)
+    if report_path:
+        with open(report_path, "w") as f:
+            f.write(table)
+    print(table)
+    for case in unexpected:
+        print(f"FAIL {case.file}: {case.name}")
+        for problem in case.problems:
+            print("    " + problem)
+        if verbose and case.job is not None:
+            print(f"    tail: {case.job.tail!r}")
+    for key in fixed:
+        print(f"now passes (remove from known-failures.txt): {key}")
+    print(f"dos cases: {totals[1]} passed, {totals[3]} failed, {totals[2] + totals[4]} skipped")
+    return 1 if totals[3] else 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
@@ -478,18 +576,8 @@ def main():
     parser.add_argument("--verbose", action="store_true")
     parser.add_argument("files", nargs="*")
     args = parser.parse_args()
-    files = args.files or sorted(
-        os.path.join(dp, f) for top in (os.path.join(ROOT, "tests"), os.path.join(HERE, "cases"))
-        for dp, _, fs in os.walk(top) for f in fs if f.endswith(".case"))
-    known = {}
-    known_path = os.path.join(HERE, "known-failures.txt")
-    if os.path.exists(known_path):
-        with open(known_path) as f:
-            for line in f:
-                line = line.rstrip("\n")
-                if line and not line.startswith("#"):
-                    key, _, reason = line.partition("  ")
-                    known[key.strip()] = reason.strip()
+    files = args.files or case_files()
+    known = load_known(os.path.join(HERE, "known-failures.txt"))
 
     work = tempfile.mkdtemp(prefix="doscases")
     try:
@@ -511,65 +599,7 @@ def main():
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
-    rows = {}
-    unexpected, fixed = [], []
-    for case in cases:
-        row = rows.setdefault(case.file, [0, 0, 0, 0, 0])  # cases, passed, known, failed, cannot run
-        row[0] += 1
-        key = f"{case.file}: {case.name}"
-        if case.reason is not None:
-            row[4] += 1
-        elif not case.problems:
-            row[1] += 1
-            if key in known:
-                fixed.append(key)
-        elif key in known:
-            row[2] += 1
-        else:
-            row[3] += 1
-            unexpected.append(case)
-
-    lines = ["| case file | cases | pass in DOSBox | known to differ | fail | cannot run there |",
-             "|---|---:|---:|---:|---:|---:|"]
-    totals = [0] * 5
-    for file in sorted(rows):
-        r = rows[file]
-        totals = [a + b for a, b in zip(totals, r)]
-        lines.append(f"| {file} | " + " | ".join(str(v) for v in r) + " |")
-    lines.append("| **all** | " + " | ".join(f"**{v}**" for v in totals) + " |")
-    reasons = {}
-    for case in cases:
-        if case.reason is not None:
-            reasons.setdefault(case.reason, []).append(case)
-    lines.append("")
-    lines.append("Cases that cannot run inside DOSBox:")
-    lines.append("")
-    for reason in sorted(reasons, key=lambda r: -len(reasons[r])):
-        lines.append(f"- {reason}: {len(reasons[reason])}")
-    known_listed = [f"{c.file}: {c.name}" for c in cases if c.problems and f"{c.file}: {c.name}" in known]
-    if known_listed:
-        lines.append("")
-        lines.append("Cases known to differ inside DOSBox (known-failures.txt):")
-        lines.append("")
-        for key in known_listed:
-            lines.append(f"- {key}: {known[key]}")
-    table = "\n".join(lines) + "\n"
-    if args.report:
-        with open(args.report, "w") as f:
-            f.write(table)
-    print(table)
-    for case in unexpected:
-        print(f"FAIL {case.file}: {case.name}")
-        for problem in case.problems:
-            print("    " + problem)
-        if args.verbose and case.job is not None:
-            print(f"    tail: {case.job.tail!r}")
-    for key in fixed:
-        print(f"now passes (remove from known-failures.txt): {key}")
-    passed = totals[1]
-    failed = totals[3]
-    print(f"dos cases: {passed} passed, {failed} failed, {totals[2] + totals[4]} skipped")
-    sys.exit(1 if failed else 0)
+    sys.exit(report(cases, known, "DOSBox", args.report, args.verbose))
 
 
 if __name__ == "__main__":

@@ -31,6 +31,7 @@ extern volatile bool io_interrupted;
 // The INT 21h call of a read or write: the console break abandons it.
 void interruptible_int21(dos_regs& r);
 
-// The last critical error (INT 24h, 0 = write-protected, 2 = not ready)
-// that turned a call into a failure.
-unsigned critical_error_code();
+// The critical error (INT 24h's code: 0 = write-protected, 2 = not ready,
+// 8 = sector not found...) that made the last call fail, once: true and the
+// code when one came since the last time it was taken.
+bool take_critical_error(unsigned* code);

@@ -5,12 +5,35 @@
 
 #include "platform/dos.h"
 #include "platform/dos/backend.h"
+#include "platform/path_names.h"
 
 int dos_errno = 0;
 
 // ---------------------------------------------------------------- errors
 
+namespace {
+
+// A disk's own reason, told to the critical-error handler: write-protected
+// (0) and the faults of the medium are refusals, a unit that is unknown,
+// not ready or holds an unknown medium is no device.
+int map_critical_error(unsigned code) {
+    switch (code) {
+    case 0x01:  // unknown unit
+    case 0x02:  // drive not ready
+    case 0x07:  // unknown medium
+        return DOS_ENODEV;
+    default:  // write-protected, CRC, seek, sector not found, read or write fault...
+        return DOS_EACCES;
+    }
+}
+
+}  // namespace
+
 int map_dos_error(unsigned code, bool direct) {
+    // After "Fail" kernels return what they like (53h, or FreeDOS's 3, "path
+    // not found"); the critical error of the call is the real reason.
+    unsigned critical = 0;
+    if (take_critical_error(&critical)) return map_critical_error(critical);
     switch (code) {
     case 0x02:  // file not found
     case 0x03:  // path not found
@@ -41,8 +64,8 @@ int map_dos_error(unsigned code, bool direct) {
         return DOS_EEXIST;
     case 0x52:  // cannot make the directory entry
         return DOS_EACCES;
-    case 0x53:  // failed through INT 24h: the disk's own reason
-        return critical_error_code() == 0x02 ? DOS_ENODEV : DOS_EACCES;
+    case 0x53:  // failed through INT 24h, its reason not told
+        return DOS_EACCES;
     default:
         return DOS_EINVAL;
     }
@@ -118,11 +141,42 @@ void temp_handle_copied(int fd, int copy) {
     if (temp_file* temp = temp_of(fd)) temp->handles |= bit_of(copy);
 }
 
+// The path as every kernel understands it: from the root of its drive, one
+// separator at a time and none at the end, "." and ".." resolved (held at
+// the root). Kernels differ in what else they accept ("SUB\\", "NEW\",
+// ".." at a root); this form they all take. A drive or directory that cannot
+// be asked, or a result too long, leaves the path as written, so that the
+// kernel gives its own answer.
+const char* kernel_path(const char* path, char (&buffer)[DOS_PATH_MAX], bool keep_last = false) {
+    const bool has_drive = path[0] != '\0' && path[1] == ':';
+    const char upper = has_drive && path[0] >= 'a' ? static_cast<char>(path[0] - 'a' + 'A') : path[0];
+    const int drive = has_drive ? upper - 'A' : dos_current_drive();
+    if (drive < 0 || drive >= DOS_DRIVE_COUNT) return path;
+    const char* rest = has_drive ? path + 2 : path;
+    char current[DOS_PATH_MAX];
+    const bool relative = rest[0] != '\\' && rest[0] != '/';
+    if (relative) {
+        const int saved = dos_errno;
+        const bool known = dos_get_current_dir(drive + 1, current) == 0;
+        dos_errno = saved;
+        if (!known) return path;
+    }
+    return lexical_dos_path(path, drive, relative ? current : nullptr, keep_last, buffer, sizeof buffer) ? buffer
+                                                                                                      : path;
+}
+
+// The device a path's last component names in every directory, or -1.
+int device_named(const char* path) {
+    const char* last = last_path_component(path);
+    return device_name_row(last, std::strlen(last));
+}
+
 int call_path(std::uint16_t ax, const char* path, std::uint16_t cx = 0) {
+    char buffer[DOS_PATH_MAX];
     dos_regs r;
     r.ax = ax;
     r.cx = cx;
-    r.ds_dx(path);
+    r.ds_dx(kernel_path(path, buffer));
     int21(r);
     return r.carry ? fail_dos(r) : r.ax;
 }
@@ -179,7 +233,12 @@ int dos_open(const char* path, int flags, int mode) {
     }
     forget(fd);
     temp_handle_gone(fd);  // a handle closed behind the back end's back
-    if (flags & DOS_O_APPEND) append_fd[fd] = true;
+    if (flags & DOS_O_APPEND) {
+        append_fd[fd] = true;
+        // A program started with this handle writes where the handle
+        // stands, and a real kernel leaves a new handle at the start.
+        dos_lseek(fd, 0, DOS_SEEK_END);
+    }
     return fd;
 }
 
@@ -510,18 +569,38 @@ int dos_get_current_dir(int drive, char* buffer) {
     return 0;
 }
 
+// Device names are found in every directory by the back end itself: some
+// kernels would make a directory named NUL, or rename a file onto one.
 int dos_chdir(const char* path) { return call_path(0x3B00, path) < 0 ? -1 : 0; }
-int dos_mkdir(const char* path) { return call_path(0x3900, path) < 0 ? -1 : 0; }
+
+int dos_mkdir(const char* path) {
+    if (device_named(path) >= 0) return fail_with(DOS_EACCES);
+    return call_path(0x3900, path) < 0 ? -1 : 0;
+}
 
 int dos_rmdir(const char* path) {
+    if (device_named(path) >= 0) return fail_with(DOS_ENOENT);
     char full[DOS_PATH_MAX];
     if (dos_canonical_path(path, full) == 0 && std::strlen(full) <= 3) return fail_with(DOS_EACCES);
     return call_path(0x3A00, path) < 0 ? -1 : 0;
 }
 
-int dos_unlink(const char* path) { return call_path(0x4100, path) < 0 ? -1 : 0; }
+int dos_unlink(const char* path) {
+    if (device_named(path) >= 0) return fail_with(DOS_EACCES);
+    return call_path(0x4100, path) < 0 ? -1 : 0;
+}
 
 int dos_rename(const char* from, const char* to) {
+    if (device_named(from) >= 0 || device_named(to) >= 0) return fail_with(DOS_EACCES);
+    char source[DOS_PATH_MAX];
+    char target[DOS_PATH_MAX];
+    from = kernel_path(from, source);
+    to = kernel_path(to, target);
+    // Not every kernel refuses to rename a read-only file; delete does.
+    unsigned attributes = 0;
+    if (dos_get_attributes(from, &attributes) < 0) return -1;
+    if (from[1] == ':' && to[1] == ':' && from[0] != to[0]) return fail_with(DOS_EXDEV);
+    if ((attributes & (DOS_ATTR_READONLY | DOS_ATTR_DIRECTORY)) == DOS_ATTR_READONLY) return fail_with(DOS_EACCES);
     dos_regs r;
     r.ax = 0x5600;
     r.ds_dx(from);
@@ -530,11 +609,29 @@ int dos_rename(const char* from, const char* to) {
     return r.carry ? fail_dos(r) : 0;
 }
 
+int dos_replace(const char* from, const char* to) {
+    // Function 56h renames onto no existing name.
+    if (dos_unlink(to) < 0 && dos_errno != DOS_ENOENT) return -1;
+    return dos_rename(from, to);
+}
+
+// One program runs at a time: a lock file that is found was left by one that
+// ended without removing it.
+int dos_lock(const char* path) { return dos_open(path, DOS_O_RDWR | DOS_O_CREAT | DOS_O_TRUNC, 0666); }
+
+void dos_unlock(int handle, const char* path) {
+    int saved = dos_errno;
+    dos_close(handle);
+    dos_unlink(path);
+    dos_errno = saved;
+}
+
 int dos_canonical_path(const char* path, char* buffer) {
     char out[128] = {};
+    char tidy[DOS_PATH_MAX];
     dos_regs r;
     r.ax = 0x6000;
-    r.ds_si(path);
+    r.ds_si(kernel_path(path, tidy));
     r.es_di(out);
     int21(r);
     if (r.carry) return fail_dos(r);
@@ -546,9 +643,14 @@ int dos_canonical_path(const char* path, char* buffer) {
 }
 
 int dos_get_attributes(const char* path, unsigned* attributes) {
+    if (device_named(path) >= 0) {
+        if (attributes != nullptr) *attributes = DOS_ATTR_DEVICE;
+        return 0;
+    }
+    char tidy[DOS_PATH_MAX];
     dos_regs r;
     r.ax = 0x4300;
-    r.ds_dx(path);
+    r.ds_dx(kernel_path(path, tidy));
     int21(r);
     if (r.carry) return fail_dos(r);
     if (attributes != nullptr) *attributes = r.cx;
@@ -646,6 +748,18 @@ bool next_entry(search_state* state, std::uint16_t function, dos_find_record* re
 
 int dos_find_first(const char* pattern, unsigned attribute_mask, dos_find_record* record) {
     dos_find_close(record);
+    char tidy[DOS_PATH_MAX];
+    pattern = kernel_path(pattern, tidy, true);
+    const char* last = last_path_component(pattern);
+    // A root or a trailing separator names no entry.
+    if (*last == '\0') return fail_with(DOS_ENOENT);
+    const std::size_t last_length = std::strlen(last);
+    if (device_name_row(last, last_length) >= 0 && std::strpbrk(last, "*?") == nullptr) {
+        *record = dos_find_record{};
+        std::memcpy(record->name, last, last_length + 1);
+        record->attribute = DOS_ATTR_DEVICE;
+        return 0;
+    }
     auto* state = new search_state{};
     state->at_root = lists_root(pattern);
     // The pattern and the mask travel in the record to the first call.
@@ -694,6 +808,8 @@ int dos_get_free_space(int drive, dos_free_space* space) {
     r.ax = 0x3600;
     r.dx = static_cast<std::uint16_t>(drive);
     int21(r);
+    unsigned critical = 0;
+    if (take_critical_error(&critical)) return fail_with(map_critical_error(critical));
     if (r.ax == 0xFFFF) return fail_with(DOS_ENODEV);
     space->sectors_per_cluster = r.ax;
     space->free_clusters = r.bx;

@@ -3,9 +3,10 @@
 // INT 23h (console break) becomes signal 2 while the shell itself runs; while
 // a program runs it ends that program, as DOS would. INT 00h (divide fault)
 // becomes signal 8 in the shell and goes on to DOS's own handler in a
-// program. INT 24h (critical error) answers "fail", so that a failing disk
-// makes the call fail with an error code and never asks "Abort, Retry,
-// Fail?". The vectors are put back on every way out.
+// program. INT 24h (critical error) answers "fail" for the shell's own
+// calls, so that a failing disk makes the call fail with its reason and never
+// asks "Abort, Retry, Fail?"; a program's go on to the handler that was there
+// before. The vectors are put back on every way out.
 #include <cstdint>
 
 #include "platform/dos.h"
@@ -58,7 +59,12 @@ rt_int23:
 
     .globl rt_int24
 rt_int24:
-    movw %di, %cs:rt_critical_code
+    # A program's own critical errors are DOS's to answer.
+    cmpb $0, %cs:rt_program_running
+    je 6f
+    ljmpw *%cs:rt_old_int24
+6:  movw %di, %cs:rt_critical_code
+    movb $1, %cs:rt_critical_code+1
     testb $0x08, %ah
     jz 3f
     movb $3, %al
@@ -88,18 +94,25 @@ rt_int00:
     .globl rt_old_int00
 rt_old_int00:
     .word 0, 0
+    .globl rt_old_int24
+rt_old_int24:
+    .word 0, 0
     .globl rt_critical_code
 rt_critical_code:
     .word 0
+    .globl rt_program_running
+rt_program_running:
+    .byte 0
     .code16gcc
     .text
 )");
 
 // The stubs' variables live in the code segment (CS is all they know).
-unsigned critical_error_code() {
-    std::uint16_t code;
-    asm volatile("movw %%cs:rt_critical_code, %0" : "=r"(code));
-    return code & 0xFF;
+bool take_critical_error(unsigned* code) {
+    std::uint16_t word;
+    asm volatile("movw %%cs:rt_critical_code, %0\n\tmovw $0, %%cs:rt_critical_code" : "=r"(word) : : "memory");
+    *code = word & 0xFF;
+    return (word & 0xFF00) != 0;
 }
 
 namespace {
@@ -188,6 +201,11 @@ struct interrupt_setup {
                      : "r"(static_cast<std::uint32_t>(vectors[2].offset)),
                        "r"(static_cast<std::uint32_t>(vectors[2].segment))
                      : "memory");
+        asm volatile("movw %w0, %%cs:rt_old_int24\n\tmovw %w1, %%cs:rt_old_int24+2"
+                     :
+                     : "r"(static_cast<std::uint32_t>(vectors[1].offset)),
+                       "r"(static_cast<std::uint32_t>(vectors[1].segment))
+                     : "memory");
         rt_exit_hook = restore_vectors;
         rt_exit_function = dos_exit;
         for (vector_record& v : vectors) {
@@ -238,7 +256,13 @@ int dos_raise(int signal) {
     return 0;
 }
 
-void dos_ignore_console_break(bool ignore) { break_goes_to_program = ignore; }
+// Called around every program the shell runs: the program's breaks and
+// critical errors go to DOS.
+void dos_ignore_console_break(bool ignore) {
+    break_goes_to_program = ignore;
+    const std::uint32_t running = ignore ? 1 : 0;
+    asm volatile("movb %b0, %%cs:rt_program_running" : : "q"(running) : "memory");
+}
 
 int dos_process_id() { return rt_psp & 0x7FFF; }
 

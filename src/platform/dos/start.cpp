@@ -81,7 +81,11 @@ _start:
     movw %ax, %ds
     movw %es, %bx
     movw %ax, %es
-    movl $0xFFFC, %esp
+    # The stack starts where DOS put it: the top of the data segment the
+    # MZ header asks for (FFFCh unless a helper asks for less), or FFFEh
+    # in a .COM program.
+    movzwl %sp, %esp
+    andl $0xFFFC, %esp
     sti
     cld
     movw %ax, %cs:rt_data_segment

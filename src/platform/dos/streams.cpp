@@ -108,6 +108,12 @@ int dos_console_columns(int) {
     return columns > 0 ? columns : 80;
 }
 
+// The BIOS keeps the last row's number from the EGA on; before it, 25 rows.
+int dos_console_rows(int) {
+    int last_row = far_peek16(0x40, 0x84) & 0xFF;
+    return last_row > 0 ? last_row + 1 : 25;
+}
+
 int dos_console_resized() {
     if (raw_fd < 0) return 0;
     int columns = dos_console_columns(raw_fd);
@@ -115,6 +121,10 @@ int dos_console_resized() {
     raw_columns = columns;
     return 1;
 }
+
+// Nothing outside the program asks it to end.
+int dos_end_requested() { return 0; }
+void dos_end_as_requested() { dos_exit(1); }
 
 void dos_delay(unsigned milliseconds) {
     std::uint32_t ticks = (static_cast<std::uint32_t>(milliseconds) * 182 + 9999) / 10000;

@@ -95,18 +95,31 @@ void make_raw(termios& mode) {
     mode.c_cc[VTIME] = 0;
 }
 
+// The requests to end that raw mode holds until the editor has kept its
+// history.
+constexpr int end_signals[] = {SIGHUP, SIGTERM};
+constexpr int END_SIGNALS = sizeof end_signals / sizeof end_signals[0];
+
 // Raw mode of the line editor: the mode to go back to, and the window-size
-// notice it listens to.
+// notice and the requests to end it listens to.
 struct raw_console {
     int fd = -1;
     termios saved{};
     struct sigaction saved_resize {};
+    struct sigaction saved_end[END_SIGNALS] {};
     bool exit_registered = false;
 };
 raw_console raw_state;
 volatile sig_atomic_t window_resized = 0;
+volatile sig_atomic_t end_signal = 0;
 
 void note_resize(int) { window_resized = 1; }
+void note_end(int number) { end_signal = number; }
+
+void add_waking_signals(sigset_t& set) {
+    sigaddset(&set, SIGWINCH);
+    for (int number : end_signals) sigaddset(&set, number);
+}
 
 // Waits for a key with the window-size notice held back until the wait
 // itself, so that a change just before it still ends the wait. -1 with
@@ -115,10 +128,10 @@ int wait_for_key(int fd) {
     sigset_t resize;
     sigset_t previous;
     sigemptyset(&resize);
-    sigaddset(&resize, SIGWINCH);
+    add_waking_signals(resize);
     sigprocmask(SIG_BLOCK, &resize, &previous);
     int result = 0;
-    if (window_resized) {
+    if (window_resized || end_signal) {
         dos_errno = 0;
         result = -1;
     } else {
@@ -135,6 +148,7 @@ void restore_console_mode() {
     if (raw_state.fd < 0) return;
     tcsetattr(raw_state.fd, TCSANOW, &raw_state.saved);
     sigaction(SIGWINCH, &raw_state.saved_resize, nullptr);
+    for (int i = 0; i < END_SIGNALS; ++i) sigaction(end_signals[i], &raw_state.saved_end[i], nullptr);
     raw_state.fd = -1;
 }
 
@@ -177,6 +191,12 @@ int dos_console_raw(int fd, bool raw) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no restart: a waiting read returns to redraw
     sigaction(SIGWINCH, &action, &raw_state.saved_resize);
+    // A request to end that the shell was started ignoring stays ignored.
+    action.sa_handler = note_end;
+    for (int i = 0; i < END_SIGNALS; ++i) {
+        sigaction(end_signals[i], nullptr, &raw_state.saved_end[i]);
+        if (raw_state.saved_end[i].sa_handler != SIG_IGN) sigaction(end_signals[i], &action, nullptr);
+    }
     raw_state.fd = fd;
     if (!raw_state.exit_registered) {
         raw_state.exit_registered = true;
@@ -205,10 +225,30 @@ int dos_console_columns(int fd) {
     return size.ws_col;
 }
 
+int dos_console_rows(int fd) {
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0) return 25;
+    return size.ws_row;
+}
+
 int dos_console_resized() {
     if (!window_resized) return 0;
     window_resized = 0;
     return 1;
+}
+
+int dos_end_requested() { return end_signal != 0; }
+
+void dos_end_as_requested() {
+    int number = end_signal != 0 ? end_signal : SIGTERM;
+    restore_console_mode();
+    ::signal(number, SIG_DFL);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, number);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(number);
+    _exit(128 + number);
 }
 
 void dos_delay(unsigned milliseconds) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/path_names.h"
+
 struct stat;
 
 // ---------------------------------------------------------------- errors
@@ -48,7 +50,6 @@ inline bool injected_fault(int op, int fd = -1) { return faults_armed && fault_f
 
 // ---------------------------------------------------------------- text
 
-bool is_sjis_pair(const char* s);
 bool is_dos_separator(char c);
 char ascii_upper(char c);
 // Case-insensitive equality of names; both bytes of a double-byte
@@ -112,8 +113,6 @@ bool lexical_host_path(const char* path, host_path& out);
 // when given, receives the entry's status (a dangling link as itself).
 bool find_on_disk(const std::string& directory, const std::string& name, std::string& actual,
                   struct stat* info = nullptr);
-// The last component of a path as written.
-std::string last_written_component(const char* path);
 // DEVICE_CON, DEVICE_NUL or DEVICE_NONE for a last component.
 int device_of(const char* name, std::size_t length);
 const char* device_host_name(int device);

@@ -11,14 +11,6 @@
 #include "platform/dos.h"
 #include "platform/host/host.h"
 
-bool is_sjis_pair(const char* s) {
-    auto lead = static_cast<unsigned char>(s[0]);
-    auto trail = static_cast<unsigned char>(s[1]);
-    bool is_lead = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
-    bool is_trail = (trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC);
-    return is_lead && is_trail;
-}
-
 bool is_dos_separator(char c) { return c == '\\' || c == '/'; }
 
 char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -39,17 +31,6 @@ bool names_equal_nocase(const char* a, const char* b) {
 }
 
 namespace {
-
-struct device_row {
-    const char* name;
-    int device;
-};
-
-constexpr device_row device_table[] = {
-    {"CON", DEVICE_CON},  {"NUL", DEVICE_NUL},  {"AUX", DEVICE_NUL},  {"PRN", DEVICE_NUL},
-    {"COM1", DEVICE_NUL}, {"COM2", DEVICE_NUL}, {"COM3", DEVICE_NUL}, {"COM4", DEVICE_NUL},
-    {"LPT1", DEVICE_NUL}, {"LPT2", DEVICE_NUL}, {"LPT3", DEVICE_NUL},
-};
 
 std::string host_join(const std::string& directory, const std::string& name) {
     std::string result = directory;
@@ -97,26 +78,10 @@ void split_dos_dir(const std::string& dos_dir, std::vector<std::string>& parts) 
 
 }  // namespace
 
-std::string last_written_component(const char* path) {
-    const char* start = path;
-    if (path[0] != '\0' && path[1] == ':') start = path + 2;
-    for (const char* p = start; *p != '\0'; p += is_sjis_pair(p) ? 2 : 1) {
-        if (is_dos_separator(*p)) start = p + 1;
-    }
-    return start;
-}
-
 int device_of(const char* name, std::size_t length) {
-    std::size_t base = 0;
-    while (base < length && name[base] != '.') ++base;
-    for (const device_row& row : device_table) {
-        std::size_t n = std::strlen(row.name);
-        if (n != base) continue;
-        std::size_t i = 0;
-        while (i < n && ascii_upper(name[i]) == row.name[i]) ++i;
-        if (i == n) return row.device;
-    }
-    return DEVICE_NONE;
+    // Every device but the console is the null device here.
+    const int row = device_name_row(name, length);
+    return row < 0 ? DEVICE_NONE : row == DEVICE_ROW_CON ? DEVICE_CON : DEVICE_NUL;
 }
 
 const char* device_host_name(int device) { return device == DEVICE_CON ? "/dev/tty" : "/dev/null"; }
