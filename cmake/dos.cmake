@@ -17,9 +17,6 @@ set(DOS_FLAGS
     -fomit-frame-pointer -ffunction-sections -fdata-sections
     # Specialised copies of functions cost more code than they save time.
     -fno-ipa-sra -fno-ipa-cp -fno-inline-small-functions
-    # A shell function nests a few frames per level: inlining must not make
-    # them larger, since the stack has less than 64 KB.
-    -fconserve-stack
     # The far-call scheme: every indirect call goes through a thunk that
     # knows the segment, and no call becomes a jump or a jump table.
     -fno-jump-tables -fno-optimize-sibling-calls -mindirect-branch=thunk-extern

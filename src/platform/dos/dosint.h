@@ -160,5 +160,9 @@ std::size_t rt_heap_size();
 bool rt_big_data();
 void rt_before_foreign_code();
 void rt_after_foreign_code();
+// With 4 GB limits the heap starts at the top of the data segment and the
+// memory block keeps at least this much for it (0 unless the program
+// defines its own).
+extern std::uint32_t rt_heap_floor;
 // The size of the program's memory block in paragraphs, from the PSP.
 std::uint16_t rt_block_paragraphs();

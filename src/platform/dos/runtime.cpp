@@ -9,6 +9,11 @@
 
 extern "C" char __heap_start[];
 extern "C" std::uint32_t rt_stack_limit;
+extern "C" std::uint32_t rt_stack_top;
+
+// What the memory block keeps for the heap at the least; the shell asks for
+// more (a strong definition of its own).
+[[gnu::weak]] std::uint32_t rt_heap_floor = 0;
 
 // ---------------------------------------------------------------- INT 21h
 
@@ -59,7 +64,6 @@ constexpr std::uint32_t used_bit = 1;
 // does not call DOS every time.
 constexpr std::uint32_t grow_step = 0x400;
 constexpr std::uint32_t trim_slack = 0x2000;
-constexpr std::uint32_t high_heap = 0x10000;
 
 struct free_block {
     std::uint32_t size;  // header included
@@ -69,6 +73,7 @@ struct free_block {
 free_block* free_list;
 char* heap_break;
 std::uint32_t block_end;  // the end of the memory block, as a data offset
+std::uint32_t high_heap;  // where the heap starts: the top of the data segment
 
 char* heap_limit() {
     std::uint32_t sp;
@@ -84,12 +89,15 @@ void set_break(char* at) {
 void start_heap() {
     if (rt_big_data()) {
         rt_stack_limit = reinterpret_cast<std::uint32_t>(__heap_start) + stack_guard;
+        high_heap = (rt_stack_top + 4 + 15) & ~15u;
         block_end = high_heap;
         set_break(reinterpret_cast<char*>(high_heap));
     } else {
         set_break(__heap_start);
     }
 }
+
+std::uint32_t kept_end(std::uint32_t end) { return end < high_heap + rt_heap_floor ? high_heap + rt_heap_floor : end; }
 
 // Function 4Ah on the program's block, so that it ends at `end` (a data
 // offset); a failed grow leaves the block as it was.
@@ -122,7 +130,7 @@ bool room_at_break(std::uint32_t size) {
     }
     const std::uint32_t end = at + size;
     if (end <= block_end) return true;
-    return resize_block((end + grow_step - 1) & ~(grow_step - 1)) || resize_block(end);
+    return resize_block(kept_end((end + grow_step - 1) & ~(grow_step - 1))) || resize_block(end);
 }
 
 std::uint32_t block_size(std::size_t request) {
@@ -190,14 +198,14 @@ void rt_free(void* pointer) {
         while (*link != b) link = &(*link)->next;
         *link = nullptr;
         const std::uint32_t at = reinterpret_cast<std::uint32_t>(heap_break);
-        if (rt_big_data() && block_end - at > trim_slack) resize_block(at + grow_step);
+        if (rt_big_data() && block_end - at > trim_slack) resize_block(kept_end(at + grow_step));
     }
 }
 
 // The block ends at the break: what a program started now gets.
 void rt_heap_trim() {
     if (heap_break == nullptr) start_heap();
-    if (rt_big_data()) resize_block(reinterpret_cast<std::uint32_t>(heap_break));
+    if (rt_big_data()) resize_block(kept_end(reinterpret_cast<std::uint32_t>(heap_break)));
 }
 
 std::size_t rt_heap_free() {

@@ -24,6 +24,8 @@ std::uint32_t rt_far_sp;
 std::uint32_t rt_far_limit;
 // The far call ends the program when the stack comes this close to the heap.
 std::uint32_t rt_stack_limit;
+// Where the stack started: the top of the data segment.
+std::uint32_t rt_stack_top;
 // The stack of that way out.
 std::uint8_t rt_panic_stack[1536];
 
@@ -94,6 +96,7 @@ _start:
     subw %di, %cx
     xorb %al, %al
     rep stosb
+    movl %esp, rt_stack_top
     movw %bx, rt_psp
     movl $rt_far_stack, rt_far_sp
     movw %cs, %dx
