@@ -84,6 +84,8 @@ dos_program(dos_bigdata OUTPUT BIGDATA.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAK
 dos_program(dos_keys OUTPUT KEYS.EXE DATA 0x4000 SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/keys.cpp)
 # The memory a program started from the shell gets.
 dos_program(dos_memfree OUTPUT MEMFREE.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/memfree.cpp)
+# A program that stays resident above the shell.
+dos_program(dos_resident OUTPUT RESIDENT.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/resident.cpp)
 # The QEMU runs: the kernel's SHELL=, which ends the emulator, and a copy of
 # the text screen to a file.
 dos_program(dos_qexit OUTPUT QEXIT.EXE DATA 0x4000 SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/qexit.cpp)
@@ -96,3 +98,17 @@ dos_program(dossh_exe OUTPUT DOSSH.EXE SOURCES ${DOS_SHELL_SOURCES})
 target_compile_options(dossh_exe_objects PRIVATE -include ${CMAKE_SOURCE_DIR}/src/platform/dos/string_extern.h)
 # All data shares one 64 KB segment: caches stay small.
 target_compile_definitions(dossh_exe_objects PRIVATE DOSSH_SMALL_MEMORY)
+
+# The package to install on DOS: DOSSH.ZIP in the FreeDOS layout (the shell,
+# its manual as text, the licence, a sample profile and a short README).
+# The test programs above stay out of it.
+set(DOS_PACKAGE ${CMAKE_BINARY_DIR}/DOSSH.ZIP)
+add_custom_command(
+  OUTPUT ${DOS_PACKAGE}
+  COMMAND ${DOS_PYTHON} ${CMAKE_SOURCE_DIR}/tools/dos/package.py make --build ${CMAKE_BINARY_DIR}
+          --source ${CMAKE_SOURCE_DIR} --version ${PROJECT_VERSION} --out ${DOS_PACKAGE}
+  DEPENDS dossh_exe ${CMAKE_BINARY_DIR}/DOSSH.EXE ${CMAKE_SOURCE_DIR}/tools/dos/package.py
+          ${CMAKE_SOURCE_DIR}/docs/dossh.1 ${CMAKE_SOURCE_DIR}/LICENSE
+          ${CMAKE_SOURCE_DIR}/dist/dos/PROFILE.RC ${CMAKE_SOURCE_DIR}/dist/dos/README.TXT
+  COMMENT "Packing DOSSH.ZIP")
+add_custom_target(package DEPENDS ${DOS_PACKAGE})

@@ -8,6 +8,10 @@
 // action is raised once the exit trap has run.
 extern void (*exit_path)(int status, int signal);
 
+// The code the process ends with: the low byte of the status, except that a
+// status word whose low byte is 0 but which tells of a console break (130)
+// or a critical error (1) never ends as a success.
+int process_exit_code(int status);
 [[noreturn]] void exit_shell(int status);
 [[noreturn]] void exit_on_signal(int signal);
 // Ends the shell with status 1 unless it is interactive.

@@ -1,7 +1,5 @@
 #include "core/input.h"
 
-#include <cstring>
-
 #include "core/safe_point.h"
 #include "core/state.h"
 #include "platform/dos.h"
@@ -21,6 +19,17 @@ int read_byte(int fd) {
 namespace {
 
 constexpr unsigned long CHUNK_SIZE = 256;
+constexpr char CTRL_Z = 0x1A;
+
+int ended_line(const std::string& line) { return line.empty() ? READ_EOF : READ_LINE; }
+
+// The first newline or Ctrl-Z of a chunk, or null.
+const char* line_end(const char* chunk, long count) {
+    for (const char* p = chunk; p < chunk + count; ++p) {
+        if (*p == '\n' || *p == CTRL_Z) return p;
+    }
+    return nullptr;
+}
 
 long read_chunk(int fd, char* buffer, unsigned long size) {
     safe_point_open safe;
@@ -31,7 +40,9 @@ int read_line_bytewise(int fd, std::string& line) {
     for (;;) {
         int c = read_byte(fd);
         if (c < 0) return READ_FAILED;
-        if (c == 256) return line.empty() ? READ_EOF : READ_LINE;
+        // A Ctrl-Z ends the input as it ends a DOS text file; a console or
+        // pipe may be read again after it, as after ^Z typed at DOS's console.
+        if (c == 256 || c == CTRL_Z) return ended_line(line);
         if (c == '\n') {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             return READ_LINE;
@@ -51,15 +62,21 @@ int read_line(int fd, std::string& line) {
     for (;;) {
         const long count = read_chunk(fd, chunk, sizeof chunk);
         if (count < 0) return READ_FAILED;
-        if (count == 0) return line.empty() ? READ_EOF : READ_LINE;
-        const void* newline = std::memchr(chunk, '\n', static_cast<std::size_t>(count));
-        if (newline == nullptr) {
+        if (count == 0) return ended_line(line);
+        const char* end = line_end(chunk, count);
+        if (end == nullptr) {
             line.append(chunk, static_cast<std::size_t>(count));
             consumed += count;
             continue;
         }
-        const long taken = static_cast<const char*>(newline) - chunk;
+        const long taken = end - chunk;
         line.append(chunk, static_cast<std::size_t>(taken));
+        if (*end == CTRL_Z) {
+            // The file ends at its Ctrl-Z: nothing after it is read, by the
+            // shell or by a program the script starts.
+            if (dos_lseek(fd, 0, DOS_SEEK_END) < 0) return READ_FAILED;
+            return ended_line(line);
+        }
         consumed += taken + 1;
         // What was read past the line goes back before anyone else reads.
         if (taken + 1 < count && dos_lseek(fd, start + consumed, DOS_SEEK_SET) < 0) return READ_FAILED;
@@ -73,7 +90,9 @@ int read_script_line(script_input& input, int fd, std::string& line) {
     if (input.fd != fd) {
         input.fd = fd;
         input.next = input.end = 0;
+        input.ended = false;
     }
+    if (input.ended) return READ_EOF;
     for (;;) {
         if (input.next == input.end) {
             const long count = read_chunk(fd, input.buffer, sizeof input.buffer);
@@ -84,15 +103,19 @@ int read_script_line(script_input& input, int fd, std::string& line) {
         }
         const char* from = input.buffer + input.next;
         const std::size_t left = input.end - input.next;
-        const void* newline = std::memchr(from, '\n', left);
-        if (newline == nullptr) {
+        const char* end = line_end(from, static_cast<long>(left));
+        if (end == nullptr) {
             line.append(from, left);
             input.next = input.end;
             continue;
         }
-        const std::size_t taken = static_cast<std::size_t>(static_cast<const char*>(newline) - from);
+        const std::size_t taken = static_cast<std::size_t>(end - from);
         line.append(from, taken);
         input.next += static_cast<unsigned>(taken + 1);
+        if (*end == CTRL_Z) {
+            input.ended = true;
+            return ended_line(line);
+        }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         return READ_LINE;
     }

@@ -17,7 +17,8 @@ int read_byte(int fd);
 enum : int { READ_FAILED = -1, READ_EOF = 0, READ_LINE = 1 };
 
 // The next line without its newline (and without one carriage return before
-// it).
+// it). A Ctrl-Z ends the input, as it ends a DOS text file: what stands
+// before it on its line is the last line.
 int read_line(int fd, std::string& line);
 // A script the shell opened for itself: no program reads its handle, so it
 // is read a block at a time into a buffer of its own, with no seek back
@@ -31,6 +32,7 @@ struct script_input {
     int fd = -1;
     unsigned next = 0;
     unsigned end = 0;
+    bool ended = false;  // a Ctrl-Z was read: the script ends there
     char buffer[SCRIPT_BLOCK];
 };
 // As read_line, from `input`'s buffer; a handle other than the one the

@@ -34,12 +34,14 @@ struct dir_totals {
 
 bool is_dot_or_dotdot(const char* name) { return dot_name_kind(name) != 0; }
 
-// The '/' is gone and the rest upper-cased. `word` is the whole word for
-// the report of an unknown letter.
+// The '/' is gone and the rest upper-cased. `word` is the switch with its
+// '/' for the report of an unknown letter.
 int parse_one_switch(char* text, const char* word) {
     bool undo = text[0] == '-';
     char* letter = undo ? text + 1 : text;
     char* rest = *letter ? letter + 1 : letter;
+    // DOS writes the letters of /A and /O after a colon too (/O:N, /A:H).
+    if ((*letter == 'A' || *letter == 'O') && !undo && *rest == ':') ++rest;
     switch (*letter) {
     case 'W':
         if (!undo && dir_state.display_mode != DIR_BARE) dir_state.display_mode = DIR_WIDE;
@@ -176,7 +178,7 @@ void print_wide_cell(const dir_entry& entry) {
 void print_bare_line(const dir_entry& entry) {
     bool lower = dir_state.flags & DIR_LOWER;
     if (dir_state.flags & DIR_SUBDIRS) {
-        char directory[PATH_BUFFER];
+        char directory[DOS_PATH_MAX];
         std::strcpy(directory, dir_state.path);
         if (lower) to_lower_in_place(directory);
         const char* last = sjis_find_last_char(directory, '\\');
@@ -350,12 +352,18 @@ std::string directory_part(const char* word, const char* separator) {
     return std::string(word, length);
 }
 
-// The full path of a directory: entered and left again, so that only the
-// current directory of its own drive moves, as DOS keeps one per drive.
+// The full path of a directory: entered and left again. DOS keeps a current
+// directory per drive, so the one of the listed drive is put back as well as
+// the current drive and its directory.
 int resolve_directory(const char* directory, const char* current) {
+    char drive_root[DOS_PATH_MAX];
+    make_drive_prefix(drive_root, ascii_upper(path_drive_letter(directory)), '\\');
+    // An unmounted drive fails below with the error a change to it gives.
+    bool known = dos_get_current_dir(drive_root[0] - 'A' + 1, drive_root + 3) == 0;
     if (change_dir(directory) < 0) return -1;
     char* resolved = current_dir(dir_state.path);
     int saved_errno = dos_errno;
+    if (known) dos_chdir(drive_root);
     change_dir(current);
     dos_errno = saved_errno;
     return resolved ? 0 : -1;
@@ -391,7 +399,14 @@ int dir_parse_switches(int word_count, const string_vector& words) {
     for (; i < word_count && words[i][0] == '/'; ++i) {
         std::string word = words[i];
         to_upper_in_place(word.data());
-        if (parse_one_switch(word.data() + 1, word.c_str()) < 0) return -1;
+        // Switches may be written together (/W/O:N): each '/' starts one.
+        for (char* piece = word.data(); piece != nullptr;) {
+            char* next = std::strchr(piece + 1, '/');
+            if (next != nullptr) *next = '\0';
+            if (parse_one_switch(piece + 1, piece) < 0) return -1;
+            if (next != nullptr) *next = '/';
+            piece = next;
+        }
     }
     return i;
 }
@@ -485,7 +500,7 @@ std::int16_t dir(int word_count, const string_vector& words) {
         }
     }
 
-    char current[PATH_BUFFER];
+    char current[DOS_PATH_MAX];
     if (!current_dir(current)) {
         report_system_error(nullptr);
         return 1;

@@ -20,7 +20,15 @@ bool history_started = false;
 // HISTFILE as it was when the history was read, and the file it named then,
 // so that a change of directory does not move the file.
 std::string history_name;
-char history_path[PATH_BUFFER];
+char history_path[DOS_PATH_MAX];
+// The HISTFILE whose failure was reported already: once is enough.
+std::string reported_name;
+
+void report_history_failure(const char* name) {
+    if (reported_name == name) return;
+    reported_name = name;
+    report_errno(nullptr, name);
+}
 
 int console_key(void* context) {
     int fd = *static_cast<int*>(context);
@@ -72,7 +80,7 @@ int console_rows(void* context) { return dos_console_rows(*static_cast<int*>(con
 
 const char* history_file_for(const char* name) {
     if (name == history_name) return history_path;
-    static char path[PATH_BUFFER];
+    static char path[DOS_PATH_MAX];
     return canonical_path(name, path);
 }
 
@@ -80,9 +88,17 @@ void start_history() {
     history_started = true;
     console_editor.complete = find_completions;
     const char* name = get_var("HISTFILE");
-    if (name == nullptr || *name == '\0' || canonical_path(name, history_path) == nullptr) return;
+    if (name == nullptr || *name == '\0') return;
+    // A file the shell could not write at its end is told of now, before
+    // the history typed into it is lost.
+    if (canonical_path(name, history_path) == nullptr) {
+        report_history_failure(name);
+        return;
+    }
     history_name = name;
-    if (history_load(console_editor.lines, history_path) < 0) report_errno(nullptr, name);
+    if (history_load(console_editor.lines, history_path) < 0 || history_check(history_path) < 0) {
+        report_history_failure(name);
+    }
 }
 
 }  // namespace
@@ -120,5 +136,5 @@ void save_console_history() {
     const char* name = get_var("HISTFILE");
     if (name == nullptr || *name == '\0' || console_editor.lines.added.empty()) return;
     const char* path = history_file_for(name);
-    if (path == nullptr || history_save(console_editor.lines, path) < 0) report_errno(nullptr, name);
+    if (path == nullptr || history_save(console_editor.lines, path) < 0) report_history_failure(name);
 }

@@ -110,6 +110,25 @@ int history_load(history& lines, const char* path) {
     return read_lines(path, lines);
 }
 
+int history_check(const char* path) {
+    if (check_history_file(path) < 0) return -1;
+    unsigned attributes = 0;
+    if (dos_get_attributes(path, &attributes) == 0) {
+        if (!(attributes & (DOS_ATTR_DIRECTORY | DOS_ATTR_READONLY))) return 0;
+        dos_errno = DOS_EACCES;
+        return -1;
+    }
+    if (dos_errno != DOS_ENOENT) return -1;
+    // A drive root is a folder that has no entry of its own.
+    std::string folder(path, static_cast<std::size_t>(base_name(path) - path));
+    if (folder.size() <= 3) return 0;
+    folder.pop_back();
+    if (dos_get_attributes(folder.c_str(), &attributes) < 0) return -1;
+    if (attributes & DOS_ATTR_DIRECTORY) return 0;
+    dos_errno = DOS_ENOENT;
+    return -1;
+}
+
 int history_save(const history& lines, const char* path) {
     if (check_history_file(path) < 0) return -1;
     history_lock lock(path);

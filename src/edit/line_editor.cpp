@@ -391,14 +391,15 @@ int handle_key(session& s, int key) {
     if (!is_text_key(key)) return GO_ON;
     std::string character(1, static_cast<char>(key));
     if (is_sjis_lead(static_cast<unsigned char>(key))) {
-        // The two bytes of a double-byte character arrive as two keys; a
-        // lead byte without its trail byte is dropped.
+        // The two bytes of a double-byte character arrive as two keys. A
+        // lead byte that no trail byte follows is a character of its own:
+        // a terminal sending another encoding (UTF-8) loses nothing.
         int trail = next_key(s);
-        if (!is_text_key(trail) || !is_sjis_trail(static_cast<unsigned char>(trail))) {
+        if (is_text_key(trail) && is_sjis_trail(static_cast<unsigned char>(trail))) {
+            character += static_cast<char>(trail);
+        } else {
             s.pushed_key = trail;
-            return GO_ON;
         }
-        character += static_cast<char>(trail);
     }
     type_text(s, character);
     return GO_ON;

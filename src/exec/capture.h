@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 struct capture_record {
     std::int16_t file = -1;            // the temporary file's own handle, -1 once handed on
@@ -13,6 +14,13 @@ struct capture_record {
     std::int16_t saved = -1;           // saved copy of the descriptor replaced
     std::int16_t replaced = 1;         // which descriptor `saved` belongs on
     std::int16_t status = 0;           // handed in at the switch, back at the end
+    bool writing = true;               // standard output still goes into the file
+    // A capture begun while this one was writing holds no handle for it: its
+    // text so far waits here, and the newer capture puts it back into a
+    // file when standard output comes back (`resumes`).
+    bool suspended = false;
+    bool resumes = false;
+    std::string held;
     std::unique_ptr<capture_record> next;
 };
 
@@ -20,7 +28,9 @@ struct capture_record {
 extern std::unique_ptr<capture_record> capture_list;
 
 // Standard output goes into a new temporary file. `out` (may be null)
-// receives 0. Returns the key (the saved copy of standard output), or -1.
+// receives 0. Returns the key (the saved copy of standard output, or the
+// file's handle when the capture that was writing is suspended), or -1.
+// Nested captures so hold one file at a time, however deep they go.
 int capture_begin(std::int16_t* out, int target, int no_target);
 // Standard output comes back; the file is opened for reading, on `target`
 // when the capture has one. Returns the new key, or -1 (record released).
@@ -59,6 +69,10 @@ private:
 
 // One stage of a pipeline, as the executor drives it: the element's output
 // goes into a file, then the rest of the chain reads it on standard input.
+// `previous` is the key of the stage before in the same pipeline (-1 for
+// the first): the element has read its file, which goes at the switch, so
+// that a pipeline of any length holds two stage files at a time. The
+// previous stage's key then finds nothing, and its end does nothing.
 int pipe_stage_begin();
-int pipe_stage_switch(int key, int status);
+int pipe_stage_switch(int key, int status, int previous);
 void pipe_stage_end(int key);

@@ -290,7 +290,17 @@ command_node* rest_to_run(const command_node* carrier, int in_condition, std::in
 
 }  // namespace
 
+namespace {
+
+// The key of the pipeline stage whose reader the list about to run starts
+// with: set just before the rest of a pipeline runs, taken at once.
+int previous_stage = -1;
+
+}  // namespace
+
 std::int16_t execute_list(command_node* node, int in_condition) {
+    int stage_before = previous_stage;
+    previous_stage = -1;
     if (!node) return shell.exit_status;  // a clause whose list is gone, as an empty node
     // Every way the shell nests (functions, eval, `.`, substitutions,
     // constructs) passes here.
@@ -326,19 +336,23 @@ std::int16_t execute_list(command_node* node, int in_condition) {
         command_node* rest = nullptr;
         if (!execution.return_depth && status >= 0) {
             if (stage >= 0) {
-                stage = pipe_stage_switch(stage, status);
+                stage = pipe_stage_switch(stage, status, stage_before);
                 if (stage < 0) status = -1;
             }
             if (status >= 0) rest = rest_to_run(carrier, in_condition, status);
         }
 
         if (stage >= 0) {
-            if (rest) status = execute_list(rest, in_condition);
+            if (rest) {
+                previous_stage = stage;
+                status = execute_list(rest, in_condition);
+            }
             pipe_stage_end(stage);
             break;
         }
         if (!rest) break;
         node = rest;
+        stage_before = -1;
     }
     run_pending_traps();
     return status;

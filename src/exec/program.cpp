@@ -118,6 +118,7 @@ std::int16_t run_program(command_call& call) {
 
     // The child's status, or why it did not start.
     if (status >= 0) {
+        if ((status & 0xFF00) == DOS_EXIT_BREAK) take_program_break();
         return static_cast<std::int16_t>(status);
     }
     if (dos_errno == DOS_ENOENT) {

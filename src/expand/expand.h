@@ -32,7 +32,8 @@ enum : int {
     EXPAND_FAILED = -1,   // malformed reference or failed assignment: the caller
                           // reports "bad substitution" with the word
     EXPAND_ABORTED = -2,  // a message has been printed already (the `?`
-                          // modifier in an interactive shell): report nothing
+                          // modifier in an interactive shell, a command
+                          // substitution that could not run): report nothing
 };
 
 // One word in, one new string out (`result` is replaced). The word itself is

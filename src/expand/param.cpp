@@ -319,10 +319,13 @@ int expand_into(std::string& out, const char* w, int length, expand_flags flags)
             }
             break;
         case SCAN_CLOSE_QUOTE:
-            if (c == '`')
-                substitute_command(out, command, static_cast<std::size_t>(length - i - 1), flags);
-            else if (!(flags & EXPAND_REMOVE_QUOTES))
+            if (c == '`') {
+                if (!substitute_command(out, command, static_cast<std::size_t>(length - i - 1), flags)) {
+                    return EXPAND_ABORTED;
+                }
+            } else if (!(flags & EXPAND_REMOVE_QUOTES)) {
                 out += c;
+            }
             break;
         case SCAN_IN_BACKQUOTE:
             command += c;
@@ -353,7 +356,7 @@ int expand_into(std::string& out, const char* w, int length, expand_flags flags)
             break;
         }
     }
-    if (q == '`' && (flags & EXPAND_COMMANDS)) substitute_command(out, command, 0, flags);
+    if (q == '`' && (flags & EXPAND_COMMANDS) && !substitute_command(out, command, 0, flags)) return EXPAND_ABORTED;
     return EXPAND_OK;
 }
 

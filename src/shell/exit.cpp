@@ -23,6 +23,7 @@
 #include "parser/parser.h"
 #include "platform/dos.h"
 #include "shell/builtin_table.h"
+#include "shell/dos_prompt.h"
 #include "shell/loop.h"
 #include "support/fdio.h"
 #include "support/strings.h"
@@ -86,8 +87,12 @@ void leave_shell(int status, int signal) {
     dos_exit(status);
 }
 
-// Setting a variable drops a function of the same name.
-void variable_set(const char* name, int length) { remove_function(name, length); }
+// Setting a variable drops a function of the same name; PS1 set by anyone
+// takes the DOS prompt out of force.
+void variable_set(const char* name, int length) {
+    remove_function(name, length);
+    if (length == 3 && name[0] == 'P' && name[1] == 'S' && name[2] == '1') ps1_was_set();
+}
 
 // A new PATH makes the remembered commands stale.
 void path_changed() { hash_discard(); }

@@ -15,6 +15,7 @@
 #include "parser/parser.h"
 #include "parser/tree.h"
 #include "platform/dos.h"
+#include "shell/dos_prompt.h"
 #include "support/fdio.h"
 #include "support/format.h"
 #include "traps/trap.h"
@@ -27,9 +28,16 @@ namespace {
 std::unique_ptr<command_node> pending_root;
 command_node* pending_node = nullptr;
 
-const char* prompt(int continuing) {
+// PS2 while a construct is open; else PS1, or the DOS prompt where PROMPT
+// is in force. `shown` holds the DOS prompt's text.
+const char* prompt(int continuing, std::string& shown) {
     stream_clear_error(dos_stderr);
     const char* text = get_var(continuing ? "PS2" : "PS1");
+    const char* codes = continuing ? nullptr : dos_prompt_codes();
+    if (codes != nullptr) {
+        shown = expand_dos_prompt(codes);
+        text = shown.c_str();
+    }
     if (text != nullptr) put_stderr(text, 0);
     stream_flush(dos_stderr);
     return text;
@@ -38,11 +46,12 @@ const char* prompt(int continuing) {
 // At a terminal the console's line editor reads the line; it takes the keys
 // from before the prompt shows.
 int read_prompted_line(int continuing, std::string& line) {
+    std::string shown;
     if (!start_console_line(shell.input_fd)) {
-        prompt(continuing);
+        prompt(continuing, shown);
         return read_line(shell.input_fd, line);
     }
-    int result = edit_console_line(shell.input_fd, prompt(continuing), line);
+    int result = edit_console_line(shell.input_fd, prompt(continuing, shown), line);
     return result == EDIT_LINE ? READ_LINE : result == EDIT_END_OF_INPUT ? READ_EOF : READ_FAILED;
 }
 

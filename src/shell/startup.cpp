@@ -1,3 +1,4 @@
+#include "shell/dos_prompt.h"
 #include "shell/startup.h"
 
 #include <cstring>
@@ -79,7 +80,10 @@ void set_default_variables() {
         convert_path_to_colons();
     }
     if (shell.prompting) {
-        if (get_var("PS1") == nullptr) set_var_value("PS1", "$ ", 0);
+        if (get_var("PS1") == nullptr) {
+            set_var_value("PS1", "$ ", 0);
+            note_default_ps1();
+        }
         if (get_var("PS2") == nullptr) set_var_value("PS2", "> ", 0);
     } else {
         clear_unsettable_name("PS1");
@@ -274,7 +278,7 @@ int read_profile(const char* name, int report_lines) {
     std::string path = name;
     const char* home = get_var("HOME");
     if (name[0] == '~' && name[1] == '\\' && home != nullptr) {
-        char joined[PATH_BUFFER];
+        char joined[DOS_PATH_MAX];
         join_path(joined, home, name + 2);
         path = joined;
     }

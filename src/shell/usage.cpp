@@ -14,7 +14,7 @@ namespace {
 constexpr char usage_text[] =
     "Usage: dossh [option word] [script [argument ...]]\n"
     "       dossh [option word] -c text [name [argument ...]]\n"
-    "       dossh --help | --version\n"
+    "       dossh --help | /? | --version\n"
     "A command interpreter for MS-DOS with the grammar of the Bourne shell.\n"
     "\n"
     "The option word is one argument: - sets and + clears the letters after it;\n"
@@ -37,7 +37,8 @@ constexpr char usage_text[] =
 
 int answer_help_or_version(const char* word) {
     if (word == nullptr) return -1;
-    if (std::strcmp(word, "--help") == 0) {
+    // DOS users ask with /?.
+    if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "/?") == 0) {
         shell_printf("%s", usage_text);
     } else if (std::strcmp(word, "--version") == 0) {
         shell_printf("dossh %s\n", DOSSH_VERSION);

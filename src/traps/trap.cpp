@@ -103,6 +103,11 @@ void signal_handler(int signal) {
     dos_errno = saved_errno;
 }
 
+void take_program_break() {
+    // Outside a trap section the handlers found at start-up are in force.
+    if (traps.section_depth > 0) signal_handler(DOS_SIGINT);
+}
+
 void run_traps_at_interrupted_read() {
     if (!traps.pending || (!fatal_pending && shell.safe_point != 1)) return;
     safe_point_closed running;

@@ -61,6 +61,10 @@ public:
     trap_section& operator=(const trap_section&) = delete;
 };
 void signal_handler(int signal);
+// A program that the console break ended: the shell takes the break as its
+// own, so the loops and lists around the program stop as they would for a
+// Ctrl-C at the shell (a trap on 2 runs too).
+void take_program_break();
 void run_pending_traps();
 // A read interrupted by a signal: a fatal signal ends the shell here, and
 // while the shell waits for input (safe_point 1) trap actions run at once.

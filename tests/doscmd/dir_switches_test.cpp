@@ -48,6 +48,21 @@ TEST(DirSwitches, Table) {
         {"dir /x", -1, DIR_LONG, "-H-S", "", "/X\nInvalid switch\n"},
         {"dir /", -1, DIR_LONG, "-H-S", "", "/\nInvalid switch\n"},
         {"dir /az", -1, DIR_LONG, "-H-S", "", "Z\nInvalid switch\n"},
+        // The colon form of /A and /O, and switches written together.
+        {"dir /O:N", 2, DIR_LONG, "-H-S", "N", ""},
+        {"dir /o:-d", 2, DIR_LONG, "-H-S", "-D", ""},
+        {"dir /A:H", 2, DIR_LONG, "H", "", ""},
+        {"dir /a:", 2, DIR_LONG, "", "", ""},
+        {"dir /o:", 2, DIR_LONG, "-H-S", "N", ""},
+        {"dir /w/o", 2, DIR_WIDE, "-H-S", "N", ""},
+        {"dir /w/o:-s/a:-d", 2, DIR_WIDE, "-D", "-S", ""},
+        {"dir /w/b /-b/o:e", 3, DIR_LONG, "-H-S", "E", ""},
+        {"dir /o::n", -1, DIR_LONG, "-H-S", "", ":N\nInvalid switch\n"},
+        {"dir /-o:n", -1, DIR_LONG, "-H-S", "", ":N\nInvalid switch\n"},
+        {"dir /w:", -1, DIR_LONG, "-H-S", "", ":\nInvalid switch\n"},
+        {"dir /w/x", -1, DIR_LONG, "-H-S", "", "/X\nInvalid switch\n"},
+        {"dir /w/", -1, DIR_LONG, "-H-S", "", "/\nInvalid switch\n"},
+        {"dir /w//o", -1, DIR_LONG, "-H-S", "", "/\nInvalid switch\n"},
     };
     for (const switch_case& c : cases) {
         reset_dir_settings();

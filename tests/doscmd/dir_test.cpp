@@ -190,13 +190,15 @@ TEST_F(DirCommand, Errors) {
     }
 }
 
-TEST_F(DirCommand, OtherDrivesKeepTheListedDirectory) {
+// Listing a folder of another drive enters it to learn its full name; that
+// drive's current directory is put back too.
+TEST_F(DirCommand, OtherDrivesKeepTheirCurrentDirectory) {
     drive.make_dir("D:\\X");
     SetUp();
     EXPECT_EQ(listing("dir /b d:\\x"), "");
     char current[260];
     EXPECT_EQ(dos_get_current_dir(4, current), 0);
-    EXPECT_STREQ(current, "X");
+    EXPECT_STREQ(current, "");
     EXPECT_EQ(dos_current_drive(), 2);
 }
 

@@ -49,6 +49,8 @@ TEST_F(Console, EditingKeys) {
         {"echo keep drop\x17", "keep\r\n"},
         {"echo abc" + left + left + insert + "XY", "aXY\r\n"},
         {"echo x\x82\xA0y" + left + left + "\x7f", "\x82\xA0y\r\n"},
+        // UTF-8 from the terminal: bytes that pair as no Shift-JIS character.
+        {"echo \xC3\xA9\xE8\xAA\x9E", "\xC3\xA9\xE8\xAA\x9E\r\n"},
     };
     for (const key_case& c : cases) keys(c.input, c.output);
     // Escape alone (nothing follows it at once) clears the line.
@@ -231,6 +233,29 @@ TEST_F(Sessions, TwoShellsEndingAtOnceKeepBothLines) {
     std::string saved = drive.read_file("HIST.TXT");
     EXPECT_TRUE(saved == "echo one\r\necho two\r\n" || saved == "echo two\r\necho one\r\n") << harness::visible(saved);
     EXPECT_EQ(drive.listing(), (std::vector<std::string>{"HIST.TXT"}));
+}
+
+// A HISTFILE that could not be written at the end is told of at the first
+// prompt, and only then.
+TEST_F(Sessions, AHistoryFileThatCannotBeWrittenIsReportedOnce) {
+    drive.make_dir("RO");
+    drive.write_file("RO\\HIST.TXT", "");
+    drive.set_mode("RO\\HIST.TXT", 0444);
+    for (const char* name : {"NODIR\\HIST.TXT", "~/.dossh_history", "RO", "RO\\HIST.TXT"}) {
+        SCOPED_TRACE(name);
+        options.env["HISTFILE"] = name;
+        harness::pty_session session;
+        ASSERT_TRUE(session.start(drive, options));
+        EXPECT_TRUE(session.wait_for(std::string(name) + ": ")) << harness::visible(session.unread());
+        EXPECT_TRUE(session.wait_for("$ ")) << harness::visible(session.unread());
+        session.send("echo typed" + enter);
+        ASSERT_TRUE(session.wait_for("\r\ntyped\r\n$ "));
+        session.send("exit 0" + enter);
+        EXPECT_EQ(session.finish(), 0);
+        const std::string all = session.output();
+        EXPECT_EQ(all.find(name), all.rfind(name)) << harness::visible(all);
+    }
+    EXPECT_EQ(drive.listing(), (std::vector<std::string>{"RO\\", "RO\\HIST.TXT"}));
 }
 
 // The terminal closing (SIGHUP) or a request to end (SIGTERM) at the prompt

@@ -58,7 +58,10 @@ TEST_F(Editing, KeysChangeTheLineAsTheySay) {
         // 0x95 0x5C is one character whose trail byte is a backslash.
         {"double-byte: a trail byte is no character", typed("\x95\x5C" "x") + keys{KEY_LEFT, KEY_LEFT, KEY_DELETE},
          "x"},
-        {"a lead byte without its trail byte is dropped", keys{0x82, KEY_LEFT} + typed("z"), "z"},
+        {"a lead byte without its trail byte stays a character", keys{0x82, KEY_LEFT} + typed("z"), "z\x82"},
+        // UTF-8 bytes that do not pair as Shift-JIS pass through unchanged.
+        {"utf-8 bytes pass through", typed("\xC3\xA9\xE8\xAA\x9E"), "\xC3\xA9\xE8\xAA\x9E"},
+        {"a lead byte before a blank", typed("\x9E x"), "\x9E x"},
     };
     for (const edit_case& c : cases) {
         SCOPED_TRACE(c.name);

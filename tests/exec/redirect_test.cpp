@@ -215,7 +215,7 @@ TEST_F(RedirectTest, PipeStageRoundTrip) {
     const int key = pipe_stage_begin();
     ASSERT_GE(key, 0);
     write_fd(1, "piped\n");
-    const int reader = pipe_stage_switch(key, 0);
+    const int reader = pipe_stage_switch(key, 0, -1);
     ASSERT_GE(reader, 0);
     EXPECT_EQ(identity(1), stdout_before_);
     char buffer[16] = {};

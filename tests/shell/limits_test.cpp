@@ -72,7 +72,12 @@ TEST(Limits, TableOfLimits) {
          true},
         {"function recursion without end", "f() { f; }; f\necho after\n", "", 2, true},
         {"eval recursion without end", "e() { eval e; }; e\n", "", 2, true},
-        {"recursion through substitutions", "f() { x=`f`; }; f; echo after\n", "after\r\n", 0, false},
+        // A substitution holds no handle while a deeper one runs: as deep as
+        // memory goes, as any other recursion.
+        {"recursion through substitutions", "f() { x=`f`; }; f; echo after\n", "", 2, true},
+        {"substitutions 30 deep", "f() { case $1 in " + repeat("x", 30) + ") echo deep;; *) echo `f x$1`;; esac; }\n" +
+                                      "echo `f ''`\n",
+         "deep\r\n", 0, false},
         {"function recursion 500 deep", "n=; f() { n=$n.; case $n in " + repeat(".", 500) +
                                             ") return;; esac; f; }; f; echo ok\n",
          "ok\r\n", 0, false},
@@ -80,15 +85,7 @@ TEST(Limits, TableOfLimits) {
     for (const limit_case& c : cases) {
         harness::temp_drive drive;
         harness::run_result r = run_script(drive, c.script);
-        if (std::string(c.name) == "recursion through substitutions") {
-            // Twenty handles bound the depth: the innermost substitution
-            // fails with its message, the rest runs on.
-            EXPECT_FALSE(r.timed_out);
-            EXPECT_EQ(r.out, c.out) << c.name;
-            EXPECT_NE(r.err.find("Too many open files"), std::string::npos) << r.err.substr(0, 300);
-        } else {
-            check(c, r);
-        }
+        check(c, r);
         EXPECT_EQ(drive.listing(), std::vector<std::string>{"T.SH"}) << c.name;
     }
 }

@@ -13,6 +13,11 @@ copy. All data (static data, bss, heap, stack) shares one 64 KB segment with
 DS = ES = SS; --data asks DOS for less of it (a small helper program that
 starts others leaves them the rest).
 
+A program may carry a section named .resident: it comes first in the load
+image, right after the PSP, in a segment of its own at offset 0 (code, data
+and stack together). It is what stays in memory while the rest is swapped
+out, so it must reach nothing outside itself.
+
 usage: mzlink.py --out X.EXE --work DIR [--ld LD] [--cc CC] [--limit N]
                  [--stack N] [--data N] [--report FILE] objects...
 """
@@ -130,6 +135,7 @@ def single_script(first):
         "ENTRY(_start)\nSECTIONS {\n"
         f"  .text 0 : AT(0) {{ KEEP(*(.text.far_head0)) {placed} *(.text .text.*) }}\n"
         "  __code_end = LOADADDR(.text) + SIZEOF(.text);\n"
+        "  .resident 0 : AT(0x200000) { KEEP(*(.resident)) }\n"
         + data_sections().replace("*(.text.far_head*)", "")
         + "}\n"
     )
@@ -137,9 +143,11 @@ def single_script(first):
 
 def segment_script(segments, stub_counts, stack, data_size):
     out = ["ENTRY(_start)", "SECTIONS {"]
-    previous = None
+    out.append("  .resident 0 : AT(0) { KEEP(*(.resident)) . = ALIGN(16); }")
+    out.append('  ASSERT(SIZEOF(.resident) <= 0x10000, "the resident part exceeds 64 KB")')
+    previous = ".resident"
     for i, objects in enumerate(segments):
-        at = "0" if previous is None else f"ALIGN(LOADADDR({previous}) + SIZEOF({previous}), 16)"
+        at = f"ALIGN(LOADADDR({previous}) + SIZEOF({previous}), 16)"
         body = [f"KEEP(*(.text.far_head{i}))"]
         for obj in objects:
             body.append(f"{obj}(.text .text.*)")
@@ -406,6 +414,13 @@ def main():
         sys.exit("mzlink: data does not start at offset 0")
 
     image = bytearray()
+    if ".resident" in secs and secs[".resident"][2]:
+        _, offset, size, _ = secs[".resident"]
+        with open(elf, "rb") as f:
+            f.seek(offset)
+            image += f.read(size)
+        image += bytes(-len(image) % 16)
+    resident = len(image)
     paragraphs = []
     for i in range(len(segments)):
         paragraphs.append(len(image) // 16)
@@ -426,13 +441,15 @@ def main():
     total = 32 + len(image)
     header = struct.pack(
         "<2sHHHHHHHHHHHHH", b"MZ", total % 512, (total + 511) // 512, 0, 2, extra, extra,
-        data_para, args.data - 4, 0, entry, 0, 0x1C, 0)
+        data_para, args.data - 4, 0, entry, paragraphs[0], 0x1C, 0)
     header += bytes(32 - len(header))
     with open(args.out, "wb") as f:
         f.write(header + image)
 
     heap = (SEGMENT if args.com else args.data) - syms["__heap_start"]
     lines = [f"{os.path.basename(args.out)}: {total} bytes, {len(segments)} code segment(s)"]
+    if resident:
+        lines.append(f"  resident part: {resident} bytes")
     for i in range(len(segments)):
         end = syms[f"__text_end_{i}"] - (i << 16)
         lines.append(f"  code segment {i}: {end} bytes ({counts[i]} far-call stubs)")

@@ -55,8 +55,12 @@ def on_this_machine(case):
 def fit(case):
     """Sets case.reason when the prepared drives do not fit this machine."""
     letters = sorted(set(case.prepared.drives) - {"A"})
-    if any(s.kind == "drive" and s.name()[:1].upper() in ("A", "B") for s in case.sections):
-        case.reason = "uses drive A: or B:, the machine's floppy drives"
+    # A: is there (the boot floppy, with the programs and the job beside
+    # the case's files); its listing is not the case's alone.
+    if any(s.kind == "files" and s.name()[:1].upper() == "A" for s in case.sections):
+        case.reason = "compares the listing of A:, which holds the machine's programs too"
+    elif any(s.name()[:1].upper() == "B" and (s.kind == "drive" or s.name()[1:2] == ":") for s in case.sections):
+        case.reason = "uses drive B:, the machine's second floppy drive"
     elif letters != [chr(ord("C") + i) for i in range(len(letters))]:
         case.reason = "drives that are not C:, D:, ... in a row (the kernel letters hard disks so)"
 
@@ -76,6 +80,7 @@ def main():
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--timeout", type=int, default=30)
     parser.add_argument("--report")
+    parser.add_argument("--outcomes", help="a JSON file of every case's verdict (compare.py)")
     parser.add_argument("--verbose", action="store_true")
     parser.add_argument("files", nargs="*")
     args = parser.parse_args()
@@ -103,7 +108,7 @@ def main():
             cases.check(case)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    status = cases.report(all_cases, known, "FreeDOS", args.report, args.verbose)
+    status = cases.report(all_cases, known, "FreeDOS", args.report, args.verbose, args.outcomes)
     for case in runnable:
         if getattr(case, "boots", 1) > 1:
             print(f"booted again after a hang: {case.file}: {case.name}")

@@ -110,6 +110,20 @@ def make_floppy(path, boot=True):
     return image
 
 
+def mbr_code():
+    """The master boot record's code (mbr.S beside this file), assembled
+    with binutils, which the DOS build needs anyway."""
+    with tempfile.TemporaryDirectory() as work:
+        obj, out = os.path.join(work, "mbr.o"), os.path.join(work, "mbr.bin")
+        run_tool("as", "--32", "-o", obj, os.path.join(HERE, "mbr.S"))
+        run_tool("ld", "-m", "elf_i386", "-Ttext=0x600", "--oformat=binary", "-o", out, obj)
+        with open(out, "rb") as f:
+            code = f.read()
+    if len(code) > 0x1BE:
+        raise ValueError("the master boot record's code runs into the partition table")
+    return code
+
+
 def make_hard_disk(path, boot=False, cylinders=DISK_CYLINDERS):
     """A hard disk with one primary FAT16 partition."""
     sectors = cylinders * HEADS * TRACK
@@ -126,6 +140,9 @@ def make_hard_disk(path, boot=False, cylinders=DISK_CYLINDERS):
 
         entry = bytes([0x80 if boot else 0x00]) + chs(start) + bytes([PARTITION_TYPE]) + chs(sectors - 1)
         entry += start.to_bytes(4, "little") + count.to_bytes(4, "little")
+        if boot:
+            code = mbr_code()
+            mbr[0:len(code)] = code
         mbr[0x1BE:0x1CE] = entry
         mbr[0x1FE:0x200] = b"\x55\xAA"
         f.write(mbr)
@@ -133,8 +150,6 @@ def make_hard_disk(path, boot=False, cylinders=DISK_CYLINDERS):
              "-S", str(SECTOR), path, str(count // 2))
     image = Image(path, start * SECTOR)
     if boot:
-        # The boot sector's code; the MBR's own code is not needed, since
-        # SeaBIOS is told which disk to boot and the harness never does.
         lay_boot_sector(path, start * SECTOR, "BOOT16.BIN", 0x80)
         run_tool("mcopy", "-i", image.spec, os.path.join(KERNEL_DIR, "KERNEL.SYS"), "::/KERNEL.SYS")
     return image
@@ -374,25 +389,50 @@ def run_job(job, floppy_template, timeout=30, attempts=2, floppy_files=None, emp
             job.seconds += machine.seconds
             if machine.exit_status is not None:
                 break
-        results = os.path.join(work, "results")
-        os.makedirs(results)
-        run_tool("mcopy", "-i", floppy.spec, "-n", "-Q", f"::/{JOB_DIR}/*", results)
-        for name in ("OUT", "ERR"):
-            path = os.path.join(results, name.lower())
-            if not os.path.exists(path):
-                path = os.path.join(results, name)
-            if os.path.exists(path):
-                with open(path, "rb") as f:
-                    setattr(job, name.lower(), f.read())
-        text = ""
-        for name in ("status", "STATUS"):
-            path = os.path.join(results, name)
-            if os.path.exists(path):
-                with open(path, "rb") as f:
-                    text = f.read().decode("latin-1").strip()
-        job.status = int(text) if text.isdigit() and machine.exit_status is not None else None
+        collect_results(floppy, job, machine, work)
         for letter, disk in zip(letters, disks):
             disk.get(job.drives[letter])
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return job
+
+
+def collect_results(image, job, machine, work):
+    """Reads OUT, ERR and STATUS of JOB on the image into the job."""
+    results = os.path.join(work, "results")
+    os.makedirs(results)
+    run_tool("mcopy", "-i", image.spec, "-n", "-Q", f"::/{JOB_DIR}/*", results)
+    found = {name.upper(): os.path.join(results, name) for name in os.listdir(results)}
+    for name in ("OUT", "ERR"):
+        if name in found:
+            with open(found[name], "rb") as f:
+                setattr(job, name.lower(), f.read())
+    text = ""
+    if "STATUS" in found:
+        with open(found["STATUS"], "rb") as f:
+            text = f.read().decode("latin-1").strip()
+    job.status = int(text) if text.isdigit() and machine.exit_status is not None else None
+
+
+def run_job_from_hard_disk(job, programs_dir, timeout=30, files=None):
+    """Runs a job with no drives of its own on a machine that boots from its
+    hard disk C: (the kernel, the programs, C:\JOB and the contents of the
+    folder `files`) and has an empty floppy drive A:."""
+    work = tempfile.mkdtemp(prefix="freedos")
+    try:
+        staged = os.path.join(work, "files")
+        if files and os.path.isdir(files):
+            shutil.copytree(files, staged)
+        job_files(job, os.path.join(staged, JOB_DIR))
+        disk = make_hard_disk(os.path.join(work, "c.img"), boot=True)
+        run_tool("mcopy", "-i", disk.spec, "-o", *[os.path.join(programs_dir, n) for n in programs(programs_dir)],
+                 "::/")
+        disk.put(staged)
+        disk.put_file("FDCONFIG.SYS", config_sys(RUN_SHELL.replace("A:", "C:")))
+        machine = Machine(None, [disk.path], boot_from="c", empty_floppy=True)
+        machine.run(timeout)
+        job.seconds, job.boots = machine.seconds, 1
+        collect_results(disk, job, machine, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return job

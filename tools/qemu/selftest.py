@@ -53,29 +53,43 @@ def check_boot(bin_dir, work):
            f"exit status {status}")
 
 
-NO_DISK = r"""dir B:
+def no_disk_script(drive):
+    return rf"""dir {drive}:
 echo "dir $?"
-dtype B:\X
+dtype {drive}:\X
 echo "dtype $?"
-(echo hi >B:\Y)
+(echo hi >{drive}:\Y)
 echo "redirection $?"
-(cd B:\)
+(cd {drive}:\)
 echo "cd $?"
 echo done
 """
 
 
 def check_no_disk(bin_dir, work):
-    job = script_job(bin_dir, work, NO_DISK, timeout=30, attempts=1, empty_floppy=True)
-    out = job.out.decode("latin-1").replace("\r\n", "\n")
-    err = job.err.decode("latin-1").replace("\r\n", "\n")
-    statuses = dict(re.findall(r"^(dir|dtype|redirection|cd) (\d+)$", out, re.M))
-    ok = (job.status is not None and "done" in out and len(statuses) == 4
-          and all(v != "0" for v in statuses.values()) and err.count("\n") >= 4
-          and "Abort" not in out + err)
-    report("a drive with no disk: a message and a status for dir, dtype, a redirection and cd; no question",
-           ok, f"status {job.status}, stdout {out!r}, stderr {err!r}")
-    return out, err
+    """An empty A: (the machine boots from its hard disk) and an empty B:
+    (beside the boot floppy)."""
+    shown = []
+    for drive in ("A", "B"):
+        if drive == "A":
+            files = os.path.join(work, "files")
+            os.makedirs(files)
+            with open(os.path.join(files, "T.SH"), "w") as f:
+                f.write(no_disk_script(drive))
+            job = freedos.Job("C:\\DOSSH.EXE", " C:\\T.SH", {}, "\\", None, b"")
+            freedos.run_job_from_hard_disk(job, bin_dir, timeout=30, files=files)
+        else:
+            job = script_job(bin_dir, work, no_disk_script(drive), timeout=30, attempts=1, empty_floppy=True)
+        out = job.out.decode("latin-1").replace("\r\n", "\n")
+        err = job.err.decode("latin-1").replace("\r\n", "\n")
+        statuses = dict(re.findall(r"^(dir|dtype|redirection|cd) (\d+)$", out, re.M))
+        ok = (job.status is not None and "done" in out and len(statuses) == 4
+              and all(v != "0" for v in statuses.values()) and err.count("\n") >= 4
+              and "Abort" not in out + err)
+        report(f"{drive}: with no disk: a message and a status for dir, dtype, a redirection and cd; no question",
+               ok, f"status {job.status}, stdout {out!r}, stderr {err!r}")
+        shown.append((out, err))
+    return shown
 
 
 LEAK = r"""A:\MEMFREE.COM

@@ -2,6 +2,7 @@
 // src/platform/dos/ includes this header.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/dos/dosint.h"
@@ -35,3 +36,16 @@ void interruptible_int21(dos_regs& r);
 // 8 = sector not found...) that made the last call fail, once: true and the
 // code when one came since the last time it was taken.
 bool take_critical_error(unsigned* code);
+
+// The names of the live temporary files, each with its terminator and an
+// empty one after the last, in at most `size` bytes; returns the bytes used.
+// For a way out that cannot run the shell's own code.
+std::size_t temp_file_names(char* out, std::size_t size);
+
+// Runs a program as rt_run does, with the shell's image swapped out of
+// conventional memory while it runs when the setting in `environment`
+// (DOSSH_SWAP) allows and a place for it is found; otherwise in place.
+// `shell_handles` is the job file table as the shell has it, before the
+// private handles were hidden from the program.
+long swap_run(const char* path, const char* tail_record, std::uint16_t environment_segment,
+              const char* const* environment, std::size_t count, const std::uint8_t* shell_handles);

@@ -139,6 +139,9 @@ long rt_run(const char* path, const char* tail_record, std::uint16_t environment
 extern void (*rt_exit_hook)();
 // Runs first on every way out (the temporary files go); null: nothing.
 extern void (*rt_cleanup_hook)();
+// Runs right after the shell's image has come back from its swap place,
+// before anything else of the shell; null: nothing.
+extern void (*rt_after_swap)();
 // The value of an environment variable of the start-up environment.
 const char* rt_getenv(const char* name);
 

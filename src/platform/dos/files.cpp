@@ -447,6 +447,18 @@ void delete_temp_files() {
 
 }  // namespace
 
+int dos_temp_handle_count(int fd) {
+    const temp_file* temp = temp_of(fd);
+    int count = 0;
+    for (std::uint32_t bits = temp != nullptr ? temp->handles : 0; bits != 0; bits &= bits - 1) ++count;
+    return count;
+}
+
+bool dos_same_temp_file(int fd, int other) {
+    const temp_file* temp = temp_of(fd);
+    return temp != nullptr && temp == temp_of(other);
+}
+
 int dos_create_temp() {
     temp_file* slot = nullptr;
     for (temp_file& temp : temps) {
@@ -504,6 +516,18 @@ int dos_reopen_temp(int fd) {
     temp->handles |= bit_of(copy);
     private_fd[copy] = true;
     return copy;
+}
+
+std::size_t temp_file_names(char* out, std::size_t size) {
+    std::size_t at = 0;
+    for (const temp_file& temp : temps) {
+        const std::size_t n = std::strlen(temp.name);
+        if (n == 0 || at + n + 2 > size) continue;
+        std::memcpy(out + at, temp.name, n + 1);
+        at += n + 1;
+    }
+    out[at] = '\0';
+    return at + 1;
 }
 
 void dos_release_temps() {

@@ -30,6 +30,12 @@ struct hidden_handles {
             hidden[fd] = true;
         }
     }
+    // The table as the shell has it, with the hidden handles in place.
+    void shell_table(std::uint8_t (&out)[DOS_MAX_FD]) const {
+        for (int fd = 0; fd < DOS_MAX_FD; ++fd) {
+            out[fd] = hidden[fd] ? saved[fd] : far_peek(table_segment, static_cast<std::uint16_t>(table_offset + fd));
+        }
+    }
     ~hidden_handles() {
         for (int fd = 0; fd < DOS_MAX_FD; ++fd) {
             if (hidden[fd]) far_poke(table_segment, static_cast<std::uint16_t>(table_offset + fd), saved[fd]);
@@ -37,8 +43,34 @@ struct hidden_handles {
     }
 };
 
+// The allocation strategy of function 5801h for one allocation, put back
+// after it.
+struct allocation_strategy {
+    std::uint16_t saved = 0;
+
+    explicit allocation_strategy(std::uint16_t strategy) {
+        dos_regs r;
+        r.ax = 0x5800;
+        int21(r);
+        saved = r.ax;
+        r.ax = 0x5801;
+        r.bx = strategy;
+        int21(r);
+    }
+    ~allocation_strategy() {
+        dos_regs r;
+        r.ax = 0x5801;
+        r.bx = saved;
+        int21(r);
+    }
+};
+
+constexpr std::uint16_t last_fit = 2;
+
 // The environment as a block of DOS memory of its own, so that it costs
-// nothing of the shell's data segment.
+// nothing of the shell's data segment. It comes from the top of memory: just
+// above the shell it would split the memory a program gets when the shell
+// swaps itself out, and stop the shell's block from growing back.
 struct environment_block {
     std::uint16_t segment = 0;
 
@@ -49,7 +81,10 @@ struct environment_block {
         dos_regs r;
         r.ax = 0x4800;
         r.bx = static_cast<std::uint16_t>((size + 15) / 16);
-        int21(r);
+        {
+            allocation_strategy top(last_fit);
+            int21(r);
+        }
         if (r.carry) return fail_with(DOS_ENOMEM);
         segment = r.ax;
         std::uint16_t at = 0;
@@ -124,7 +159,9 @@ long start_program(const char* path, const char* tail, const char* const* enviro
     {
         hidden_handles hide;
         dos_ignore_console_break(true);
-        status = rt_run(file, record, block.segment);
+        std::uint8_t handles[DOS_MAX_FD];
+        hide.shell_table(handles);
+        status = swap_run(file, record, block.segment, environment, count, handles);
         dos_ignore_console_break(false);
     }
     if (status < 0) return fail_with(map_dos_error(static_cast<unsigned>(-status)));

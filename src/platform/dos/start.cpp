@@ -99,7 +99,9 @@ _start:
     movl %esp, rt_stack_top
     movw %bx, rt_psp
     movl $rt_far_stack, rt_far_sp
-    movw %cs, %dx
+    # The load image starts right after the PSP (a resident part may come
+    # before the first code segment).
+    leaw 0x10(%bx), %dx
     movw $rt_seg_para, %si
     movw rt_seg_count, %cx
 1:  addw %dx, (%si)
@@ -166,6 +168,8 @@ exec_sp:
     .code16gcc
     .text
 )");
+
+void (*rt_after_swap)();
 
 namespace {
 

@@ -117,7 +117,7 @@ int dos_open(const char* path, int flags, int mode) {
         if (opens_for_writing(flags) && (attributes_of(target.host, name, info) & DOS_ATTR_READONLY)) {
             return fail_with(DOS_EACCES);
         }
-    } else if (!(flags & DOS_O_CREAT)) {
+    } else if (!(flags & DOS_O_CREAT) || !creatable_name(target)) {
         return fail_with(DOS_ENOENT);
     }
     int fd = open(target.host.c_str(), host_flags, static_cast<mode_t>(mode & 0777));
@@ -196,6 +196,10 @@ int dos_dup_high(int fd, int above, bool is_private) {
         // The lowest free number from the candidate on: the candidate
         // itself unless something the hints do not know holds it.
         const int copy = fcntl(fd, command, candidate);
+        // A host that gives a process fewer descriptors than DOS gives a
+        // program has no such number, or none free from it on: the next
+        // lower one is tried.
+        if (copy < 0 && (errno == EINVAL || errno == EMFILE)) continue;
         if (copy < 0) return fail_from_host();
         if (copy == candidate) {
             hints[copy].open = true;
@@ -226,6 +230,30 @@ int dos_create_temp() {
     if (drive != nullptr) fd = open(drive->root.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) fd = memfd_create("dossh-temp", MFD_CLOEXEC);
     return keep_in_range(fd, HANDLE_KIND_FILE);
+}
+
+namespace {
+
+bool same_file(const struct stat& a, int fd) {
+    struct stat b;
+    return fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+int dos_temp_handle_count(int fd) {
+    struct stat info;
+    if (!valid_fd(fd) || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+    int count = 0;
+    for (int handle = 0; handle < DOS_MAX_FD; ++handle) {
+        if (same_file(info, handle)) ++count;
+    }
+    return count;
+}
+
+bool dos_same_temp_file(int fd, int other) {
+    struct stat info;
+    return valid_fd(fd) && valid_fd(other) && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && same_file(info, other);
 }
 
 int dos_truncate(int fd, long length) {

@@ -41,6 +41,7 @@ int dos_mkdir(const char* path) {
     if (resolve_path(path, target) < 0) return -1;
     if (target.is_root || target.device != DEVICE_NONE) return fail_with(DOS_EACCES);
     if (target.exists) return fail_with(DOS_EEXIST);
+    if (!creatable_name(target)) return fail_with(DOS_ENOENT);
     return mkdir(target.host.c_str(), 0777) == 0 ? 0 : fail_from_host();
 }
 
@@ -89,6 +90,8 @@ int dos_rename(const char* from, const char* to) {
         if (!same) return fail_with(DOS_EACCES);
         std::string spelling = last_path_component(to);
         target.host = target.directory_host + (target.directory_host == "/" ? "" : "/") + spelling;
+    } else if (!creatable_name(target)) {
+        return fail_with(DOS_ENOENT);
     }
     return rename(source.host.c_str(), target.host.c_str()) == 0 ? 0 : fail_from_host();
 }

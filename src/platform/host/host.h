@@ -113,6 +113,10 @@ bool lexical_host_path(const char* path, host_path& out);
 // when given, receives the entry's status (a dangling link as itself).
 bool find_on_disk(const std::string& directory, const std::string& name, std::string& actual,
                   struct stat* info = nullptr);
+// Whether DOS would make an entry of this name: none holds * ? | < > " or a
+// control character (the host would take them all). A refused name fails
+// with error 2, as DOS's "path not found" reaches the runtime.
+bool creatable_name(const host_path& target);
 // DEVICE_CON, DEVICE_NUL or DEVICE_NONE for a last component.
 int device_of(const char* name, std::size_t length);
 const char* device_host_name(int device);

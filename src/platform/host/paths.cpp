@@ -78,6 +78,18 @@ void split_dos_dir(const std::string& dos_dir, std::vector<std::string>& parts) 
 
 }  // namespace
 
+bool creatable_name(const host_path& target) {
+    for (const char* p = target.dos.c_str() + target.last_start; *p != '\0'; ++p) {
+        if (is_sjis_pair(p)) {
+            ++p;
+            continue;
+        }
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || std::strchr("*?|<>\"", c) != nullptr) return false;
+    }
+    return true;
+}
+
 int device_of(const char* name, std::size_t length) {
     // Every device but the console is the null device here.
     const int row = device_name_row(name, length);
