@@ -163,6 +163,14 @@ std::size_t rt_heap_size();
 bool rt_big_data();
 void rt_before_foreign_code();
 void rt_after_foreign_code();
+
+// The two as one scope.
+struct foreign_code_scope {
+    foreign_code_scope() { rt_before_foreign_code(); }
+    ~foreign_code_scope() { rt_after_foreign_code(); }
+    foreign_code_scope(const foreign_code_scope&) = delete;
+    foreign_code_scope& operator=(const foreign_code_scope&) = delete;
+};
 // With 4 GB limits the heap starts at the top of the data segment and the
 // memory block keeps at least this much for it (0 unless the program
 // defines its own).

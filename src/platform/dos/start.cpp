@@ -312,9 +312,11 @@ long rt_run(const char* path, const char* tail_record, std::uint16_t environment
     block.fcb1_segment = ds;
     block.fcb2_offset = near_offset(fcb[1]);
     block.fcb2_segment = ds;
-    rt_before_foreign_code();
-    int result = rt_exec(path, &block);
-    rt_after_foreign_code();
+    int result;
+    {
+        const foreign_code_scope foreign;
+        result = rt_exec(path, &block);
+    }
     if (result < 0) return result;
     dos_regs r;
     r.ax = 0x4D00;
