@@ -84,6 +84,8 @@ dos_program(dos_bigdata OUTPUT BIGDATA.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAK
 dos_program(dos_keys OUTPUT KEYS.EXE DATA 0x4000 SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/keys.cpp)
 # The memory a program started from the shell gets.
 dos_program(dos_memfree OUTPUT MEMFREE.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/memfree.cpp)
+# A program that waits for a key through DOS (a Ctrl-C breaks it).
+dos_program(dos_getkey OUTPUT GETKEY.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/getkey.cpp)
 # A program that stays resident above the shell.
 dos_program(dos_resident OUTPUT RESIDENT.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/resident.cpp)
 # The QEMU runs: the kernel's SHELL=, which ends the emulator, and a copy of
