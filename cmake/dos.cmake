@@ -66,32 +66,36 @@ function(dos_program name)
   add_custom_target(${name} ALL DEPENDS ${out})
 endfunction()
 
+# The emulator tests' programs live in test/ of the build folder, apart from
+# the shell; the emulator runs take the programs of both folders.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test)
+
 # The emulator tests' own programs: the capture helper, and a program that
 # shows its arguments and ends with a chosen status, as .EXE and .COM.
-dos_program(dos_run OUTPUT RUN.EXE DATA 0x5000 SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/runcap.cpp)
-dos_program(dos_hello OUTPUT HELLO.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/hello.cpp)
-dos_program(dos_hello_com OUTPUT HELLO.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/hello.cpp)
+dos_program(dos_run OUTPUT test/RUN.EXE DATA 0x5000 SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/runcap.cpp)
+dos_program(dos_hello OUTPUT test/HELLO.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/hello.cpp)
+dos_program(dos_hello_com OUTPUT test/HELLO.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/hello.cpp)
 # The stand-in for the behaviour cases' test programs.
-dos_program(dos_stub OUTPUT STUB.EXE DATA 0x4000 SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/stub.cpp)
+dos_program(dos_stub OUTPUT test/STUB.EXE DATA 0x4000 SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/stub.cpp)
 # The far-call scheme on its own: three small units forced into three code
 # segments.
-dos_program(dos_farcall OUTPUT FARCALL.EXE LIMIT 0x200 SOURCES ${DOS_RUNTIME_SOURCES}
+dos_program(dos_farcall OUTPUT test/FARCALL.EXE LIMIT 0x200 SOURCES ${DOS_RUNTIME_SOURCES}
             ${CMAKE_SOURCE_DIR}/tools/dos/farcall/a.cpp ${CMAKE_SOURCE_DIR}/tools/dos/farcall/b.cpp
             ${CMAKE_SOURCE_DIR}/tools/dos/farcall/c.cpp)
 # The heap above the data segment, and the repair of 64 KB limits.
-dos_program(dos_bigdata OUTPUT BIGDATA.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/bigdata.cpp)
+dos_program(dos_bigdata OUTPUT test/BIGDATA.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/bigdata.cpp)
 # Typed-ahead keys for an interactive program.
-dos_program(dos_keys OUTPUT KEYS.EXE DATA 0x4000 SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/keys.cpp)
+dos_program(dos_keys OUTPUT test/KEYS.EXE DATA 0x4000 SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/keys.cpp)
 # The memory a program started from the shell gets.
-dos_program(dos_memfree OUTPUT MEMFREE.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/memfree.cpp)
+dos_program(dos_memfree OUTPUT test/MEMFREE.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/memfree.cpp)
 # A program that waits for a key through DOS (a Ctrl-C breaks it).
-dos_program(dos_getkey OUTPUT GETKEY.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/getkey.cpp)
+dos_program(dos_getkey OUTPUT test/GETKEY.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/getkey.cpp)
 # A program that stays resident above the shell.
-dos_program(dos_resident OUTPUT RESIDENT.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/resident.cpp)
+dos_program(dos_resident OUTPUT test/RESIDENT.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/resident.cpp)
 # The QEMU runs: the kernel's SHELL=, which ends the emulator, and a copy of
 # the text screen to a file.
-dos_program(dos_qexit OUTPUT QEXIT.EXE DATA 0x4000 SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/qexit.cpp)
-dos_program(dos_screen OUTPUT SCREEN.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/screen.cpp)
+dos_program(dos_qexit OUTPUT test/QEXIT.EXE DATA 0x4000 SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/qexit.cpp)
+dos_program(dos_screen OUTPUT test/SCREEN.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/screen.cpp)
 
 # The shell: every core source, the DOS back end instead of the host one.
 file(GLOB_RECURSE DOS_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)

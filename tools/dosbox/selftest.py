@@ -8,6 +8,7 @@ interactive shell on the console, fed with typed-ahead keys (KEYS.EXE).
 usage: selftest.py BUILD_DIR   (exit 0 when every check passes)
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -45,13 +46,14 @@ INTERACTIVE = [
 def interactive(build):
     """Runs DOSSH.EXE on DOSBox's console; True when every check passed."""
     ok_all = True
+    programs = dosrun.staged_programs(build)
     for keys, expected, what in INTERACTIVE:
         with tempfile.TemporaryDirectory() as drive:
             with open(os.path.join(drive, "K.BAT"), "wb") as f:
                 f.write(f'Y:\\KEYS.EXE "{keys}" Y:\\DOSSH.EXE\r\n'.encode())
             env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
             try:
-                subprocess.run(["dosbox", "-conf", dosrun.CONF, "-c", f"mount y {os.path.abspath(build)}",
+                subprocess.run(["dosbox", "-conf", dosrun.CONF, "-c", f"mount y {programs}",
                                 "-c", f"mount c {drive}", "-c", "c:", "-c", "call K.BAT", "-c", "exit"],
                                env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                stdin=subprocess.DEVNULL, timeout=30)
@@ -65,6 +67,7 @@ def interactive(build):
         print(f"{'ok  ' if ok else 'FAIL'} interactive: {what}")
         if not ok:
             print(f"     finished={finished} O={got!r}")
+    shutil.rmtree(programs, ignore_errors=True)
     return ok_all
 
 
