@@ -32,12 +32,14 @@ set(DOS_RUNTIME_SOURCES
     ${CMAKE_SOURCE_DIR}/src/platform/dos/runtime.cpp
     ${CMAKE_SOURCE_DIR}/src/platform/dos/limits.cpp)
 
-# dos_program(NAME OUTPUT FILE [COM] [LIMIT BYTES] [DATA BYTES] SOURCES ...):
-# one DOS program in the build folder. COM makes a one-segment .COM file;
-# LIMIT caps the code per segment; DATA asks for less than a 64 KB data
-# segment, so that a helper which starts programs leaves them the rest.
+# dos_program(NAME OUTPUT FILE [COM] [LIMIT BYTES] [DATA BYTES] [CALLS FILE]
+# SOURCES ...): one DOS program in the build folder. COM makes a one-segment
+# .COM file; LIMIT caps the code per segment; DATA asks for less than a 64 KB
+# data segment, so that a helper which starts programs leaves them the rest;
+# CALLS is a measured call graph between units (tools/dos/callgraph.py),
+# by which units that call each other often share a code segment.
 function(dos_program name)
-  cmake_parse_arguments(P "COM" "OUTPUT;LIMIT;DATA" "SOURCES" ${ARGN})
+  cmake_parse_arguments(P "COM" "OUTPUT;LIMIT;DATA;CALLS" "SOURCES" ${ARGN})
   add_library(${name}_objects OBJECT ${P_SOURCES})
   target_compile_options(${name}_objects PRIVATE ${DOS_FLAGS})
   target_include_directories(${name}_objects PRIVATE ${CMAKE_SOURCE_DIR}/src)
@@ -53,6 +55,11 @@ function(dos_program name)
   if(P_DATA)
     list(APPEND extra --data ${P_DATA})
   endif()
+  set(calls "")
+  if(P_CALLS)
+    list(APPEND extra --callgraph ${P_CALLS})
+    set(calls ${P_CALLS})
+  endif()
   add_custom_command(
     OUTPUT ${out}
     COMMAND ${DOS_PYTHON} ${DOS_LINK} ${extra} --ld ${DOS_LD} --cc ${DOS_GCC}
@@ -60,7 +67,7 @@ function(dos_program name)
             --report ${CMAKE_BINARY_DIR}/link/${name}.txt
             --first /src/platform/dos/
             $<TARGET_OBJECTS:${name}_objects>
-    DEPENDS ${name}_objects $<TARGET_OBJECTS:${name}_objects> ${DOS_LINK}
+    DEPENDS ${name}_objects $<TARGET_OBJECTS:${name}_objects> ${DOS_LINK} ${calls}
     COMMAND_EXPAND_LISTS
     COMMENT "Linking ${P_OUTPUT}")
   add_custom_target(${name} ALL DEPENDS ${out})
@@ -86,6 +93,8 @@ dos_program(dos_farcall OUTPUT test/FARCALL.EXE LIMIT 0x200 SOURCES ${DOS_RUNTIM
 dos_program(dos_bigdata OUTPUT test/BIGDATA.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/bigdata.cpp)
 # Typed-ahead keys for an interactive program.
 dos_program(dos_keys OUTPUT test/KEYS.EXE DATA 0x4000 SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/keys.cpp)
+# The emulated clock, for the DOS cost measures of bench/.
+dos_program(dos_ticks OUTPUT test/TICKS.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/ticks.cpp)
 # The memory a program started from the shell gets.
 dos_program(dos_memfree OUTPUT test/MEMFREE.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/memfree.cpp)
 # A program that waits for a key through DOS (a Ctrl-C breaks it).
@@ -100,7 +109,8 @@ dos_program(dos_screen OUTPUT test/SCREEN.COM COM SOURCES ${DOS_RUNTIME_SOURCES}
 # The shell: every core source, the DOS back end instead of the host one.
 file(GLOB_RECURSE DOS_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
 list(FILTER DOS_SHELL_SOURCES EXCLUDE REGEX "/src/platform/host/")
-dos_program(dossh_exe OUTPUT DOSSH.EXE SOURCES ${DOS_SHELL_SOURCES})
+dos_program(dossh_exe OUTPUT DOSSH.EXE CALLS ${CMAKE_SOURCE_DIR}/tools/dos/callgraph.txt
+            SOURCES ${DOS_SHELL_SOURCES})
 target_compile_options(dossh_exe_objects PRIVATE -include ${CMAKE_SOURCE_DIR}/src/platform/dos/string_extern.h)
 # All data shares one 64 KB segment: caches stay small.
 target_compile_definitions(dossh_exe_objects PRIVATE DOSSH_SMALL_MEMORY)

@@ -287,6 +287,11 @@ long dos_read(int fd, void* buffer, unsigned long count) {
 long dos_write(int fd, const void* buffer, unsigned long count) {
     if (count == 0) return 0;  // a write of no bytes would truncate the file
     if (count > 0xFE00) count = 0xFE00;
+    if (console_controls_by_bios(fd, buffer, count)) return write_console_controls(fd, buffer, count);
+    return write_plain(fd, buffer, count);
+}
+
+long write_plain(int fd, const void* buffer, unsigned long count) {
     if (valid_fd(fd) && append_fd[fd]) dos_lseek(fd, 0, DOS_SEEK_END);
     dos_regs r = transfer(0x4000, fd, buffer, count);
     if (io_interrupted) return fail_with(DOS_EOK);

@@ -412,11 +412,19 @@ set_vector:
     popw %ds
     ret
 
-    # A break while the program runs ends the program; one during the
-    # resident part's own calls is ignored.
+    # A break while the program runs ends the program; one while the shell
+    # is DOS's current process (the resident part's own calls, and the
+    # start of EXEC before the program has a PSP) is ignored: ending the
+    # shell there would leave the swap place and the temporary files behind.
     .globl swap_int23
 swap_int23:
-    cmpb $0, %cs:swap_in_child
+    pushw %ax
+    pushw %bx
+    movb $0x62, %ah
+    int $0x21
+    cmpw %cs:swap_psp, %bx
+    popw %bx
+    popw %ax
     je 1f
     stc
     lretw
