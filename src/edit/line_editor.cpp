@@ -212,7 +212,7 @@ int history_search(session& s) {
     for (;;) {
         std::string text = shown >= 0 ? entries(s)[static_cast<std::size_t>(shown)] : "";
         std::size_t at = shown >= 0 ? find_nocase(text, query) : 0;
-        std::string prompt = std::string(failed ? "(failed search)'" : "(search)'") + query + "': ";
+        std::string prompt = std::string(failed ? "(failed search)'" : "(search)'") + shown_text(query) + "': ";
         draw_line(prompt, text, at == std::string::npos ? 0 : at, s.columns, s.display, s.out);
         flush(s);
         int key = next_key(s);
@@ -418,7 +418,8 @@ void start_display(session& s) {
     draw_line(s.prompt, "", 0, s.columns, probe, ignored);
     s.display = probe;
     if (probe.rows == 1) return;
-    s.out += " \r";
+    // (A blank in a row's last column would move the second kind on.)
+    if (probe.end_column == 0) s.out += " \r";
     redraw(s);
 }
 
