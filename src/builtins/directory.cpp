@@ -53,7 +53,7 @@ int change_directory(const char* path) {
 bool cdpath_candidate(const char* start, const char* end, const char* dir, char* buffer) {
     std::string directory = expand_text(start, end);
     std::size_t dir_length = std::strlen(dir);
-    if (directory.size() + 1 + dir_length >= static_cast<std::size_t>(PATH_BUFFER)) return false;
+    if (directory.size() + 1 + dir_length >= static_cast<std::size_t>(DOS_PATH_MAX)) return false;
     std::memcpy(buffer, directory.c_str(), directory.size() + 1);
     char* tail = terminate_dir_path(buffer);
     std::memcpy(tail, dir, dir_length + 1);
@@ -100,7 +100,7 @@ std::int16_t builtin_cd(command_call& call) {
     std::string elements = cdpath;
     for (const char* element = elements.c_str();;) {
         const char* end = element_end(element);
-        char buffer[PATH_BUFFER];
+        char buffer[DOS_PATH_MAX];
         const char* candidate = dir;
         if (end != element) candidate = cdpath_candidate(element, end, dir, buffer) ? buffer : nullptr;
         if (candidate && change_directory(candidate) == 0) {
@@ -115,7 +115,7 @@ std::int16_t builtin_cd(command_call& call) {
 }
 
 std::int16_t builtin_pwd(command_call& call) {
-    char buffer[PATH_BUFFER];
+    char buffer[DOS_PATH_MAX];
     if (!current_dir(buffer)) {
         report_error(call.words[0].c_str(), nullptr, ERR_CANNOT_STAT_DOT, report_level::ends_special);
         return 1;

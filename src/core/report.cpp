@@ -15,31 +15,41 @@ constexpr const char* syntax_messages[] = {
     "unexpected end of file",
 };
 
-constexpr const char* error_messages[ERROR_SLOTS] = {
-    nullptr,
-    "command not found",
-    "not found",
-    "cannot execute",
-    "is not an identifier",
-    "bad substitution",
-    "bad number",
-    "bad directory",
-    "cannot return when not in function",
-    "cannot stat .",
-    "cannot unset",
-    "is read only",
-    "cannot shift",
-    "bad option(s)",
-    "parameter not set",
-    "restricted",
-    "bad ulimit",
-    "bad trap",
-    "number out of range",
-    "no home directory",
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    "invalid drive specification",
-    nullptr, nullptr,
+struct error_message {
+    int code;
+    const char* text;
 };
+
+constexpr error_message error_messages[] = {
+    {ERR_COMMAND_NOT_FOUND, "command not found"},
+    {ERR_NOT_FOUND, "not found"},
+    {ERR_CANNOT_EXECUTE, "cannot execute"},
+    {ERR_NOT_IDENTIFIER, "is not an identifier"},
+    {ERR_BAD_SUBSTITUTION, "bad substitution"},
+    {ERR_BAD_NUMBER, "bad number"},
+    {ERR_BAD_DIRECTORY, "bad directory"},
+    {ERR_RETURN_OUTSIDE_FUNCTION, "cannot return when not in function"},
+    {ERR_CANNOT_STAT_DOT, "cannot stat ."},
+    {ERR_CANNOT_UNSET, "cannot unset"},
+    {ERR_READ_ONLY, "is read only"},
+    {ERR_CANNOT_SHIFT, "cannot shift"},
+    {ERR_BAD_OPTIONS, "bad option(s)"},
+    {ERR_PARAMETER_NOT_SET, "parameter not set"},
+    {ERR_RESTRICTED, "restricted"},
+    {ERR_BAD_ULIMIT, "bad ulimit"},
+    {ERR_BAD_TRAP, "bad trap"},
+    {ERR_NUMBER_OUT_OF_RANGE, "number out of range"},
+    {ERR_NO_HOME_DIRECTORY, "no home directory"},
+    {ERR_INVALID_DRIVE, "invalid drive specification"},
+};
+
+// The text of a report code, or null for a code that has none.
+const char* error_text(int code) {
+    for (const error_message& row : error_messages) {
+        if (row.code == code) return row.text;
+    }
+    return nullptr;
+}
 
 struct errno_text {
     int number;
@@ -96,13 +106,13 @@ void report_error(const char* command, const char* subject, int code, report_lev
     if (code == ERR_BAD_SUBSTITUTION &&
         (shell.last_error_code == ERR_READ_ONLY || shell.last_error_code == ERR_PARAMETER_NOT_SET))
         return;
-    if (code <= 0 || code >= ERROR_SLOTS) return;
+    const char* message = error_text(code);
+    if (message == nullptr) return;
     int saved = dos_errno;
     write_script_prefix();
     if (command != nullptr) shell_fprintf(dos_stderr, "%k: ", command);
     if (subject != nullptr) shell_fprintf(dos_stderr, "%a: ", subject);
-    const char* message = error_messages[code];
-    shell_fprintf(dos_stderr, "%s\n", message != nullptr ? message : "");
+    shell_fprintf(dos_stderr, "%s\n", message);
     stream_flush(dos_stderr);
     dos_errno = saved;
 

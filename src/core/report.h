@@ -27,7 +27,6 @@ enum : int {
     ERR_NO_HOME_DIRECTORY = 19,
     ERR_INVALID_DRIVE = 27,
 };
-constexpr int ERROR_SLOTS = 30;
 
 // Syntax error codes held in syntax_error_code.
 enum : int {

@@ -36,7 +36,7 @@ struct copy_part {
 };
 
 struct copy_target {
-    char path[PATH_BUFFER] = "";
+    char path[DOS_PATH_MAX] = "";
     char* end = path;           // where names are appended or patterns applied
     std::string pattern;        // TARGET_PATTERN: the last component
     std::uint8_t kind = TARGET_APPEND;
@@ -77,8 +77,8 @@ int close_copy_target(int fd, int mode) {
 }
 
 bool same_file(const char* a, const char* b) {
-    char a_canonical[PATH_BUFFER];
-    char b_canonical[PATH_BUFFER];
+    char a_canonical[DOS_PATH_MAX];
+    char b_canonical[DOS_PATH_MAX];
     return canonical_path(a, a_canonical) && canonical_path(b, b_canonical) &&
            compare_nocase(a_canonical, b_canonical) == 0;
 }
@@ -268,9 +268,9 @@ bool split_parts(const std::string& text, std::vector<copy_part>& parts) {
 }
 
 void set_up_target(copy_target& target, const std::string& word) {
-    if (word.size() >= PATH_BUFFER) {
-        std::memcpy(target.path, word.data(), PATH_BUFFER - 1);
-        target.path[PATH_BUFFER - 1] = '\0';
+    if (word.size() >= DOS_PATH_MAX) {
+        std::memcpy(target.path, word.data(), DOS_PATH_MAX - 1);
+        target.path[DOS_PATH_MAX - 1] = '\0';
     } else {
         std::strcpy(target.path, word.c_str());
     }
@@ -308,7 +308,7 @@ int target_name(copy_target& target, const copy_part& part, const char* match) {
     if (target.kind == TARGET_FIXED) return 0;
     *target.end = '\0';
     if (target.kind == TARGET_PATTERN) {
-        char name[PATH_BUFFER];
+        char name[DOS_PATH_MAX];
         apply_name_pattern(name, base_name(match), target.pattern.c_str(), part.name.c_str());
         return append_to_path(target.path, target.end, name) < 0 ? -1 : 0;
     }
@@ -468,7 +468,7 @@ std::size_t variable_part_end(const char* name, std::size_t at, const char* sour
 char* apply_name_pattern(char* destination, const char* name, const char* target_pattern,
                          const char* source_pattern) {
     char* out = destination;
-    char* limit = destination + PATH_BUFFER - 1;
+    char* limit = destination + DOS_PATH_MAX - 1;
     std::size_t length = std::strlen(name);
     const char* last_dot = sjis_find_last_char(name, '.');
     std::size_t extension_dot = last_dot ? static_cast<std::size_t>(last_dot - name) : length;
@@ -602,7 +602,7 @@ std::int16_t copy(int word_count, const string_vector& words) {
         copy_part& part = parts[0];
         file_status status;
         if (names_directory(part.name.c_str())) {
-            char all[PATH_BUFFER];
+            char all[DOS_PATH_MAX];
             join_path(all, part.name.c_str(), "*");
             part.name = all;
         } else if (!target_given) {

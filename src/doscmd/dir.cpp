@@ -178,7 +178,7 @@ void print_wide_cell(const dir_entry& entry) {
 void print_bare_line(const dir_entry& entry) {
     bool lower = dir_state.flags & DIR_LOWER;
     if (dir_state.flags & DIR_SUBDIRS) {
-        char directory[PATH_BUFFER];
+        char directory[DOS_PATH_MAX];
         std::strcpy(directory, dir_state.path);
         if (lower) to_lower_in_place(directory);
         const char* last = sjis_find_last_char(directory, '\\');
@@ -356,7 +356,7 @@ std::string directory_part(const char* word, const char* separator) {
 // directory per drive, so the one of the listed drive is put back as well as
 // the current drive and its directory.
 int resolve_directory(const char* directory, const char* current) {
-    char drive_root[PATH_BUFFER];
+    char drive_root[DOS_PATH_MAX];
     make_drive_prefix(drive_root, ascii_upper(path_drive_letter(directory)), '\\');
     // An unmounted drive fails below with the error a change to it gives.
     bool known = dos_get_current_dir(drive_root[0] - 'A' + 1, drive_root + 3) == 0;
@@ -500,7 +500,7 @@ std::int16_t dir(int word_count, const string_vector& words) {
         }
     }
 
-    char current[PATH_BUFFER];
+    char current[DOS_PATH_MAX];
     if (!current_dir(current)) {
         report_system_error(nullptr);
         return 1;

@@ -121,7 +121,7 @@ bool names_directory(const char* path) {
     // Neither a root nor a bare drive (its current directory) has an entry
     // of its own to find.
     int saved_errno = dos_errno;
-    char full[PATH_BUFFER];
+    char full[DOS_PATH_MAX];
     bool found = canonical_path(path, full) && (full[3] == '\0' || bare_drive_or_root(path));
     dos_errno = saved_errno;
     return found;

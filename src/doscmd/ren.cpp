@@ -27,9 +27,9 @@ std::int16_t rename_files(int word_count, const string_vector& words) {
     }
     for (const std::string& match : matches) {
         const char* base = base_name(match.c_str());
-        char built[PATH_BUFFER];
+        char built[DOS_PATH_MAX];
         apply_name_pattern(built, base, new_name, old_name);
-        char new_path[PATH_BUFFER];
+        char new_path[DOS_PATH_MAX];
         std::size_t directory_length = static_cast<std::size_t>(base - match.c_str());
         std::memcpy(new_path, match.c_str(), directory_length);
         // A long new name in a deep directory would not fit the path.

@@ -20,7 +20,7 @@ bool history_started = false;
 // HISTFILE as it was when the history was read, and the file it named then,
 // so that a change of directory does not move the file.
 std::string history_name;
-char history_path[PATH_BUFFER];
+char history_path[DOS_PATH_MAX];
 // The HISTFILE whose failure was reported already: once is enough.
 std::string reported_name;
 
@@ -80,7 +80,7 @@ int console_rows(void* context) { return dos_console_rows(*static_cast<int*>(con
 
 const char* history_file_for(const char* name) {
     if (name == history_name) return history_path;
-    static char path[PATH_BUFFER];
+    static char path[DOS_PATH_MAX];
     return canonical_path(name, path);
 }
 

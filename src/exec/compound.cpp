@@ -271,7 +271,7 @@ std::int16_t run_brace(command_node* clause) { return execute_list(body_of(claus
 // ( list ): DOS offers no second process, so the subshell runs in the shell
 // itself with its variables, loop counters and directory put back afterwards.
 std::int16_t run_subshell(command_node* node) {
-    char directory[PATH_BUFFER];
+    char directory[DOS_PATH_MAX];
     if (current_dir(directory) == nullptr) return 1;
 
     var_vector saved_vars = var_table;

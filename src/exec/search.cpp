@@ -36,7 +36,7 @@ bool is_file(const char* path) { return qualifies(path, 1); }
 
 // Candidates are built in one buffer: a DOS path and the four characters of
 // an appended extension.
-constexpr int CANDIDATE_BUFFER = PATH_BUFFER + 4;
+constexpr int CANDIDATE_BUFFER = DOS_PATH_MAX + 4;
 
 std::uint16_t found_bits(int type) { return static_cast<std::uint16_t>(type) | SEARCH_HASHED; }
 
@@ -78,7 +78,7 @@ std::uint16_t search_path(hash_entry** reference, const char* word, const char* 
         if (end > element) directory = expand_text(element, end);
 
         // A candidate too long for a DOS path cannot name a file.
-        if (directory.size() + 1 + word_length < static_cast<std::size_t>(PATH_BUFFER)) {
+        if (directory.size() + 1 + word_length < static_cast<std::size_t>(DOS_PATH_MAX)) {
             std::memcpy(candidate, directory.c_str(), directory.size() + 1);
             char* tail = terminate_dir_path(candidate);
             std::memcpy(tail, word, word_length + 1);
@@ -110,7 +110,7 @@ std::uint16_t search_plain(hash_entry** reference, const char* word, const char*
     }
 
     const std::size_t word_length = std::strlen(word);
-    if (word_length + 2 < static_cast<std::size_t>(PATH_BUFFER)) {
+    if (word_length + 2 < static_cast<std::size_t>(DOS_PATH_MAX)) {
         char candidate[CANDIDATE_BUFFER] = {'.', '\\'};
         std::memcpy(candidate + 2, word, word_length + 1);
         int type = probe_extensions(candidate, extension, static_cast<int>(word_length + 2), 1);

@@ -416,7 +416,7 @@ struct glob_state {
 // A drive's root has no directory entry of its own, so `.\*` at the root
 // finds no `.` to descend into unless the root is recognised as such.
 bool is_root_directory(const std::string& path) {
-    char full[PATH_BUFFER];
+    char full[DOS_PATH_MAX];
     const int saved_errno = dos_errno;
     const bool root = canonical_path(path.c_str(), full) != nullptr && full[3] == '\0';
     dos_errno = saved_errno;

@@ -116,7 +116,7 @@ void clear_listing_error() { first_listing_error = 0; }
 
 dir_handle* open_dir(const char* path, bool with_status) {
     auto* handle = new dir_handle;
-    char pattern[PATH_BUFFER];
+    char pattern[DOS_PATH_MAX];
     char* end = join_path(pattern, path, nullptr);
     // A path too long for its pattern names no directory DOS could search.
     if (append_to_path(pattern, end, "*.*") < 0) {

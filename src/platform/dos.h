@@ -2,9 +2,10 @@
 //
 // This header is the one seam between the shell and its host. Everything in it
 // speaks DOS: drive letters, backslash paths, attribute bytes, DOS date and time
-// words, the runtime's error numbers and a program's status word. The POSIX
-// implementation lives beside it in src/platform/*.cpp; a real DOS back end
-// could replace those files without touching the rest of the shell.
+// words, the runtime's error numbers and a program's status word. Two back
+// ends implement it, each private to its folder: src/platform/host/ on POSIX
+// and src/platform/dos/ on DOS itself; the parts they share (the stream layer,
+// path names) sit beside this header.
 //
 // Conventions: a call returns 0 (or a count, descriptor or pointer) on success
 // and -1 (or null) on failure, leaving the DOS runtime's error number in

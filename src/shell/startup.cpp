@@ -278,7 +278,7 @@ int read_profile(const char* name, int report_lines) {
     std::string path = name;
     const char* home = get_var("HOME");
     if (name[0] == '~' && name[1] == '\\' && home != nullptr) {
-        char joined[PATH_BUFFER];
+        char joined[DOS_PATH_MAX];
         join_path(joined, home, name + 2);
         path = joined;
     }

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::size_t PATH_LIMIT = PATH_BUFFER - 1;  // characters, without the terminator
+constexpr std::size_t PATH_LIMIT = DOS_PATH_MAX - 1;  // characters, without the terminator
 
 }  // namespace
 
@@ -150,7 +150,7 @@ char* join_path(char* dst, const char* dir, const char* name) {
 
 int append_to_path(char* start, char* position, const char* s) {
     std::size_t length = std::strlen(s);
-    if (static_cast<std::size_t>(position - start) + length >= static_cast<std::size_t>(PATH_BUFFER)) {
+    if (static_cast<std::size_t>(position - start) + length >= static_cast<std::size_t>(DOS_PATH_MAX)) {
         dos_errno = DOS_ERANGE;
         return -1;
     }

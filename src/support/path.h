@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
-constexpr int PATH_BUFFER = 260;
+#include "platform/dos.h"  // DOS_PATH_MAX, the size of every path buffer
 
 int drive_letter_of(const char* path);
 // 2 with a drive prefix, else 0 (also for null); the letter and the flag are

@@ -38,7 +38,7 @@ TEST_F(Report, ErrorPrefixesAndMessages) {
         {1, "cd", "nodir", ERR_BAD_DIRECTORY, "cd: nodir: bad directory\n"},
         {0, nullptr, "nosuch", ERR_COMMAND_NOT_FOUND, "script.sh: nosuch: command not found\n"},
         {1, nullptr, nullptr, ERR_RESTRICTED, "restricted\n"},
-        {1, "x", nullptr, 20, "x: \n"},              // a slot without text
+        {1, "x", nullptr, 20, ""},                     // a code without a message
         {1, "x", "y", 0, ""},                          // never reported
         {1, "x", "y", 30, ""},
         {1, nullptr, "a", ERR_INVALID_DRIVE, "a: invalid drive specification\n"},

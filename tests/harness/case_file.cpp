@@ -15,8 +15,65 @@ namespace {
 const std::set<std::string> known_kinds = {
     "args", "argv0", "command", "script", "stdin", "env", "cwd", "file", "dir",
     "program", "attrib", "chmod", "drive", "stdout", "stderr", "status", "files",
-    "contents", "timeout",
+    "contents", "timeout", "row",
 };
+
+// `{1}`, `{2}`, ... of a case's sections replaced by the lines of one row.
+std::string fill_in(const std::string& text, const std::vector<std::string>& fields) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '{' && i + 2 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9' && text[i + 2] == '}') {
+            const std::size_t k = static_cast<std::size_t>(text[i + 1] - '1');
+            if (k < fields.size()) {
+                out += fields[k];
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// A case with `--- row NAME` sections is a table: one case per row, named
+// by the case and the row, whose other sections take the row's lines for
+// `{1}`, `{2}`, ...
+void expand_rows(std::vector<case_definition>& cases) {
+    std::vector<case_definition> expanded;
+    for (case_definition& definition : cases) {
+        std::vector<case_section> frame;
+        std::vector<const case_section*> rows;
+        for (const case_section& s : definition.sections) {
+            if (s.kind != "row") frame.push_back(s);
+        }
+        for (const case_section& s : definition.sections) {
+            if (s.kind == "row") rows.push_back(&s);
+        }
+        if (rows.empty()) {
+            expanded.push_back(std::move(definition));
+            continue;
+        }
+        for (const case_section* row : rows) {
+            std::vector<std::string> fields;
+            std::size_t start = 0;
+            while (start < row->body.size()) {
+                std::size_t end = row->body.find('\n', start);
+                if (end == std::string::npos) end = row->body.size();
+                fields.push_back(row->body.substr(start, end - start));
+                start = end + 1;
+            }
+            std::string row_name;
+            for (const std::string& word : row->words) row_name += (row_name.empty() ? "" : " ") + word;
+            case_definition one{definition.name + ": " + row_name, frame};
+            for (case_section& s : one.sections) {
+                s.body = fill_in(s.body, fields);
+                for (std::string& word : s.words) word = fill_in(word, fields);
+            }
+            expanded.push_back(std::move(one));
+        }
+    }
+    cases = std::move(expanded);
+}
 
 std::vector<std::string> split_words(const std::string& text) {
     std::vector<std::string> words;
@@ -136,6 +193,42 @@ bool line_matches(const std::string& pattern, const std::string& line) {
     }
 }
 
+const std::string& word_or_empty(const case_section& section, std::size_t i) {
+    static const std::string empty;
+    return i < section.words.size() ? section.words[i] : empty;
+}
+
+// The programs a case names by what they do (`--- program X.COM cat`); the
+// DOS runners give each its own stand-in for the same behaviour.
+struct program_behaviour {
+    const char* name;
+    const char* text;  // /bin/sh; `%s` takes the word after the name (status)
+};
+
+constexpr program_behaviour program_behaviours[] = {
+    {"cat", "cat\n"},
+    {"upper", "tr a-z A-Z\n"},
+    {"count-lines", "wc -l | tr -d ' '\n"},
+    {"grep-prefix", "grep -i \"^$1\"\n"},
+    {"show-var", "tr '\\0' '\\n' < /proc/$$/environ | grep -i \"^$1=\" || echo \"no $1\"\n"},
+    {"show-path", "tr '\\0' '\\n' < /proc/$$/environ | grep '^PATH='\n"},
+    {"echo-args", "echo \"$*\"\n"},
+    {"status", "exit %s\n"},
+};
+
+// The program's /bin/sh text: its named behaviour, or else its body.
+std::string program_text(const case_section& section) {
+    const std::string behaviour = word_or_empty(section, 1);
+    for (const program_behaviour& row : program_behaviours) {
+        if (behaviour != row.name) continue;
+        std::string text = row.text;
+        const std::size_t slot = text.find("%s");
+        if (slot != std::string::npos) text.replace(slot, 2, word_or_empty(section, 2));
+        return text;
+    }
+    return body_text(section, 1);
+}
+
 struct case_run {
     temp_drive drive;
     run_options options;
@@ -146,10 +239,6 @@ void problem(case_run& run, const case_section& section, const std::string& text
     run.problems.push_back("line " + std::to_string(section.line) + " (--- " + section.kind + "): " + text);
 }
 
-const std::string& word_or_empty(const case_section& section, std::size_t i) {
-    static const std::string empty;
-    return i < section.words.size() ? section.words[i] : empty;
-}
 
 // Fixture sections build the drive and the command line before the run.
 void prepare(case_run& run, const case_definition& definition, const std::string& binary) {
@@ -189,7 +278,7 @@ void prepare(case_run& run, const case_definition& definition, const std::string
         } else if (section.kind == "dir") {
             run.drive.make_dir(name);
         } else if (section.kind == "program") {
-            run.drive.write_program(name, body_text(section, 1));
+            run.drive.write_program(name, program_text(section));
         } else if (section.kind == "attrib") {
             unsigned value = static_cast<unsigned>(std::strtoul(word_or_empty(section, 1).c_str(), nullptr, 0));
             if (!run.drive.set_attributes(name, value))
@@ -334,6 +423,7 @@ bool parse_case_file(const std::string& text, const std::string& file_name,
         }
     };
     for (case_definition& definition : cases) trim(definition.sections);
+    expand_rows(cases);
     return true;
 }
 

@@ -8,14 +8,14 @@
 namespace {
 
 std::string joined(const char* dir, const char* name) {
-    char buffer[PATH_BUFFER];
+    char buffer[DOS_PATH_MAX];
     char* end = join_path(buffer, dir, name);
     EXPECT_EQ(*end, '\0');
     return buffer;
 }
 
 std::string terminated(const std::string& path) {
-    char buffer[PATH_BUFFER];
+    char buffer[DOS_PATH_MAX];
     std::snprintf(buffer, sizeof buffer, "%s", path.c_str());
     char* end = terminate_dir_path(buffer);
     EXPECT_EQ(*end, '\0');
@@ -108,7 +108,7 @@ TEST(Path, Pieces) {
 }
 
 TEST(Path, AppendRefusesToPass259) {
-    char buffer[PATH_BUFFER];
+    char buffer[DOS_PATH_MAX];
     std::string start(250, 'a');
     std::snprintf(buffer, sizeof buffer, "%s", start.c_str());
     EXPECT_EQ(append_to_path(buffer, buffer + 250, "123456789"), 9);

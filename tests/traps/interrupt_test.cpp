@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "harness/case_file.h"
 #include "harness/harness.h"
 #include "harness/terminal_test.h"
 
@@ -88,6 +89,38 @@ TEST_F(Interactive, UntrappedAlarmEndsTheShell) {
     std::string rest = harness::from_crlf(session.unread());
     EXPECT_NE(rest.find("bye"), std::string::npos);
     EXPECT_EQ(rest.find("not reached"), std::string::npos);
+}
+
+}  // namespace
+
+// ---- Ctrl-C while a builtin reads, and the exit trap ----
+// Ctrl-C while a builtin waits for input at the terminal, and the exit trap
+// at the end of input.
+
+namespace {
+
+class InterruptAtTheTerminal : public harness::terminal_test {};
+
+// The interrupted read fails and the rest of the list is dropped; the
+// variable keeps its old state and the shell reads on.
+TEST_F(InterruptAtTheTerminal, CtrlCDuringReadStopsTheList) {
+    session.send("read v; echo not reached\n");
+    usleep(300 * 1000);
+    session.send("\x03");
+    EXPECT_TRUE(session.wait_for("$ ")) << harness::visible(session.unread());
+    run("echo \"[${v-unset}]\"", "[unset]\r\n");
+    session.send("exit 0\n");
+    EXPECT_EQ(session.finish(), 0);
+    // The typed line shows on the terminal; its output would start a line.
+    EXPECT_EQ(session.output().find("\nnot reached"), std::string::npos);
+}
+
+TEST_F(InterruptAtTheTerminal, ExitTrapRunsAtEndOfInput) {
+    run("trap 'echo bye' 0", "");
+    run("nosuch 2>NUL", "");
+    session.send("\x04");
+    EXPECT_TRUE(session.wait_for("bye\r\n")) << harness::visible(session.unread());
+    EXPECT_EQ(session.finish(), 127);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ import json
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -26,7 +27,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 import dosrun  # noqa: E402
 
-KNOWN_KINDS = {"args", "argv0", "command", "script", "stdin", "env", "cwd", "file", "dir", "program",
+KNOWN_KINDS = {"row", "args", "argv0", "command", "script", "stdin", "env", "cwd", "file", "dir", "program",
                "attrib", "chmod", "drive", "stdout", "stderr", "status", "files", "contents", "timeout"}
 BODY_OPTIONS = {"noeol", "esc", "crlf"}
 TEMP_NAME = re.compile(r"^TM[0-9A-Z_]{6}$")
@@ -37,13 +38,20 @@ SIMPLE_LOOP = re.compile(r'^\s*for \w+ in "\$@"; do echo [^`|<>;&\\%]*; done\s*$
 PRINTF_LINE = re.compile(r"""^\s*printf '%s\\n' ("[^"`\\%]*")\s*$""")
 PRINTF_TEXT = re.compile(r"""^\s*printf '([^'%]*)'\s*$""")
 # Host programs that STUB.EXE does itself: body -> mode and text.
+# The stub's mode for each program a case names by its behaviour (the host
+# harness gives each a /bin/sh text); `status N` and `echo-args` run as
+# scripts of the shell-like subset below.
 STUB_MODES = {
     "cat": "c",
-    "tr a-z A-Z": "u",
-    "wc -l | tr -d ' '": "l",
-    'grep -i "^$1"': "g",
-    "tr '\\0' '\\n' < /proc/$$/environ | grep -i \"^$1=\" || echo \"no $1\"": "v",
-    "tr '\\0' '\\n' < /proc/$$/environ | grep '^PATH='": "ePATH=",
+    "upper": "u",
+    "count-lines": "l",
+    "grep-prefix": "g",
+    "show-var": "v",
+    "show-path": "ePATH=",
+}
+BEHAVIOUR_SCRIPTS = {
+    "echo-args": lambda words: 'echo "$*"',
+    "status": lambda words: f"exit {words[2] if len(words) > 2 else 0}",
 }
 
 
@@ -85,45 +93,29 @@ class Case:
         self.job = None
 
 
+# The case format has one reader, the C++ harness (tests/harness): it prints
+# the cases of a file as JSON, and the DOS runners take them from there.
+HARNESS = os.environ.get("DOSSH_CASE", os.path.join(ROOT, "build", "tests", "dossh_case"))
+
+
 def parse(path):
-    with open(path, encoding="latin-1") as f:
-        text = f.read()
-    lines = text.split("\n")
-    if lines and lines[-1] == "":
-        lines.pop()
-    preamble, cases, current, section = [], [], None, None
+    if not os.access(HARNESS, os.X_OK):
+        raise RuntimeError(f"{HARNESS}: the case reader is built with the host build (or set DOSSH_CASE)")
+    run = subprocess.run([HARNESS, "--parse", path], capture_output=True)
+    if run.returncode != 0:
+        raise ValueError(run.stderr.decode("latin-1").strip())
+    parsed = json.loads(run.stdout.decode("ascii"))[0]
     rel = os.path.relpath(path, os.path.join(ROOT, "tests"))
     if rel.startswith(".."):
         rel = os.path.relpath(path, ROOT)
-    for number, line in enumerate(lines, 1):
-        if line.startswith("=== ") or line == "===":
-            current = Case(rel, line[4:], preamble)
-            cases.append(current)
-            section = None
-            continue
-        if line.startswith("--- "):
-            words = line[4:].split()
-            if not words or words[0] not in KNOWN_KINDS:
-                raise ValueError(f"{path}:{number}: unknown section")
-            section = Section(words[0], words[1:], number)
-            (current.sections if current else preamble).append(section)
-            continue
-        if section is None:
-            continue
-        section.body += line + "\n"
-    if not cases:
-        cases.append(Case(rel, os.path.basename(path), preamble))
-    for case in cases:
-        fresh = []
-        for s in case.sections:
-            copy = Section(s.kind, s.words, s.line)
-            copy.body = s.body
-            while copy.body.endswith("\n\n"):
-                copy.body = copy.body[:-1]
-            if copy.body == "\n":
-                copy.body = ""
-            fresh.append(copy)
-        case.sections = fresh
+    cases = []
+    for c in parsed["cases"]:
+        sections = []
+        for s in c["sections"]:
+            section = Section(s["kind"], s["words"], s["line"])
+            section.body = s["body"]
+            sections.append(section)
+        cases.append(Case(rel, c["name"], sections))
     return cases
 
 
@@ -215,10 +207,13 @@ class Prepared:
 
 def stand_in(program, stub, key, number, sidecars):
     """A DOS program for a host shell-script program, or None."""
-    body = program.body
-    mode = STUB_MODES.get(body.strip())
+    behaviour = program.words[1] if len(program.words) > 1 else ""
+    mode = STUB_MODES.get(behaviour)
     if mode is not None:
         return stub + f"\nDOSSH-STUB {mode}\0".encode("latin-1")
+    body = program.body
+    if behaviour in BEHAVIOUR_SCRIPTS:
+        body = BEHAVIOUR_SCRIPTS[behaviour](program.words) + "\n"
     text = PRINTF_TEXT.match(body.strip())
     if text and "\n" not in body.strip():
         return stub + b"\nDOSSH-STUB p" + unescape(text.group(1)).encode("latin-1") + b"\0"

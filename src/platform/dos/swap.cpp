@@ -732,24 +732,37 @@ bool new_swap_file(const char* folder, std::uint16_t& handle) {
     return false;
 }
 
-bool take_disk(const char* const* environment, std::size_t count, std::uint16_t& handle) {
-    for (const char* name : {"TEMP", "TMP"}) {
-        const char* folder = value_of(environment, count, name);
-        if (folder != nullptr && new_swap_file(folder, handle)) return true;
+// The folders a swap file may go to, copied out of the environment before
+// the swap begins: TEMP, TMP, then the root of the current drive.
+struct swap_folders {
+    char names[3][swap_path_size] = {};
+
+    swap_folders(const char* const* environment, std::size_t count) {
+        const char* const variables[] = {"TEMP", "TMP"};
+        for (int i = 0; i < 2; ++i) {
+            const char* folder = value_of(environment, count, variables[i]);
+            if (folder != nullptr && std::strlen(folder) < swap_path_size) std::strcpy(names[i], folder);
+        }
+        const char root[] = {static_cast<char>('A' + dos_current_drive()), ':', '\\', '\0'};
+        std::memcpy(names[2], root, sizeof root);
     }
-    const char root[] = {static_cast<char>('A' + dos_current_drive()), ':', '\\', '\0'};
-    return new_swap_file(root, handle);
+};
+
+bool take_disk(const swap_folders& folders, std::uint16_t& handle) {
+    for (const char* folder : folders.names) {
+        if (new_swap_file(folder, handle)) return true;
+    }
+    return false;
 }
 
-bool take_place(std::uint8_t kind, std::uint16_t paragraphs, const char* const* environment, std::size_t count,
-                std::uint16_t& handle) {
+bool take_place(std::uint8_t kind, std::uint16_t paragraphs, const swap_folders& folders, std::uint16_t& handle) {
     switch (kind) {
     case kind_xms:
         return take_xms(paragraphs, handle);
     case kind_ems:
         return take_ems(paragraphs, handle);
     case kind_disk:
-        return take_disk(environment, count, handle);
+        return take_disk(folders, handle);
     default:
         return false;
     }
@@ -812,6 +825,24 @@ bool put_program(const char* path, const char* tail_record, std::uint16_t enviro
     return true;
 }
 
+// A vector into the image other than the three the resident part stands in
+// for would send an interrupt into whatever the program put there: no swap
+// then. (A hook of the shell's must be put back before the swap.) 22h is no
+// interrupt but the address DOS returns to after a program, which each EXEC
+// sets anew.
+bool other_vector_into(std::uint16_t first, std::uint16_t end) {
+    const std::uint32_t low = static_cast<std::uint32_t>(first) << 4;
+    const std::uint32_t high = static_cast<std::uint32_t>(end) << 4;
+    for (std::uint16_t v = 0; v < 256; ++v) {
+        if (v == 0x00 || v == 0x22 || v == 0x23 || v == 0x24) continue;
+        const auto at = static_cast<std::uint16_t>(v * 4);
+        const std::uint32_t linear = (static_cast<std::uint32_t>(far_peek16(0, static_cast<std::uint16_t>(at + 2))) << 4) +
+                                     far_peek16(0, at);
+        if (linear >= low && linear < high) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 long swap_run(const char* path, const char* tail_record, std::uint16_t environment_segment,
@@ -820,17 +851,21 @@ long swap_run(const char* path, const char* tail_record, std::uint16_t environme
     if (setting.kinds[0] == kind_none || !put_program(path, tail_record, environment_segment)) {
         return rt_run(path, tail_record, environment_segment);
     }
+    const swap_folders folders(environment, count);
     free_start_environment();
     const std::uint16_t psp = rt_psp;
     const auto image = static_cast<std::uint16_t>(resident() + near_offset(swap_resident_end) / 16);
     const std::uint16_t block = far_peek16(static_cast<std::uint16_t>(psp - 1), 3);
     const auto paragraphs = static_cast<std::uint16_t>(block - (image - psp));
+    if (other_vector_into(image, static_cast<std::uint16_t>(psp + block))) {
+        return rt_run(path, tail_record, environment_segment);
+    }
 
     std::uint16_t handle = 0;
     std::uint8_t kind = kind_none;
     for (std::uint8_t candidate : setting.kinds) {
         if (candidate == kind_none) break;
-        if (take_place(candidate, paragraphs, environment, count, handle)) {
+        if (take_place(candidate, paragraphs, folders, handle)) {
             kind = candidate;
             break;
         }

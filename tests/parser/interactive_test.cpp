@@ -10,11 +10,11 @@
 
 namespace {
 
-class AcceptInteractive : public harness::terminal_test {};
+class ContinuedLines : public harness::terminal_test {};
 
 // Every open construct asks for the next line with PS2 and runs once it
 // is complete; the output must follow the last line directly.
-TEST_F(AcceptInteractive, OpenLinesPromptWithPs2) {
+TEST_F(ContinuedLines, OpenLinesPromptWithPs2) {
     struct {
         std::vector<std::string> lines;
         std::string output;
@@ -47,7 +47,7 @@ TEST_F(AcceptInteractive, OpenLinesPromptWithPs2) {
 
 // A syntax error at the terminal is reported without a script name, sets
 // $? to 2 and the shell reads on with a fresh tree.
-TEST_F(AcceptInteractive, SyntaxErrorsLeaveTheShellRunning) {
+TEST_F(ContinuedLines, SyntaxErrorsLeaveTheShellRunning) {
     struct {
         std::string line, message;
     } cases[] = {
