@@ -131,6 +131,15 @@ const attempt attempts[] = {
     {"for HISTFILE in A.TXT; do :; done"},
     {"set -a; HISTFILE=A.TXT"},
     {"eval HISTFILE=A.TXT"},
+    // A restricted command asked for its help is refused as itself.
+    {"del /?"},
+    {"erase /?"},
+    {"copy /?"},
+    {"ren /?"},
+    {"md /?"},
+    {"rd /?"},
+    {"cd /?"},
+    {"dir /? > F.TXT"},
 };
 
 TEST(Restricted, EveryEscapeIsRefused) {
