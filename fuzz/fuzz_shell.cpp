@@ -78,20 +78,24 @@ void remove_orphan_drives() {
 
 // The shell makes the host's working directory follow its drives, and
 // empties its drive after every input: an artifact libFuzzer writes with a
-// relative prefix would land there and go. Its paths are made absolute.
-void make_artifact_paths_absolute(int* argc, char*** argv) {
+// relative prefix would land there and go, and a corpus named relatively
+// (also the seed lists of fork mode, read between inputs) would not be
+// found. Its paths are made absolute.
+void make_paths_absolute(int* argc, char*** argv) {
     static std::vector<std::string> words;
     static std::vector<char*> pointers;
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd) == nullptr) return;
     bool prefixed = false;
+    const std::string here = std::string(cwd) + "/";
     for (int i = 0; i < *argc; ++i) {
         std::string word = (*argv)[i];
-        for (const char* flag : {"-artifact_prefix=", "-exact_artifact_path="}) {
+        if (i > 0 && !word.empty() && word[0] != '-' && word[0] != '/') word.insert(0, here);
+        for (const char* flag : {"-artifact_prefix=", "-exact_artifact_path=", "-dict=", "-features_dir="}) {
             const std::size_t length = std::strlen(flag);
             if (word.compare(0, length, flag) != 0) continue;
             if (flag[1] == 'a') prefixed = true;
-            if (word.size() == length || word[length] != '/') word.insert(length, std::string(cwd) + "/");
+            if (word.size() == length || word[length] != '/') word.insert(length, here);
         }
         words.push_back(word);
     }
@@ -111,7 +115,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         if (held < 0) break;
         held_handles.push_back(held);
     }
-    make_artifact_paths_absolute(argc, argv);
+    make_paths_absolute(argc, argv);
     return 0;
 }
 
