@@ -33,6 +33,11 @@ constexpr const char* DRIVE_PREFIX = "dossh-fuzz-";
 // it opens meanwhile (and keeps: merge and fork control files) lies above
 // the shell's twenty, which an input may redirect or close at will.
 std::vector<int> held_handles;
+// libFuzzer's timer handler: an input may set the shell's own (a trap on
+// signal 11), whose default action would end the run with status 1 at the
+// next tick and no report. It is put back after every input.
+struct sigaction fuzzer_alarm {};
+bool fuzzer_owns_alarm = false;
 bool open_at_start[DOS_MAX_FD];
 int saved_standard[3] = {-1, -1, -1};
 
@@ -124,6 +129,8 @@ void fuzz_shell_start() {
     started = true;
     for (int fd : held_handles) close(fd);
     held_handles.clear();
+    sigaction(SIGALRM, nullptr, &fuzzer_alarm);
+    fuzzer_owns_alarm = fuzzer_alarm.sa_handler != SIG_DFL && fuzzer_alarm.sa_handler != SIG_IGN;
     install_alloc_failure_handler();
     dos_stack_left();
     connect_layers();
@@ -151,6 +158,7 @@ void fuzz_shell_start() {
 
 void fuzz_shell_reset() {
     reset_shell_state();
+    if (fuzzer_owns_alarm) sigaction(SIGALRM, &fuzzer_alarm, nullptr);
     for (int fd = 0; fd < DOS_MAX_FD; ++fd) {
         if (!open_at_start[fd] && fd > 2) close(fd);
     }
