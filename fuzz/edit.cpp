@@ -101,8 +101,20 @@ int read_key(void* context) {
     }
 }
 
+// Ctrl-L clears the window and draws the prompt afresh at its top, which is
+// then the prompt's row.
 void write(void* context, const char* text, std::size_t length) {
-    static_cast<console_state*>(context)->view->write(std::string(text, length));
+    auto* c = static_cast<console_state*>(context);
+    const std::string output(text, length);
+    const std::string home = "\x1b[;H";
+    const std::size_t at = output.rfind(home);
+    if (at == std::string::npos) {
+        c->view->write(output);
+        return;
+    }
+    c->view->write(output.substr(0, at + home.size()));
+    c->start_row = c->view->row();
+    c->view->write(output.substr(at + home.size()));
 }
 
 int columns(void* context) {

@@ -14,6 +14,7 @@
 #include "exec/program.h"
 #include "exec/redirect.h"
 #include "parser/heredoc.h"
+#include "parser/parser.h"
 #include "parser/tree.h"
 #include "platform/dos.h"
 #include "support/fdio.h"
@@ -152,15 +153,15 @@ std::int16_t builtin_eval(command_call& call) {
     }
 
     if (std::int16_t status; run_kept_text(text, status)) {
-        return shell.syntax_error_code != 0 ? 2 : shell.exit_status;
+        return last_syntax_error() != 0 ? 2 : shell.exit_status;
     }
     std::unique_ptr<command_node> root = new_node(nullptr);
     command_node* current = parse_and_run(text.c_str(), root.get(), root.get(), 1);
-    bool syntax_error = shell.syntax_error_code != 0;
+    bool syntax_error = last_syntax_error() != 0;
     // An unfinished construct is ended where the text left it, so that it is
     // reported rather than run half-built.
     parse_and_run(END_OF_INPUT, root.get(), current ? current : root.get(), 1);
-    syntax_error = syntax_error || shell.syntax_error_code != 0;
+    syntax_error = syntax_error || last_syntax_error() != 0;
     free_tree(root.get());
     return syntax_error ? 2 : shell.exit_status;
 }

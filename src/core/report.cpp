@@ -87,8 +87,7 @@ void write_script_prefix() {
 
 }  // namespace
 
-void report_syntax_error(const char* subject) {
-    int code = shell.syntax_error_code;
+void report_syntax_error(int code, const char* subject) {
     if (code < SYNTAX_UNEXPECTED_TOKEN || code > SYNTAX_UNEXPECTED_EOF) return;
     int saved = dos_errno;
     write_script_prefix();

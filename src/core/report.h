@@ -28,7 +28,7 @@ enum : int {
     ERR_INVALID_DRIVE = 27,
 };
 
-// Syntax error codes held in syntax_error_code.
+// Syntax error codes, as the parser gives them.
 enum : int {
     SYNTAX_UNEXPECTED_TOKEN = 1,
     SYNTAX_UNEXPECTED_NEWLINE = 2,
@@ -49,8 +49,9 @@ enum class report_level : std::int8_t {
 enum class report_kind : std::uint8_t { syntax, error };
 extern void (*report_policy)(report_kind kind, report_level level);
 
-// `subject`: the offending text, or null for none.
-void report_syntax_error(const char* subject);
+// `code`: a SYNTAX_* code (any other reports nothing); `subject`: the
+// offending text, or null for none.
+void report_syntax_error(int code, const char* subject);
 // `command`: the command name, or null for none.
 void report_error(const char* command, const char* subject, int code, report_level level);
 // Prints the text of dos_errno and clears it; a negative number means the

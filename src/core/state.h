@@ -27,7 +27,6 @@ struct shell_state {
     std::int16_t errexit_latch = 0;     // copy of errexit taken after each tree
     std::int16_t pending_exit = 0;
     std::int16_t safe_point = 0;        // 1 while a trap action may run at once; -1 in handlers
-    std::int16_t syntax_error_code = 0; // SYNTAX_* of the last syntax error, 0 for none
     std::int16_t last_error_code = 0;   // ERR_* of the last report
     std::string name;                   // argv[0] exactly
     std::int16_t console_fd = -1;       // private descriptor on CON, or -1

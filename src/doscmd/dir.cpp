@@ -103,7 +103,7 @@ int page_line() {
     return 0;
 }
 
-bool aborted() { return dir_state.flags & DIR_ABORTED; }
+bool aborted() { return (dir_state.flags & DIR_ABORTED) || interrupt_pending; }
 
 // ------------------------------------------------------------ names
 

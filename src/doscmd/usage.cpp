@@ -2,38 +2,26 @@
 
 #include <cstring>
 
+// Kept short: on DOS every byte here is taken from the heap's segment.
 const char dir_usage[] =
     "Lists the files and subdirectories of a directory.\n"
     "\n"
-    "DIR [drive:][path][name] [/W] [/B] [/L] [/P] [/S] [/A[[:]attributes]]\n"
-    "    [/O[[:]order]]\n"
+    "DIR [drive:][path][name] [/W] [/B] [/L] [/P] [/S] [/A[:]attr] [/O[:]order]\n"
     "\n"
-    "  /W  wide: five names to a row        /B  bare names, no header or summary\n"
-    "  /L  names in lower case              /P  pauses after every screen\n"
-    "  /S  the subdirectories too           /-x undoes switch x (one from DIRCMD)\n"
-    "  /A  only entries with these attributes (/A alone: every entry)\n"
-    "      D directories  R read-only  H hidden  S system  A archive  - not\n"
-    "  /O  sorted in this order (/O alone: by name)\n"
-    "      N name  S size  E extension  D date  G directories first\n"
-    "      A last access  - the next key reversed\n"
-    "\n"
-    "Switches may be written together (/W/O:N) and preset in DIRCMD.\n";
+    "  /W wide  /B bare names  /L lower case  /P pause  /S subdirectories too\n"
+    "  /A  attributes: D dir R read-only H hidden S system A archive, - not\n"
+    "  /O  order: N name S size E extension D date G dirs first A access\n"
+    "      - reverses a key; /A alone shows all, /O alone sorts by name\n"
+    "  /-x undoes /x. Switches may go together (/W/O:N) and in DIRCMD.\n";
 
 const char copy_usage[] =
     "Copies files, or joins several into one.\n"
     "\n"
-    "COPY [/Y | /-Y] [/V] [/A | /B] source [/A | /B] [+ source [/A | /B] ...]\n"
-    "     [target [/A | /B]]\n"
+    "COPY [/Y | /-Y] [/V] [/A | /B] source [/A | /B] [+ source ...] [target]\n"
     "\n"
-    "  source  the files to copy (wildcards allowed); + joins them into one\n"
-    "  target  the file or directory to copy to (default: the current directory)\n"
-    "  /A      text: reads up to the first Ctrl-Z and ends the target with one\n"
-    "  /B      binary: every byte (the default unless files are joined)\n"
-    "  /V      reads every piece back to verify it\n"
-    "  /Y      replaces existing files without asking\n"
-    "  /-Y     asks before replacing a file (undoes /Y from COPYCMD)\n"
-    "\n"
-    "Switches may be preset in COPYCMD.\n";
+    "  /A text, up to a Ctrl-Z   /B every byte   /V reads back what it wrote\n"
+    "  /Y replaces files without asking   /-Y asks first\n"
+    "  Switches may be set in COPYCMD.\n";
 
 const char del_usage[] =
     "Deletes files.\n"

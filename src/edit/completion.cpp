@@ -210,6 +210,36 @@ std::string quoted(const std::string& word, char quote) {
     return out;
 }
 
+void sort_candidates(std::vector<completion_candidate>& candidates) {
+    std::stable_sort(candidates.begin(), candidates.end(), before_nocase);
+    candidates.erase(std::unique(candidates.begin(), candidates.end(), same_nocase), candidates.end());
+}
+
+// A parameter being typed at the end of the word (`$NA`, `${NA`, also inside
+// double quotes): the variables whose names begin with it, `}` added after
+// a name in braces. False when the word ends in no parameter name.
+bool add_variables(const std::string& typed, std::size_t typed_start, completion_set& set) {
+    std::size_t name_start = typed.size();
+    while (name_start > 0 && is_name_char(static_cast<unsigned char>(typed[name_start - 1]))) --name_start;
+    const bool braced = name_start >= 2 && typed.compare(name_start - 2, 2, "${") == 0;
+    const std::size_t dollar = braced ? name_start - 2 : name_start - 1;
+    if (!braced && (name_start == 0 || typed[dollar] != '$')) return false;
+    // %$ is a dollar sign, and $1 a positional parameter.
+    if (dollar > 0 && typed[dollar - 1] == '%') return false;
+    const std::string part = typed.substr(name_start);
+    if (!part.empty() && !is_name_start(static_cast<unsigned char>(part[0]))) return false;
+    set.start = typed_start + name_start;
+    set.quote = 0;
+    set.no_blank = braced || set.no_blank;
+    for (const std::string& entry : var_table) {
+        const std::size_t equals = entry.find('=');
+        const std::string name = entry.substr(0, equals);
+        if (begins_with_nocase(name.c_str(), part)) add(set.candidates, braced ? name + '}' : name, '$' + name, false);
+    }
+    sort_candidates(set.candidates);
+    return true;
+}
+
 }  // namespace
 
 const char* (*builtin_name_hook)(int index) = nullptr;
@@ -221,6 +251,10 @@ void find_completions(const std::string& line, std::size_t cursor, completion_se
     set.start = place.start;
     set.quote = place.quote;
     std::string typed = line.substr(place.start, cursor - place.start);
+    // Inside quotes a blank after the name would join the quoted text.
+    set.no_blank = place.quote != 0;
+    if (add_variables(typed, place.start, set)) return;
+    set.no_blank = false;
     // Parameters and commands inside the word are left alone (a trail byte
     // may equal a backquote: it is part of its character).
     if (sjis_find_char(typed.c_str(), '$') != nullptr || sjis_find_char(typed.c_str(), '`') != nullptr) return;
@@ -228,9 +262,7 @@ void find_completions(const std::string& line, std::size_t cursor, completion_se
 
     add_files(typed, set.candidates);
     if (place.command && last_separator(typed.c_str(), 1) == nullptr) add_commands(typed, set.candidates);
-    std::stable_sort(set.candidates.begin(), set.candidates.end(), before_nocase);
-    set.candidates.erase(std::unique(set.candidates.begin(), set.candidates.end(), same_nocase),
-                         set.candidates.end());
+    sort_candidates(set.candidates);
 }
 
 std::string common_beginning(const std::vector<completion_candidate>& candidates) {
@@ -260,7 +292,7 @@ std::string completion_text(const completion_set& set) {
     bool directory = unique && set.candidates.front().directory;
     char quote = set.quote;
     if (quote == 0 && needs_quotes(word)) quote = '"';
-    if (quote == 0) return unique && !directory ? word + ' ' : word;
+    if (quote == 0) return unique && !directory && !set.no_blank ? word + ' ' : word;
     // A finished name closes its quote; a directory's `\\` follows the quote,
     // so that the next name can be typed or completed after it.
     if (directory) word.pop_back();

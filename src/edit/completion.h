@@ -1,6 +1,7 @@
 // Completion of the word before the cursor: file and directory names, and
 // at the start of a command also builtins, DOS commands, functions and the
-// programs along PATH. Names compare without regard to letter case.
+// programs along PATH; after `$` or `${` the names of the variables. Names
+// compare without regard to letter case.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,7 @@ struct completion_candidate {
 struct completion_set {
     std::size_t start = 0;  // the word is the line's bytes from here to the cursor
     char quote = 0;         // the quote the typed word left open
+    bool no_blank = false;  // a single candidate is not followed by a blank
     std::vector<completion_candidate> candidates;  // sorted, without repeats
 };
 

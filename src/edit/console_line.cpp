@@ -113,9 +113,11 @@ bool start_console_line(int fd) {
     return usable;
 }
 
-int edit_console_line(int fd, const char* prompt, std::string& line) {
+int edit_console_line(int fd, const char* prompt, std::string& line, const char* join_with) {
     edit_console console{&fd, console_key, console_write, console_columns, console_rows};
+    console_editor.join_with = join_with;
     int result = edit_line(console_editor, console, prompt, line);
+    console_editor.join_with = nullptr;
     int error = dos_errno;
     dos_console_raw(fd, false);
     if (result == EDIT_BREAK) {

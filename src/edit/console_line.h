@@ -15,7 +15,9 @@ bool start_console_line(int fd);
 // written). EDIT_LINE, EDIT_END_OF_INPUT, or EDIT_FAILED with dos_errno; 0
 // after Ctrl-C, which fails the read as the console break does at a plain
 // prompt.
-int edit_console_line(int fd, const char* prompt, std::string& line);
+// `join_with`: the line continues a command and joins its history entry
+// with this text between (null: the line is an entry of its own).
+int edit_console_line(int fd, const char* prompt, std::string& line, const char* join_with = nullptr);
 
 // Writes the console history to the file HISTFILE names, when this session
 // added lines to it. The shell's exit path calls it once.

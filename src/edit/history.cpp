@@ -26,6 +26,26 @@ void history_add(history& lines, const std::string& line, bool from_session) {
     if (from_session) lines.added.push_back(line);
 }
 
+void history_join(history& lines, const std::string& line, const char* separator) {
+    if (is_blank_line(line)) return;
+    if (lines.entries.empty()) {
+        history_add(lines, line);
+        return;
+    }
+    std::string& newest = lines.entries.back();
+    const bool ours = !lines.added.empty() && lines.added.back() == newest;
+    newest += separator;
+    newest += line;
+    // The same command typed again is kept once, as a repeated line is.
+    if (lines.entries.size() > 1 && lines.entries[lines.entries.size() - 2] == newest) {
+        lines.entries.pop_back();
+        if (ours) lines.added.pop_back();
+        return;
+    }
+    if (ours) lines.added.back() = newest;
+    else lines.added.push_back(newest);
+}
+
 std::size_t find_nocase(const std::string& entry, const std::string& text) {
     for (std::size_t at = 0; at + text.size() <= entry.size(); at += is_sjis_pair(entry.c_str(), at) ? 2 : 1) {
         if (matches_at(entry, at, text)) return at;

@@ -20,6 +20,11 @@ void history_add(history& lines, const std::string& line, bool from_session = tr
 // The newest entry older than `before` (an index; entries.size() searches
 // them all) that begins with `text` (prefix) or contains it, letters
 // compared without regard to case; -1 when none does.
+// The line continues the command of the newest entry: the two become one
+// entry with `separator` between them (a blank line adds nothing), so that
+// a command typed over several lines is recalled and edited as one line.
+void history_join(history& lines, const std::string& line, const char* separator);
+
 int history_find(const history& lines, std::size_t before, const std::string& text, bool prefix);
 // Where `text` first occurs in `entry` without regard to letter case, or npos.
 std::size_t find_nocase(const std::string& entry, const std::string& text);

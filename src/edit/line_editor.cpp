@@ -202,6 +202,22 @@ int history_prefix_search(session& s) {
     return GO_ON;
 }
 
+// A question drawn in the prompt's place (Ctrl-R, F9) and the next key of
+// its answer: a change of the window's size draws it again, and a key the
+// console does not know is passed over.
+int question_key(session& s, const std::string& question, const std::string& text, std::size_t cursor) {
+    for (;;) {
+        draw_line(question, text, cursor, s.columns, s.display, s.out);
+        flush(s);
+        int key = next_key(s);
+        if (key == KEY_RESIZED) {
+            measure_console(s);
+            continue;
+        }
+        if (key != KEY_UNKNOWN) return key;
+    }
+}
+
 // Ctrl-R: an entry containing what is typed, narrowed key by key. Ctrl-R
 // again looks further back, Enter runs the entry, Esc goes back to the
 // typed line, and any other key takes the entry for editing.
@@ -213,14 +229,7 @@ int history_search(session& s) {
         std::string text = shown >= 0 ? entries(s)[static_cast<std::size_t>(shown)] : "";
         std::size_t at = shown >= 0 ? find_nocase(text, query) : 0;
         std::string prompt = std::string(failed ? "(failed search)'" : "(search)'") + shown_text(query) + "': ";
-        draw_line(prompt, text, at == std::string::npos ? 0 : at, s.columns, s.display, s.out);
-        flush(s);
-        int key = next_key(s);
-        if (key == KEY_RESIZED) {
-            measure_console(s);
-            continue;
-        }
-        if (key == KEY_UNKNOWN) continue;
+        int key = question_key(s, prompt, text, at == std::string::npos ? 0 : at);
         if (key == KEY_CTRL_R || key == KEY_BACKSPACE || key == KEY_DELETE_BYTE || is_text_key(key)) {
             std::size_t before = entries(s).size();
             if (key == KEY_CTRL_R) {
@@ -284,6 +293,99 @@ int copy_char(session& s) {
     std::string character = previous.substr(from, char_length(previous, from));
     s.line.text.replace(s.line.cursor, char_length(s.line.text, s.line.cursor), character);
     s.line.cursor += character.size();
+    redraw(s);
+    return GO_ON;
+}
+
+// The character typed after F2 or F4, a double-byte pair whole; empty for
+// any other key, which then does nothing.
+std::string next_character(session& s) {
+    int key = next_key(s);
+    if (!is_text_key(key)) {
+        if (key == KEY_FAILED || key == KEY_END_OF_INPUT || key == KEY_CTRL_C) s.pushed_key = key;
+        return "";
+    }
+    std::string character(1, static_cast<char>(key));
+    if (is_sjis_lead(static_cast<unsigned char>(key))) {
+        int trail = next_key(s);
+        if (is_text_key(trail) && is_sjis_trail(static_cast<unsigned char>(trail))) character += static_cast<char>(trail);
+        else s.pushed_key = trail;
+    }
+    return character;
+}
+
+// Where `character` next stands in `text` after the character at `from`;
+// npos when it does not. The character under the cursor is never the one
+// looked for, so that F2 or F4 pressed again moves on to the next.
+std::size_t next_occurrence(const std::string& text, std::size_t from, const std::string& character) {
+    for (std::size_t at = from + char_length(text, from); at < text.size(); at += char_length(text, at)) {
+        if (text.compare(at, char_length(text, at), character) == 0) return at;
+    }
+    return std::string::npos;
+}
+
+// F2: the previous line from the cursor's position up to the character
+// typed next, copied over the line as F1 copies one character.
+int copy_up_to(session& s) {
+    std::string character = next_character(s);
+    std::size_t from = template_offset(s);
+    if (character.empty() || from == std::string::npos) return GO_ON;
+    const std::string& previous = entries(s).back();
+    std::size_t to = next_occurrence(previous, from, character);
+    if (to == std::string::npos) return GO_ON;
+    for (std::size_t at = from; at < to; at += char_length(previous, at)) {
+        std::string piece = previous.substr(at, char_length(previous, at));
+        s.line.text.replace(s.line.cursor, char_length(s.line.text, s.line.cursor), piece);
+        s.line.cursor += piece.size();
+    }
+    redraw(s);
+    return GO_ON;
+}
+
+// F4: the line from the cursor up to the character typed next is deleted.
+int delete_up_to(session& s) {
+    std::string character = next_character(s);
+    if (character.empty() || s.line.cursor >= s.line.text.size()) return GO_ON;
+    std::size_t to = next_occurrence(s.line.text, s.line.cursor, character);
+    if (to == std::string::npos) return GO_ON;
+    return erase_and_redraw(s, s.line.cursor, to);
+}
+
+// F9: a history line by its number, as F7 lists them. The number is typed
+// after the question; Enter takes the line for editing, Esc or any other
+// key goes back to the line as it was.
+int history_by_number(session& s) {
+    if (entries(s).empty()) return GO_ON;
+    std::string digits;
+    for (;;) {
+        int key = question_key(s, "Line number: ", digits, digits.size());
+        if (key >= '0' && key <= '9') {
+            if (digits.size() < 5) digits += static_cast<char>(key);
+            continue;
+        }
+        if (key == KEY_BACKSPACE || key == KEY_DELETE_BYTE) {
+            if (!digits.empty()) digits.pop_back();
+            continue;
+        }
+        if (key == KEY_ENTER || key == KEY_LINE_FEED) {
+            std::size_t number = 0;
+            for (char digit : digits) number = number * 10 + static_cast<std::size_t>(digit - '0');
+            if (number >= 1 && number <= entries(s).size()) take_entry(s, number - 1);
+        } else if (key == KEY_FAILED || key == KEY_END_OF_INPUT || key == KEY_CTRL_C) {
+            s.pushed_key = key;
+        }
+        redraw(s);
+        return GO_ON;
+    }
+}
+
+// Ctrl-L clears the screen; the prompt's last line and the line are drawn
+// again at its top.
+int clear_screen(session& s) {
+    s.out += "\x1b[;H\x1b[2J";
+    const std::size_t window_rows = s.display.window_rows;
+    s.display = display_state{};
+    s.display.window_rows = window_rows;
     redraw(s);
     return GO_ON;
 }
@@ -373,6 +475,8 @@ constexpr key_binding bindings[] = {
     {KEY_DOWN, history_newer},     {KEY_CTRL_N, history_newer},      {KEY_PAGE_UP, history_oldest},
     {KEY_PAGE_DOWN, history_newest}, {KEY_F8, history_prefix_search}, {KEY_CTRL_R, history_search},
     {KEY_F3, copy_rest},           {KEY_F1, copy_char},              {KEY_F7, list_history},
+    {KEY_F2, copy_up_to},          {KEY_F4, delete_up_to},           {KEY_F9, history_by_number},
+    {KEY_CTRL_L, clear_screen},
     {KEY_TAB, complete},           {KEY_ENTER, accept},              {KEY_LINE_FEED, accept},
     {KEY_CTRL_C, interrupt},
 };
@@ -440,7 +544,8 @@ int edit_line(line_editor& editor, const edit_console& console, const char* prom
         case ACCEPT:
             leave_line(s.prompt, s.line.text, s.line.cursor, s.columns, s.display, s.out);
             flush(s);
-            history_add(editor.lines, s.line.text);
+            if (editor.join_with) history_join(editor.lines, s.line.text, editor.join_with);
+            else history_add(editor.lines, s.line.text);
             line = s.line.text;
             return EDIT_LINE;
         case END_INPUT:

@@ -27,6 +27,9 @@ using completion_finder = void (*)(const std::string& line, std::size_t cursor, 
 struct line_editor {
     history lines;
     completion_finder complete = nullptr;
+    // Set while a command goes on over further lines: the entered line is
+    // joined to the newest entry with this text between (history_join).
+    const char* join_with = nullptr;
 };
 
 enum : int {

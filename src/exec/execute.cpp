@@ -535,6 +535,9 @@ std::int16_t run_command_words(command_node* node, applied_redirections* redirec
     const command_record* record = node_record(node);
     shell.last_error_code = 0;
     execution.special_command = 0;
+    // A loop of builtins calls on the system too seldom for it to see a
+    // break: each command looks for one.
+    dos_poll_break();
     if (interrupt_pending) return STATUS_INTERRUPTED;
     const string_vector& typed = record->words;
     const std::int16_t available = static_cast<std::int16_t>(typed.size());
@@ -564,6 +567,9 @@ std::int16_t run_command_words(command_node* node, applied_redirections* redirec
         }
     }
     if (failed) return 1;
+    // A break during the expansion (a long file-name generation) leaves the
+    // command with only some of its words: it does not run.
+    if (interrupt_pending) return STATUS_INTERRUPTED;
     command_class cls = static_cast<command_class>(prepared);
     if (cls == CLASS_FUNCTION && !assignments.empty()) {
         // A substitution in an assignment may have defined or removed

@@ -79,14 +79,14 @@ bool run_kept_text(const std::string& text, std::int16_t& status) {
     std::unique_ptr<command_node> fresh;
     if (entry != nullptr) {
         // What a new parse would have done first: pending trap actions run.
-        shell.syntax_error_code = 0;
+        clear_last_syntax_error();
         run_pending_traps();
     } else {
         fresh = new_node(nullptr);
         const command_node* end = parse_line(text.c_str(), fresh.get(), 1);
         if (end == nullptr || end->parse_state != 0) {
             free_tree(fresh.get());
-            shell.syntax_error_code = 0;
+            clear_last_syntax_error();
             return false;
         }
         entry = free_way(set);

@@ -109,15 +109,15 @@ int source_script(int fd, const char* name, int report_lines) {
         if (current == nullptr) current = root.get();
         current = parse_and_run(line.c_str(), root.get(), current, 1);
         ++line_number;
-        if (shell.exit_status == 255 || shell.syntax_error_code != 0 || shell.last_error_code != 0 || parse_failed) {
+        if (shell.exit_status == 255 || last_syntax_error() != 0 || shell.last_error_code != 0 || parse_failed) {
             ++errors;
             if (report_lines) shell_fprintf(dos_stderr, "%k:%ld: %s\n", name, line_number, line.c_str());
             shell.exit_status = 1;
         }
-        if (shell.syntax_error_code != 0 || shell.last_error_code != 0 || parse_failed) break;
+        if (last_syntax_error() != 0 || shell.last_error_code != 0 || parse_failed) break;
     }
     parse_and_run(END_OF_INPUT, root.get(), current != nullptr ? current : root.get(), 1);
-    if (shell.syntax_error_code != 0) shell.exit_status = STATUS_SYNTAX_ERROR;
+    if (last_syntax_error() != 0) shell.exit_status = STATUS_SYNTAX_ERROR;
     shell.prompting = saved_prompting;
     return errors;
 }

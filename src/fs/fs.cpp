@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/dos.h"
+#include "support/fdio.h"
 #include "support/path.h"
 #include "support/strings.h"
 
@@ -137,6 +138,12 @@ dir_handle* open_dir(const char* path, bool with_status) {
 
 const char* read_dir(dir_handle* handle, bool* is_directory) {
     if (handle->position < 0) return nullptr;
+    // A long listing (a file-name pattern, dir /s, del) stops at a break.
+    dos_poll_break();
+    if (interrupt_pending) {
+        handle->position = -1;
+        return nullptr;
+    }
     // The record holds the name handed out last until the next call asks
     // for the entry after it.
     if (handle->position > 0) {

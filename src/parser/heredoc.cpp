@@ -12,10 +12,10 @@
 #include "support/path.h"
 #include "support/strings.h"
 
-int attach_redirection(command_node* node, int descriptor, const std::string* word,
-                       std::uint16_t kind) {
+int attach_redirection(command_node* node, int descriptor, const std::string* word, std::uint16_t kind,
+                       int& error) {
     if (word && word->empty()) {
-        shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+        error = SYNTAX_UNEXPECTED_TOKEN;
         return -1;
     }
     std::string target;
@@ -30,13 +30,13 @@ int attach_redirection(command_node* node, int descriptor, const std::string* wo
     } else if (word) {
         target = *word;
     }
-    if (descriptor < 0)
-        descriptor = (kind & REDIR_INPUT) ? 0 : 1;
-    if (!node->body.record)
-        node->body.record = new_record();
+    if (descriptor < 0) descriptor = (kind & REDIR_INPUT) ? 0 : 1;
+    if (!node->body.record) node->body.record = new_record();
     command_record* record = node->body.record.get();
     record->redirections = new_redirection(static_cast<std::int16_t>(descriptor),
-                                           std::move(target), std::move(heredoc), kind,
+                                           std::move(target),
+                                           std::move(heredoc),
+                                           kind,
                                            std::move(record->redirections));
     return 0;
 }
@@ -44,8 +44,7 @@ int attach_redirection(command_node* node, int descriptor, const std::string* wo
 std::unique_ptr<heredoc_entry> open_heredoc(const std::string& word, int strip) {
     std::uint8_t flags = strip ? HEREDOC_STRIP : 0;
     std::string unquoted = word;
-    if (remove_quotes(unquoted, 0) > 0)
-        flags |= HEREDOC_QUOTED;
+    if (remove_quotes(unquoted, 0) > 0) flags |= HEREDOC_QUOTED;
 
     std::string delimiter;
     if (expand_single_word(word, EXPAND_UNQUOTE, delimiter) != EXPAND_OK) {
@@ -63,8 +62,7 @@ int trailing_escape(const std::string& text) {
     const std::size_t length = text.size();
     for (std::size_t i = 0; i < length; ++i) {
         if (text[i] == '%') {
-            if (i + 1 == length)
-                return static_cast<int>(i);
+            if (i + 1 == length) return static_cast<int>(i);
             ++i;
         } else if (is_sjis_pair(text.c_str(), i)) {
             ++i;
@@ -81,11 +79,9 @@ constexpr int LITERAL_BODY_FILES = 4;
 int literal_body_files = 0;
 
 int store_literal_body(heredoc_entry& heredoc) {
-    if (literal_body_files >= LITERAL_BODY_FILES)
-        return 0;
+    if (literal_body_files >= LITERAL_BODY_FILES) return 0;
     const int fd = make_temp_file();
-    if (fd < 0)
-        return -1;
+    if (fd < 0) return -1;
     heredoc.file = static_cast<std::int16_t>(fd);
     ++literal_body_files;
     const int written = write_all(fd, heredoc.body.data(), heredoc.body.size());
@@ -94,16 +90,14 @@ int store_literal_body(heredoc_entry& heredoc) {
 }
 
 command_node* tree_root(command_node* node) {
-    while (node->up)
-        node = node->up;
+    while (node->up) node = node->up;
     return node;
 }
 
 }  // namespace
 
 void close_literal_body(heredoc_entry& heredoc) {
-    if (heredoc.file < 0)
-        return;
+    if (heredoc.file < 0) return;
     close_unless_standard(heredoc.file);
     heredoc.file = -1;
     --literal_body_files;
@@ -112,8 +106,7 @@ void close_literal_body(heredoc_entry& heredoc) {
 int heredoc_line(const char* line, command_node* node) {
     command_node* root = tree_root(node);
     heredoc_entry* heredoc = find_heredoc(root, 0);
-    if (!heredoc)
-        return 0;
+    if (!heredoc) return 0;
 
     std::string text;
     bool has_text = false;
@@ -143,8 +136,7 @@ int heredoc_line(const char* line, command_node* node) {
             }
         }
         if (heredoc->flags & HEREDOC_STRIP)
-            while (start < text.size() && text[start] == '\t')
-                ++start;
+            while (start < text.size() && text[start] == '\t') ++start;
         if (text.compare(start, std::string::npos, heredoc->delimiter) == 0) {
             has_text = false;
             complete = true;
@@ -155,15 +147,13 @@ int heredoc_line(const char* line, command_node* node) {
     if (has_text) {
         // A body line keeps no carriage return of a CR LF line end.
         std::size_t end = text.size();
-        if (end > start && text[end - 1] == '\r')
-            --end;
+        if (end > start && text[end - 1] == '\r') --end;
         heredoc->body.append(text, start, end - start);
         heredoc->body.push_back('\n');
     }
     if (complete) {
         heredoc->collecting = false;
-        if ((heredoc->flags & HEREDOC_QUOTED) && store_literal_body(*heredoc) < 0)
-            result = -1;
+        if ((heredoc->flags & HEREDOC_QUOTED) && store_literal_body(*heredoc) < 0) result = -1;
         find_heredoc(root, 0);
     }
     return result;
@@ -175,11 +165,9 @@ namespace {
 heredoc_entry* scan_redirections(command_record* record, int release) {
     for (redirection_entry* entry = record->redirections.get(); entry; entry = entry->next.get()) {
         heredoc_entry* heredoc = entry->heredoc.get();
-        if (!heredoc)
-            continue;
+        if (!heredoc) continue;
         if (!release) {
-            if (heredoc->collecting)
-                return heredoc;
+            if (heredoc->collecting) return heredoc;
             continue;
         }
         close_literal_body(*heredoc);
@@ -189,8 +177,7 @@ heredoc_entry* scan_redirections(command_record* record, int release) {
 
 // One node: its body first, then its own redirections.
 heredoc_entry* find_in_node(command_node* node, int release) {
-    if (!node->body)
-        return nullptr;
+    if (!node->body) return nullptr;
     heredoc_entry* found = nullptr;
     if (node->body.chain) {
         found = find_heredoc(node->body.chain.get(), release);
@@ -209,10 +196,8 @@ heredoc_entry* find_heredoc(command_node* node, int release) {
     // Along the chain without recursing; a node keeps its waiting bit while
     // something is still open in it or after it.
     for (command_node* at = node; at; at = at->next.get()) {
-        if (release && (at->node_flags & NODE_COPY))
-            return nullptr;
-        if (heredoc_entry* found = find_in_node(at, release))
-            return found;
+        if (release && (at->node_flags & NODE_COPY)) return nullptr;
+        if (heredoc_entry* found = find_in_node(at, release)) return found;
     }
     if (!release)
         for (command_node* at = node; at; at = at->next.get())

@@ -9,8 +9,10 @@
 
 #include "parser/tree.h"
 
-int attach_redirection(command_node* node, int descriptor, const std::string* word,
-                       std::uint16_t kind);
+// -1 with `error` set to a SYNTAX_* code for an empty target word, or
+// after a here-document failure that was reported (error left alone).
+int attach_redirection(command_node* node, int descriptor, const std::string* word, std::uint16_t kind,
+                       int& error);
 std::unique_ptr<heredoc_entry> open_heredoc(const std::string& word, int strip);
 // 1 line consumed or body closed, 0 no open here-document, -1 write failed.
 // A null line is the end of input.

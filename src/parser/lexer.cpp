@@ -17,19 +17,18 @@ inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c ==
 inline bool has_token(const scanner& s) { return s.state->length != 0; }
 
 void skip_comment(scanner& s) {
-    while (s.text[s.i + 1] != '\0' && s.text[s.i + 1] != '\r' && s.text[s.i + 1] != '\n')
-        ++s.i;
+    while (s.text[s.i + 1] != '\0' && s.text[s.i + 1] != '\r' && s.text[s.i + 1] != '\n') ++s.i;
 }
 
 // `#` inside a word is a character; at a word's start it opens a comment.
 void scan_hash(scanner& s) {
-    if (has_token(s))
-        token_put(*s.state, '#');
-    else
-        skip_comment(s);
+    if (has_token(s)) token_put(*s.state, '#');
+    else skip_comment(s);
 }
 
 // `<` or `>` at the current position.
+// redirection -> [DIGITS] (`<` | `>` | `>>` | `<&` | `>&` | `<<` | `<<-`) WORD
+//              | [DIGITS] (`<&-` | `>&-` | `<-` | `>-`)
 void scan_redirection(scanner& s) {
     lex_state& state = *s.state;
     const char c = s.text[s.i];
@@ -49,7 +48,7 @@ void scan_redirection(scanner& s) {
     std::int16_t descriptor = -1;
     if (value >= 0) {
         if (state.pending != 0) {
-            shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+            s.error = SYNTAX_UNEXPECTED_TOKEN;
             return;
         }
         descriptor = static_cast<std::int16_t>(value > DOS_MAX_FD ? DOS_MAX_FD : value);
@@ -86,7 +85,7 @@ void scan_redirection(scanner& s) {
     }
     if (closing) {
         state.pending = 0;
-        if (attach_redirection(s.node, descriptor, nullptr, kind) < 0 && shell.syntax_error_code == 0)
+        if (attach_redirection(s.node, descriptor, nullptr, kind, s.error) < 0 && s.error == 0)
             s.failed = true;
         return;
     }
@@ -103,24 +102,20 @@ void scan_operator(scanner& s) {
         return;
     case '\n':
     case '\r':
-        if (flush_step(s, nullptr, 1) == 0)
-            newline_step(s);
+        if (flush_step(s, nullptr, 1) == 0) newline_step(s);
         return;
     case '<':
     case '>':
         scan_redirection(s);
         return;
     case '|':
-        if (flush_step(s, nullptr, 1) == 0)
-            pipe_step(s);
+        if (flush_step(s, nullptr, 1) == 0) pipe_step(s);
         return;
     case '&':
-        if (flush_step(s, nullptr, 1) == 0)
-            and_step(s);
+        if (flush_step(s, nullptr, 1) == 0) and_step(s);
         return;
     case ';':
-        if (flush_step(s, nullptr, 1) == 0)
-            semicolon_step(s);
+        if (flush_step(s, nullptr, 1) == 0) semicolon_step(s);
         return;
     case ')':
         close_paren_step(s);
@@ -138,8 +133,7 @@ void scan_operator(scanner& s) {
             token_put(state, c);
             return;
         }
-        if (flush_step(s, nullptr, 0) < 0)
-            return;
+        if (flush_step(s, nullptr, 0) < 0) return;
         static const std::string open_brace = "{";
         flush_step(s, &open_brace, 0);
         return;
@@ -157,65 +151,57 @@ void scan_operator(scanner& s) {
 // A line end where a pattern is expected. Right after `in` it may not end
 // a pattern word; once the word has closed the construct (`esac`) it ends
 // the command.
+// case_clause -> case WORD in { NEWLINE } { case_item } esac
 void pattern_line_end(scanner& s) {
     if (clause_class(s.node) == CLAUSE_CASE_IN && has_token(s)) {
-        shell.syntax_error_code = SYNTAX_UNEXPECTED_NEWLINE;
+        s.error = SYNTAX_UNEXPECTED_NEWLINE;
         return;
     }
-    if (flush_step(s, nullptr, 1) < 0)
-        return;
+    if (flush_step(s, nullptr, 1) < 0) return;
     if (s.node->body) {
         close_command(s);
-        if (shell.syntax_error_code == 0)
-            s.node = append_connector(s.node, CONNECTOR_SEMICOLON);
+        if (s.error == 0) s.node = append_connector(s.node, CONNECTOR_SEMICOLON, s.error);
     }
-    if (shell.syntax_error_code == 0 && (s.node->parse_state & PARSE_HEREDOC))
-        take_first_body_line(s);
+    if (s.error == 0 && (s.node->parse_state & PARSE_HEREDOC)) take_first_body_line(s);
 }
 
 // `;` where a pattern is expected: only after a word that has closed the
 // construct (`esac;`).
+// case_clause -> case WORD in ... esac `;`
 void pattern_semicolon(scanner& s) {
-    if (flush_step(s, nullptr, 1) < 0)
-        return;
+    if (flush_step(s, nullptr, 1) < 0) return;
     const int cls = clause_class(s.node);
     if (cls == CLAUSE_CASE_IN || cls == CLAUSE_BRANCH_END) {
-        shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+        s.error = SYNTAX_UNEXPECTED_TOKEN;
         return;
     }
     semicolon_step(s);
 }
 
 // `)` ends the pattern list and opens the branch.
+// case_item -> pattern { `|` pattern } `)` list `;;`
 void pattern_close(scanner& s) {
-    if (flush_step(s, nullptr, 0) < 0)
-        return;
+    if (flush_step(s, nullptr, 0) < 0) return;
     close_command(s);
-    if (shell.syntax_error_code != 0)
-        return;
-    s.node = append_connector(s.node, CONNECTOR_NONE);
+    if (s.error != 0) return;
+    s.node = append_connector(s.node, CONNECTOR_NONE, s.error);
     static const std::string close_pattern = ")";
     flush_step(s, &close_pattern, 0);
 }
 
 // Blanks after a pattern word: only `|`, `)` or an escaped line end may
 // follow, unless the word has closed the construct.
+// pattern -> WORD
 void pattern_blank(scanner& s) {
-    if (!has_token(s))
-        return;
-    if (flush_step(s, nullptr, 0) < 0)
-        return;
-    while (s.text[s.i + 1] == ' ' || s.text[s.i + 1] == '\t')
-        ++s.i;
+    if (!has_token(s)) return;
+    if (flush_step(s, nullptr, 0) < 0) return;
+    while (s.text[s.i + 1] == ' ' || s.text[s.i + 1] == '\t') ++s.i;
     const int cls = clause_class(s.node);
-    if (cls != CLAUSE_CASE_IN && cls != CLAUSE_BRANCH_END)
-        return;
+    if (cls != CLAUSE_CASE_IN && cls != CLAUSE_BRANCH_END) return;
     const char next = s.text[s.i + 1];
-    if (next == ')' || next == '|' ||
-        (next == '%' && (s.text[s.i + 2] == '\0' || s.text[s.i + 2] == '\n')))
+    if (next == ')' || next == '|' || (next == '%' && (s.text[s.i + 2] == '\0' || s.text[s.i + 2] == '\n')))
         return;
-    shell.syntax_error_code = (next == '\0' || next == '\n') ? SYNTAX_UNEXPECTED_NEWLINE
-                                                       : SYNTAX_UNEXPECTED_TOKEN;
+    s.error = (next == '\0' || next == '\n') ? SYNTAX_UNEXPECTED_NEWLINE : SYNTAX_UNEXPECTED_TOKEN;
 }
 
 // A plain character where a `case` pattern is expected.
@@ -235,14 +221,13 @@ void scan_pattern(scanner& s) {
     case '&':
     case '{':
     case '}':
-        shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+        s.error = SYNTAX_UNEXPECTED_TOKEN;
         return;
     case ';':
         pattern_semicolon(s);
         return;
     case '|':
-        if (has_token(s))
-            flush_step(s, nullptr, 0);
+        if (has_token(s)) flush_step(s, nullptr, 0);
         return;
     case ')':
         pattern_close(s);
@@ -259,11 +244,9 @@ void scan_pattern(scanner& s) {
 
 // The text from the position up to the next blank, Shift-JIS pairs whole.
 std::string error_subject(const scanner& s, int at) {
-    if (is_blank(s.text[at]))
-        return std::string(s.state->token, 0, s.state->length);
+    if (is_blank(s.text[at])) return std::string(s.state->token, 0, s.state->length);
     int end = at;
-    while (!is_blank(s.text[end]))
-        end += is_sjis_pair(s.text, static_cast<std::size_t>(end)) ? 2 : 1;
+    while (!is_blank(s.text[end])) end += is_sjis_pair(s.text, static_cast<std::size_t>(end)) ? 2 : 1;
     return std::string(s.text + at, static_cast<std::size_t>(end - at));
 }
 
@@ -274,8 +257,7 @@ int pass_body_line(scanner& s) {
     token_terminate(state);
     const int result = heredoc_line(state.token.c_str(), s.node);
     state.length = 0;
-    if (result < 0 && !s.quiet)
-        report_errno(nullptr, nullptr);
+    if (result < 0 && !s.quiet) report_errno(nullptr, nullptr);
     return result;
 }
 
@@ -285,15 +267,13 @@ bool collect_body(scanner& s, bool& rescan) {
     lex_state& state = *s.state;
     rescan = false;
     // The CR of a CR LF line end belongs to no body line.
-    if (s.text[s.i] == '\r' && s.text[s.i + 1] == '\n')
-        return true;
+    if (s.text[s.i] == '\r' && s.text[s.i + 1] == '\n') return true;
     if (s.text[s.i] != '\n') {
         token_put(state, s.text[s.i]);
         return true;
     }
     const int result = pass_body_line(s);
-    if (result < 0)
-        return false;
+    if (result < 0) return false;
     if (result == 0) {
         s.node->parse_state &= static_cast<std::uint8_t>(~PARSE_HEREDOC);
         rescan = true;
@@ -310,8 +290,7 @@ inline bool collecting_body(const command_node* node) {
 // The rest of a body line that the text ended in. false after a failed
 // write.
 bool end_body_line(scanner& s) {
-    if (pass_body_line(s) < 0)
-        return false;
+    if (pass_body_line(s) < 0) return false;
     if (!(s.node->parse_state & PARSE_HEREDOC))
         s.node->node_flags &= static_cast<std::uint8_t>(~NODE_HEREDOC_TEXT);
     return true;
@@ -343,8 +322,7 @@ bool scan_escape(scanner& s, const char* text, int at, char quote) {
         return true;
     }
     token_put(state, '%');
-    if (next == '\0')
-        return false;
+    if (next == '\0') return false;
     token_put(state, next);
     ++s.i;
     return true;
@@ -375,23 +353,21 @@ void scan_unquoted(scanner& s, char c, scan_class cls, class_cache& classes) {
         return;
     }
     const int clause = classes.of(s.node);
-    if (clause == CLAUSE_CASE_IN || clause == CLAUSE_BRANCH_END)
-        scan_pattern(s);
-    else
-        scan_operator(s);
+    if (clause == CLAUSE_CASE_IN || clause == CLAUSE_BRANCH_END) scan_pattern(s);
+    else scan_operator(s);
 }
 
 }  // namespace
 
-command_node* scan_line(command_node* node, lex_state& state, const char* text, int quiet) {
+command_node* scan_line(command_node* node, lex_state& state, const char* text, int quiet, int& error) {
     if (!(node->parse_state & PARSE_HEREDOC))
         node->node_flags &= static_cast<std::uint8_t>(~NODE_HEREDOC_TEXT);
-    scanner s{node, &state, text, 0, quiet, false};
+    scanner s{node, &state, text, 0, quiet, false, 0};
     char quote = static_cast<char>(state.quote);
     class_cache classes;
 
     for (; text[s.i] != '\0'; ++s.i) {
-        shell.syntax_error_code = 0;
+        s.error = 0;
         const int at = s.i;
 
         if (collecting_body(s.node)) {
@@ -400,13 +376,11 @@ command_node* scan_line(command_node* node, lex_state& state, const char* text, 
                 state.quote = static_cast<std::uint8_t>(quote);
                 return nullptr;
             }
-            if (!rescan)
-                continue;
+            if (!rescan) continue;
         }
 
         const char c = text[at];
-        const scan_class cls =
-            scan_char(text, at, -1, '$', EXPAND_COMMANDS | EXPAND_ESCAPE_AT_END, quote);
+        const scan_class cls = scan_char(text, at, -1, '$', EXPAND_COMMANDS | EXPAND_ESCAPE_AT_END, quote);
         switch (cls) {
         case SCAN_OPEN_QUOTE:
         case SCAN_CLOSE_QUOTE:
@@ -418,8 +392,7 @@ command_node* scan_line(command_node* node, lex_state& state, const char* text, 
             token_put(state, text[++s.i]);
             break;
         case SCAN_ESCAPE:
-            if (scan_escape(s, text, at, quote))
-                break;
+            if (scan_escape(s, text, at, quote)) break;
             s.node->parse_state |= PARSE_ESCAPE;
             token_terminate(state);
             state.quote = static_cast<std::uint8_t>(quote);
@@ -432,9 +405,9 @@ command_node* scan_line(command_node* node, lex_state& state, const char* text, 
             break;
         }
 
-        if (shell.syntax_error_code != 0) {
-            if (!quiet)
-                report_syntax_error(error_subject(s, at).c_str());
+        if (s.error != 0) {
+            error = s.error;
+            if (!quiet) report_syntax_error(s.error, error_subject(s, at).c_str());
             state.quote = static_cast<std::uint8_t>(quote);
             return nullptr;
         }
@@ -443,13 +416,11 @@ command_node* scan_line(command_node* node, lex_state& state, const char* text, 
             return nullptr;
         }
         // A step that read ahead may stand on the end of the text.
-        if (text[s.i] == '\0')
-            break;
+        if (text[s.i] == '\0') break;
     }
 
     state.quote = static_cast<std::uint8_t>(quote);
-    if (collecting_body(s.node) && state.length != 0 && !end_body_line(s))
-        return nullptr;
+    if (collecting_body(s.node) && state.length != 0 && !end_body_line(s)) return nullptr;
     token_terminate(state);
     return s.node;
 }

@@ -5,5 +5,6 @@
 #include "parser/tree.h"
 
 // The node at which the text continues, or null after a syntax error
-// (reported unless quiet) or a failed here-document write.
-command_node* scan_line(command_node* node, lex_state& state, const char* text, int quiet);
+// (its SYNTAX_* code in `error`, reported unless quiet) or a failed
+// here-document write.
+command_node* scan_line(command_node* node, lex_state& state, const char* text, int quiet, int& error);

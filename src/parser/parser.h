@@ -15,7 +15,7 @@ constexpr std::uint8_t CLAUSE_FOR = 1;
 constexpr std::uint8_t CLAUSE_CASE = 2;
 constexpr std::uint8_t CLAUSE_FOR_IN = 3;
 constexpr std::uint8_t CLAUSE_CASE_IN = 4;
-constexpr std::uint8_t CLAUSE_BRANCH_END = 5;      // `;;`
+constexpr std::uint8_t CLAUSE_BRANCH_END = 5;  // `;;`
 constexpr std::uint8_t CLAUSE_BRACE = 6;
 constexpr std::uint8_t CLAUSE_FUNCTION_OPEN = 7;
 constexpr std::uint8_t CLAUSE_FUNCTION_BODY = 8;
@@ -32,7 +32,7 @@ constexpr std::uint8_t KEYWORD_ORDINARY_ELSEWHERE = 61;
 struct keyword_entry {
     const char* name;
     std::uint8_t flags;
-    std::uint8_t predecessors[4];    // rows; 0 is an empty slot
+    std::uint8_t predecessors[4];  // rows; 0 is an empty slot
 };
 
 // Row 0 is empty and never matches; rows 1 to 20 are the reserved words.
@@ -54,10 +54,17 @@ extern parser_hook_set parser_hooks;
 // here-document. A null line is the end of input.
 command_node* parse_line(const char* line, command_node* node, int quiet);
 command_node* finish_input(command_node* node);
+// What the last parse_line or finish_input, at any depth, met: 0, or the
+// SYNTAX_* code of the syntax error that ended it.
+int last_syntax_error();
+// As after a parse that met no error (a tree kept from an earlier parse
+// runs in place of a new one).
+void clear_last_syntax_error();
 // The whole text as one input followed by its end; null after an error.
 std::unique_ptr<command_node> parse_string(const char* text);
 
 // The steps the lexer drives. `word` null means the state's token text.
-int flush_word(command_node*& node, lex_state& state, const std::string* word, int end);
+// A syntax error puts its SYNTAX_* code in `error`.
+int flush_word(command_node*& node, lex_state& state, const std::string* word, int end, int& error);
 int reserved_word(command_node*& node, int row, int keyword, int flags);
-command_node* add_word(command_node* node, const std::string* word);
+command_node* add_word(command_node* node, const std::string* word, int& error);

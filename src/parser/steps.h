@@ -5,23 +5,24 @@
 #include "parser/tree.h"
 
 struct scanner {
-    command_node* node;   // the current node; steps may replace it
+    command_node* node;  // the current node; steps may replace it
     lex_state* state;
     const char* text;
-    int i;                // position of the character being handled
+    int i;  // position of the character being handled
     int quiet;
     // Set when a step failed after reporting its own error (a here-document
     // file that could not be made): the text is abandoned without a syntax
     // error.
     bool failed;
+    // The SYNTAX_* code of the syntax error a step met, 0 for none; the scan
+    // ends after the step that set it.
+    int error;
 };
 
 // Appends one byte to the token being collected.
 inline void token_put(lex_state& state, char c) {
-    if (state.length < state.token.size())
-        state.token[state.length] = c;
-    else
-        state.token.push_back(c);
+    if (state.length < state.token.size()) state.token[state.length] = c;
+    else state.token.push_back(c);
     ++state.length;
 }
 
@@ -32,7 +33,7 @@ inline void token_terminate(lex_state& state) { state.token.resize(state.length)
 // the scan as failed.
 int flush_step(scanner& s, const std::string* word, int end);
 
-// The operator steps, called by the lexer. Each may set syntax_error_code.
+// The operator steps, called by the lexer. Each may set the scan's error.
 void newline_step(scanner& s);
 void semicolon_step(scanner& s);
 void and_step(scanner& s);

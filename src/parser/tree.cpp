@@ -12,8 +12,7 @@
 
 const connector_entry* find_connector(int code) {
     for (const connector_entry& row : connector_table)
-        if (row.code == code)
-            return &row;
+        if (row.code == code) return &row;
     return nullptr;
 }
 
@@ -42,8 +41,7 @@ int chain_walk_next = 0;
 // All walks when `node` is null, else those that start or end at it.
 void forget_chain_walks_of(const command_node* node) {
     for (chain_walk& walk : chain_walks)
-        if (!node || walk.from == node || walk.first == node)
-            walk = {nullptr, nullptr};
+        if (!node || walk.from == node || walk.first == node) walk = {nullptr, nullptr};
 }
 
 }  // namespace
@@ -51,19 +49,16 @@ void forget_chain_walks_of(const command_node* node) {
 // ---------------------------------------------------------------- release
 
 redirection_entry::~redirection_entry() {
-    if (!heredoc)
-        return;
+    if (!heredoc) return;
     const int kept_errno = dos_errno;
     // A copy shares the file of the tree it came from.
-    if (!(flags & REDIR_COPY))
-        close_literal_body(*heredoc);
+    if (!(flags & REDIR_COPY)) close_literal_body(*heredoc);
     dos_errno = kept_errno;
 }
 
 command_record::~command_record() {
     std::unique_ptr<redirection_entry> entry = std::move(redirections);
-    while (entry)
-        entry = std::move(entry->next);
+    while (entry) entry = std::move(entry->next);
 }
 
 namespace {
@@ -72,10 +67,8 @@ namespace {
 // released one after another, not inside each other, so that nesting as deep
 // as a long line allows costs no stack.
 void detach_bodies(command_node* node, std::vector<std::unique_ptr<command_node>>& pending) {
-    if (node->body.chain)
-        pending.push_back(std::move(node->body.chain));
-    if (node->body.record && node->body.record->body)
-        pending.push_back(std::move(node->body.record->body));
+    if (node->body.chain) pending.push_back(std::move(node->body.chain));
+    if (node->body.record && node->body.record->body) pending.push_back(std::move(node->body.record->body));
 }
 
 }  // namespace
@@ -92,14 +85,12 @@ command_node::~command_node() {
     while (!pending.empty()) {
         std::unique_ptr<command_node> first = std::move(pending.back());
         pending.pop_back();
-        for (command_node* n = first.get(); n; n = n->next.get())
-            detach_bodies(n, pending);
+        for (command_node* n = first.get(); n; n = n->next.get()) detach_bodies(n, pending);
     }
 }
 
 void free_tree(command_node* node) {
-    if (!node)
-        return;
+    if (!node) return;
     const int kept_errno = dos_errno;
     node->body.record.reset();
     node->body.chain.reset();
@@ -116,18 +107,14 @@ void free_tree(command_node* node) {
 std::unique_ptr<command_node> new_node(command_node* parent) {
     std::unique_ptr<command_node> node(new command_node);
     node->up = parent;
-    if (parent)
-        node->parse_state = parent->parse_state & PARSE_INHERITED;
+    if (parent) node->parse_state = parent->parse_state & PARSE_INHERITED;
     return node;
 }
 
-std::unique_ptr<command_record> new_record() {
-    return std::unique_ptr<command_record>(new command_record);
-}
+std::unique_ptr<command_record> new_record() { return std::unique_ptr<command_record>(new command_record); }
 
 std::unique_ptr<redirection_entry> new_redirection(std::int16_t fd, std::string target,
-                                                   std::unique_ptr<heredoc_entry> heredoc,
-                                                   std::uint16_t kind,
+                                                   std::unique_ptr<heredoc_entry> heredoc, std::uint16_t kind,
                                                    std::unique_ptr<redirection_entry> next) {
     std::unique_ptr<redirection_entry> entry(new redirection_entry);
     entry->fd = fd;
@@ -147,8 +134,7 @@ std::unique_ptr<heredoc_entry> new_heredoc(std::string delimiter, std::uint8_t f
 
 command_node* open_clause(command_node* node, int keyword) {
     node->body.chain.reset();
-    if (!node->body.record)
-        node->body.record = new_record();
+    if (!node->body.record) node->body.record = new_record();
     command_record* record = node->body.record.get();
     record->kind = RECORD_COMPOUND;
     record->keyword = static_cast<std::uint8_t>(keyword);
@@ -160,14 +146,12 @@ command_node* open_clause(command_node* node, int keyword) {
     return record->body.get();
 }
 
-command_node* append_connector(command_node* node, int connector) {
+command_node* append_connector(command_node* node, int connector, int& error) {
     const std::uint8_t inherited = node->parse_state & PARSE_INHERITED;
     // A function definition is regrouped as one unit with its name.
-    if (is_function_definition(node))
-        node = node->up;
-    command_node* at = regroup(node, is_successor(node) ? node->up : nullptr, connector);
-    if (is_function_definition(at->next.get()))
-        at = at->next.get();
+    if (is_function_definition(node)) node = node->up;
+    command_node* at = regroup(node, is_successor(node) ? node->up : nullptr, connector, error);
+    if (is_function_definition(at->next.get())) at = at->next.get();
     at->next = new_node(at);
     command_node* successor = at->next.get();
     successor->parse_state = inherited;
@@ -183,23 +167,20 @@ namespace {
 // so that upward walks from inside it stay right.
 void move_body(command_node* from, command_node* to) {
     to->body = std::move(from->body);
-    if (to->body.chain)
-        to->body.chain->up = to;
-    if (to->body.record && to->body.record->body)
-        to->body.record->body->up = to;
+    if (to->body.chain) to->body.chain->up = to;
+    if (to->body.record && to->body.record->body) to->body.record->body->up = to;
 }
 
 // The successor that `from` had moves along to `to`.
 void move_next(command_node* from, command_node* to) {
     to->next = std::move(from->next);
-    if (to->next)
-        to->next->up = to;
+    if (to->next) to->next->up = to;
 }
 
 // An operator other than `;` needs a command before it, except after the
 // empty last stage of a pipeline that a looser operator ends.
-bool lacks_command(const command_node* node, const command_node* predecessor, int connector,
-                   int tight, int before) {
+bool lacks_command(const command_node* node, const command_node* predecessor, int connector, int tight,
+                   int before) {
     const command_record* record = node_record(node);
     return tight != 0 && !is_group(node) && (!record || record->word_count < 0) &&
            connector != CONNECTOR_SEMICOLON &&
@@ -221,8 +202,7 @@ std::unique_ptr<command_node> take_over(command_node* node) {
 // connector goes on extending.
 command_node* push_down(command_node* node) {
     // A successor that moves along joins another chain.
-    if (node->next)
-        forget_chain_walks_of(nullptr);
+    if (node->next) forget_chain_walks_of(nullptr);
     std::unique_ptr<command_node> pushed = take_over(node);
     command_node* below = pushed.get();
     // The group bit moves down with the chain; a successor stays one.
@@ -240,8 +220,7 @@ command_node* push_down(command_node* node) {
 // connector follows.
 command_node* group_under_root(command_node* predecessor, int connector) {
     command_node* root = predecessor;
-    while (root->up)
-        root = root->up;
+    while (root->up) root = root->up;
     // The root's successors move to the chain of a new first node.
     forget_chain_walks_of(root);
     std::unique_ptr<command_node> moved = take_over(root);
@@ -256,14 +235,12 @@ command_node* group_under_root(command_node* predecessor, int connector) {
 // The body of the clause so far becomes a group, which the looser
 // connector follows inside the clause.
 command_node* group_clause_body(command_node* holder, command_node* node, int connector) {
-    if (node->next)
-        forget_chain_walks_of(nullptr);
+    if (node->next) forget_chain_walks_of(nullptr);
     command_record* clause = holder->body.record.get();
     std::unique_ptr<command_node> group = new_node(holder);
     command_node* wrapper = group.get();
     wrapper->body.chain = std::move(clause->body);
-    if (wrapper->body.chain)
-        wrapper->body.chain->up = wrapper;
+    if (wrapper->body.chain) wrapper->body.chain->up = wrapper;
     move_next(node, wrapper);
     wrapper->connector = static_cast<std::uint8_t>(connector);
     wrapper->parse_state = 0;
@@ -274,43 +251,36 @@ command_node* group_clause_body(command_node* holder, command_node* node, int co
 
 }  // namespace
 
-command_node* regroup(command_node* node, command_node* predecessor, int connector) {
+command_node* regroup(command_node* node, command_node* predecessor, int connector, int& error) {
     const int tight = connector_precedence(connector);
     int before = predecessor ? connector_precedence(predecessor->connector) : 0;
 
     if (lacks_command(node, predecessor, connector, tight, before)) {
-        shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
+        error = SYNTAX_UNEXPECTED_TOKEN;
         return node;
     }
     // && and || group from the left.
-    if (tight == PRECEDENCE_AND_OR && before == PRECEDENCE_AND_OR)
-        before = PRECEDENCE_PIPE;
-    if (tight == 0 || before == 0)
-        return node;
+    if (tight == PRECEDENCE_AND_OR && before == PRECEDENCE_AND_OR) before = PRECEDENCE_PIPE;
+    if (tight == 0 || before == 0) return node;
 
-    if (tight < before)
-        return push_down(node);
-    if (tight == before)
-        return node;
+    if (tight < before) return push_down(node);
+    if (tight == before) return node;
 
     command_node* holder = logical_parent(predecessor);
-    if (!holder)
-        return group_under_root(predecessor, connector);
+    if (!holder) return group_under_root(predecessor, connector);
     // The group is weighed against the connector before it in its own chain:
     // weighed against nothing, `a | b && c | d || e` would leave the `||`
     // in the same chain as the `&&`, and a failing `a | b` would skip `e`.
     if (is_group(holder))
-        return regroup(holder, is_successor(holder) ? holder->up : nullptr, connector);
-    if (is_compound(holder))
-        return group_clause_body(holder, node, connector);
-    return regroup(node, holder, connector);
+        return regroup(holder, is_successor(holder) ? holder->up : nullptr, connector, error);
+    if (is_compound(holder)) return group_clause_body(holder, node, connector);
+    return regroup(node, holder, connector, error);
 }
 
 // ---------------------------------------------------------------- navigation
 
 command_node* logical_parent(const command_node* node) {
-    if (!is_successor(node))
-        return node->up;
+    if (!is_successor(node)) return node->up;
     const command_node* start = node;
     int steps = 0;
     while (is_successor(node)) {
@@ -333,14 +303,12 @@ found:
 
 command_node* enclosing_construct(const command_node* node) {
     command_node* above = logical_parent(node);
-    while (above && (is_group(above) || !is_compound(above)))
-        above = logical_parent(above);
+    while (above && (is_group(above) || !is_compound(above))) above = logical_parent(above);
     return above;
 }
 
 int clause_keyword(const command_node* node) {
-    if (!node || !is_compound(node))
-        return -1;
+    if (!node || !is_compound(node)) return -1;
     const int keyword = node->body.record->keyword;
     return keyword >= 1 && keyword < KEYWORD_ROWS ? keyword : -1;
 }
@@ -356,11 +324,9 @@ int clause_class(const command_node* node) {
 }
 
 bool is_function_definition(const command_node* node) {
-    if (!node || !is_compound(node) || node->body.record->keyword != KEYWORD_HOLDER)
-        return false;
+    if (!node || !is_compound(node) || node->body.record->keyword != KEYWORD_HOLDER) return false;
     const command_node* first = node->body.record->body.get();
-    return first && is_compound(first) &&
-           first->body.record->keyword == KEYWORD_FUNCTION_OPEN;
+    return first && is_compound(first) && first->body.record->keyword == KEYWORD_FUNCTION_OPEN;
 }
 
 // ---------------------------------------------------------------- copy
@@ -381,8 +347,8 @@ std::unique_ptr<redirection_entry> copy_redirections(const redirection_entry* so
             heredoc->pending = from.pending;
             heredoc->has_pending = from.has_pending;
         }
-        *tail = new_redirection(source->fd, source->target, std::move(heredoc),
-                                source->flags | REDIR_COPY, nullptr);
+        *tail = new_redirection(
+            source->fd, source->target, std::move(heredoc), source->flags | REDIR_COPY, nullptr);
         tail = &(*tail)->next;
     }
     return head;
@@ -394,8 +360,7 @@ std::unique_ptr<command_record> copy_record(const command_record& source, comman
     record->kind = source.kind;
     record->keyword = source.keyword;
     record->words = source.words;
-    if (source.body)
-        record->body = copy_tree(source.body.get(), holder);
+    if (source.body) record->body = copy_tree(source.body.get(), holder);
     record->redirections = copy_redirections(source.redirections.get());
     return record;
 }
@@ -412,12 +377,9 @@ std::unique_ptr<command_node> copy_tree(const command_node* source, command_node
         copy->connector = source->connector;
         copy->parse_state = source->parse_state;
         copy->node_flags = source->node_flags | NODE_COPY;
-        if (source->body.chain)
-            copy->body.chain = copy_tree(source->body.chain.get(), copy);
-        if (source->body.record)
-            copy->body.record = copy_record(*source->body.record, copy);
-        if (source->saved_state)
-            copy->saved_state.reset(new lex_state(*source->saved_state));
+        if (source->body.chain) copy->body.chain = copy_tree(source->body.chain.get(), copy);
+        if (source->body.record) copy->body.record = copy_record(*source->body.record, copy);
+        if (source->saved_state) copy->saved_state.reset(new lex_state(*source->saved_state));
         parent = copy;
         slot = &copy->next;
     }

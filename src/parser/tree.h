@@ -48,12 +48,12 @@ const connector_entry* find_connector(int code);
 int connector_precedence(int code);
 
 // `parse_state` bits.
-constexpr std::uint8_t PARSE_ESCAPE = 0x01;    // the line ended with `%`
-constexpr std::uint8_t PARSE_QUOTE = 0x02;     // the line ended inside quotes
-constexpr std::uint8_t PARSE_OPEN = 0x04;      // a construct or pipeline is open
-constexpr std::uint8_t PARSE_PARAM = 0x08;     // inside ${ }
-constexpr std::uint8_t PARSE_HEREDOC = 0x40;   // a here-document body is awaited
-constexpr std::uint8_t PARSE_INHERITED = 0x78; // passed on to every new node
+constexpr std::uint8_t PARSE_ESCAPE = 0x01;     // the line ended with `%`
+constexpr std::uint8_t PARSE_QUOTE = 0x02;      // the line ended inside quotes
+constexpr std::uint8_t PARSE_OPEN = 0x04;       // a construct or pipeline is open
+constexpr std::uint8_t PARSE_PARAM = 0x08;      // inside ${ }
+constexpr std::uint8_t PARSE_HEREDOC = 0x40;    // a here-document body is awaited
+constexpr std::uint8_t PARSE_INHERITED = 0x78;  // passed on to every new node
 constexpr std::uint8_t PARSE_LEXICAL = PARSE_ESCAPE | PARSE_QUOTE;
 
 // `node_flags` bits.
@@ -82,8 +82,8 @@ constexpr std::uint8_t KEYWORD_FOR = 10;
 constexpr std::uint8_t KEYWORD_FOR_IN = 11;
 constexpr std::uint8_t KEYWORD_CASE = 12;
 constexpr std::uint8_t KEYWORD_CASE_IN = 13;
-constexpr std::uint8_t KEYWORD_BRANCH = 14;        // `)` of a case branch
-constexpr std::uint8_t KEYWORD_BRANCH_END = 15;    // `;;`
+constexpr std::uint8_t KEYWORD_BRANCH = 14;      // `)` of a case branch
+constexpr std::uint8_t KEYWORD_BRANCH_END = 15;  // `;;`
 constexpr std::uint8_t KEYWORD_ESAC = 16;
 constexpr std::uint8_t KEYWORD_FUNCTION_OPEN = 17;  // `(` of a definition
 constexpr std::uint8_t KEYWORD_FUNCTION_BODY = 18;  // `)` of a definition
@@ -96,7 +96,7 @@ constexpr std::uint16_t REDIR_OUTPUT = 0x02;
 constexpr std::uint16_t REDIR_APPEND = 0x04;  // with REDIR_HEREDOC: strip tabs (<<-)
 constexpr std::uint16_t REDIR_DUPLICATE = 0x08;
 constexpr std::uint16_t REDIR_HEREDOC = 0x20;
-constexpr std::uint16_t REDIR_COPY = 0x100;   // entry of a copied tree
+constexpr std::uint16_t REDIR_COPY = 0x100;  // entry of a copied tree
 
 // `heredoc_entry` flags.
 constexpr std::uint8_t HEREDOC_STRIP = 0x01;
@@ -106,11 +106,11 @@ constexpr std::uint8_t HEREDOC_QUOTED = 0x02;  // the body is taken literally
 // last flushed word beyond `length` until it is overwritten, which is what a
 // syntax error at the end of a line names.
 struct lex_state {
-    std::int16_t descriptor = -1;   // written before the pending operator
-    std::string token;              // the word being collected, up to `length`
+    std::int16_t descriptor = -1;  // written before the pending operator
+    std::string token;             // the word being collected, up to `length`
     std::size_t length = 0;
-    std::uint16_t pending = 0;      // kind bits of a redirection awaiting its target
-    std::uint16_t quote = 0;        // quote character open at the end
+    std::uint16_t pending = 0;  // kind bits of a redirection awaiting its target
+    std::uint16_t quote = 0;    // quote character open at the end
 };
 
 // A here-document: open while `collecting`, that is while its body is still
@@ -119,12 +119,12 @@ struct lex_state {
 // runs; a literal one goes into a temporary file once complete, which the
 // command then reads in place.
 struct heredoc_entry {
-    std::string delimiter;          // quotes removed
-    std::string body;               // the lines, each ended by a newline
-    std::string pending;            // a body line continued with `%`
-    bool has_pending = false;       // an empty pending text differs from none
+    std::string delimiter;     // quotes removed
+    std::string body;          // the lines, each ended by a newline
+    std::string pending;       // a body line continued with `%`
+    bool has_pending = false;  // an empty pending text differs from none
     bool collecting = true;
-    std::int16_t file = -1;         // the literal body's temporary file, -1 none
+    std::int16_t file = -1;  // the literal body's temporary file, -1 none
     std::uint8_t flags = 0;
 
     heredoc_entry() = default;
@@ -159,8 +159,8 @@ struct command_record {
     // the index of the last word; once closed, the number of words.
     // Compound: 0.
     std::int16_t word_count = -1;
-    string_vector words;                       // simple: exactly as typed
-    std::unique_ptr<command_node> body;        // compound: its body chain
+    string_vector words;                              // simple: exactly as typed
+    std::unique_ptr<command_node> body;               // compound: its body chain
     std::unique_ptr<redirection_entry> redirections;  // newest first
     std::uint8_t kind = RECORD_SIMPLE;
     std::uint8_t keyword = 0;
@@ -203,11 +203,11 @@ struct command_node {
 std::unique_ptr<command_node> new_node(command_node* parent);
 std::unique_ptr<command_record> new_record();
 command_node* open_clause(command_node* node, int keyword);
-command_node* append_connector(command_node* node, int connector);
-command_node* regroup(command_node* node, command_node* predecessor, int connector);
+// Both set `error` to a SYNTAX_* code where an operator lacks its command.
+command_node* append_connector(command_node* node, int connector, int& error);
+command_node* regroup(command_node* node, command_node* predecessor, int connector, int& error);
 std::unique_ptr<redirection_entry> new_redirection(std::int16_t fd, std::string target,
-                                                   std::unique_ptr<heredoc_entry> heredoc,
-                                                   std::uint16_t kind,
+                                                   std::unique_ptr<heredoc_entry> heredoc, std::uint16_t kind,
                                                    std::unique_ptr<redirection_entry> next);
 std::unique_ptr<heredoc_entry> new_heredoc(std::string delimiter, std::uint8_t flags);
 

@@ -324,6 +324,10 @@ dos_signal_handler dos_signal(int signal, dos_signal_handler handler);
 int dos_raise(int signal);
 // While a program runs the console break goes to it, not to the shell.
 void dos_ignore_console_break(bool ignore);
+// A console break typed while the shell calls no system service (a loop of
+// builtins, a long listing) is delivered here as it would be by the system:
+// the shell calls this where it loops. Cheap when nothing was typed.
+void dos_poll_break();
 
 // ---------------------------------------------------------------- time, process
 

@@ -1,7 +1,9 @@
 #include "shell/loop.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/input.h"
 #include "exec/run.h"
@@ -18,6 +20,7 @@
 #include "shell/dos_prompt.h"
 #include "support/fdio.h"
 #include "support/format.h"
+#include "support/strings.h"
 #include "traps/trap.h"
 #include "vars/vars.h"
 
@@ -43,15 +46,64 @@ const char* prompt(int continuing, std::string& shown) {
     return text;
 }
 
+// The previous line of the command being typed, and whether its lines
+// still join into one history entry.
+std::string previous_line;
+bool joining = false;
+
+bool is_word_nocase(const std::string& word, const char* name) {
+    return word.size() == std::strlen(name) && compare_nocase(word.c_str(), name) == 0;
+}
+
+// How a line continuing a command joins the history entry of its first
+// line: the text between them, so that the joined line runs as the lines
+// did. Null where a join would change what they mean: inside quotes, a
+// ${ }, a here-document's body, after a % or a comment.
+const char* history_separator(const std::string& previous, int state) {
+    if (state & (PARSE_LEXICAL | PARSE_PARAM | PARSE_HEREDOC)) return nullptr;
+    std::vector<std::string> words;
+    std::string word;
+    for (std::size_t i = 0; i <= previous.size(); ++i) {
+        const char c = i < previous.size() ? previous[i] : ' ';
+        if (c == '#' && word.empty()) return nullptr;
+        if (c == ' ' || c == '\t') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (words.empty()) return nullptr;
+    const std::string& last = words.back();
+    const char end = last.back();
+    // After an operator, an opening word or a case pattern the new line is
+    // only a blank; elsewhere it ended a command.
+    if (end == '|' || end == '&' || end == ';' || last == "(" || last == "{") return " ";
+    if (is_word_nocase(last, "do") || is_word_nocase(last, "then") || is_word_nocase(last, "else")) return " ";
+    if (is_word_nocase(last, "in") && words.size() >= 3 && is_word_nocase(words[words.size() - 3], "case")) return " ";
+    if (end == ')' && (last.size() >= 2 && last.compare(last.size() - 2, 2, "()") == 0)) return " ";
+    if (end == ')' && previous.find('(') == std::string::npos) return " ";
+    return "; ";
+}
+
 // At a terminal the console's line editor reads the line; it takes the keys
-// from before the prompt shows.
+// from before the prompt shows. The lines of one command become one history
+// entry.
 int read_prompted_line(int continuing, std::string& line) {
     std::string shown;
     if (!start_console_line(shell.input_fd)) {
         prompt(continuing, shown);
         return read_line(shell.input_fd, line);
     }
-    int result = edit_console_line(shell.input_fd, prompt(continuing, shown), line);
+    const char* join_with = nullptr;
+    if (continuing == 0) {
+        joining = true;
+    } else if (joining) {
+        join_with = history_separator(previous_line, continuing);
+        joining = join_with != nullptr;
+    }
+    int result = edit_console_line(shell.input_fd, prompt(continuing, shown), line, join_with);
+    previous_line = line;
     return result == EDIT_LINE ? READ_LINE : result == EDIT_END_OF_INPUT ? READ_EOF : READ_FAILED;
 }
 

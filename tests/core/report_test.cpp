@@ -75,8 +75,7 @@ TEST_F(Report, ErrorsKeepTheErrorNumber) {
     stderr_capture capture;
     dos_errno = DOS_EACCES;
     report_error("x", nullptr, ERR_NOT_FOUND, report_level::prints);
-    shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
-    report_syntax_error("fi");
+    report_syntax_error(SYNTAX_UNEXPECTED_TOKEN, "fi");
     EXPECT_EQ(dos_errno, DOS_EACCES);
 }
 
@@ -96,10 +95,9 @@ TEST_F(Report, SyntaxErrors) {
     };
     for (const row& r : rows) {
         shell.prompting = static_cast<std::int16_t>(r.prompt);
-        shell.syntax_error_code = static_cast<std::int16_t>(r.code);
         shell.exit_status = 0;
         stderr_capture capture;
-        report_syntax_error(r.subject);
+        report_syntax_error(r.code, r.subject);
         EXPECT_EQ(capture.text(), r.expected);
         EXPECT_EQ(shell.exit_status, r.code <= 3 ? 2 : 0);
     }
@@ -161,10 +159,9 @@ TEST_F(Report, FatalLevelsEndANonInteractiveShell) {
     EXPECT_EXIT(report_error(nullptr, nullptr, ERR_BAD_NUMBER, report_level::ends_special), ::testing::ExitedWithCode(1), "bad number");
     dos_errno = DOS_ENOENT;
     EXPECT_EXIT(report_errno(nullptr, nullptr), ::testing::ExitedWithCode(1), "No such file");
-    shell.syntax_error_code = SYNTAX_UNEXPECTED_TOKEN;
-    EXPECT_EXIT(report_syntax_error("x"), ::testing::ExitedWithCode(1), "unexpected token");
+    EXPECT_EXIT(report_syntax_error(SYNTAX_UNEXPECTED_TOKEN, "x"), ::testing::ExitedWithCode(1), "unexpected token");
     shell.errexit_latch = 1;
-    EXPECT_EXIT(report_syntax_error("x"), ::testing::ExitedWithCode(2), "unexpected token");
+    EXPECT_EXIT(report_syntax_error(SYNTAX_UNEXPECTED_TOKEN, "x"), ::testing::ExitedWithCode(2), "unexpected token");
     shell.errexit_latch = 0;
 
     // Level 0 without a special command, level 1, and inside a subshell: go on.

@@ -120,4 +120,33 @@ TEST_F(Completion, CommandsAtTheStartOfACommand) {
                                                     "return", "rmdir"}));
 }
 
+TEST_F(Completion, VariableNamesAfterADollar) {
+    set_var_value("TOOLBOX", "1", 0);
+    set_var_value("TOOLKIT", "2", 0);
+    struct completion_case {
+        const char* line;
+        const char* expected;
+    };
+    const completion_case cases[] = {
+        {"echo $PA", "echo $PATH "},
+        {"echo $pa", "echo $PATH "},
+        {"echo x$PA", "echo x$PATH "},
+        {"echo ${PA", "echo ${PATH}"},
+        {"echo \"$PA", "echo \"$PATH"},
+        {"echo \"a $TOOLB", "echo \"a $TOOLBOX"},
+        {"echo $TO", "echo $TOOL"},
+        {"$TOOLK", "$TOOLKIT "},
+        {"echo %$PA", "echo %$PA"},
+        {"echo $1", "echo $1"},
+        {"echo $NOSUCHNAME", "echo $NOSUCHNAME"},
+    };
+    for (const completion_case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(completed(c.line), c.expected);
+    }
+    EXPECT_EQ(shown("echo $TOOL"), (std::vector<std::string>{"$TOOLBOX", "$TOOLKIT"}));
+    unset_var("TOOLBOX", 7);
+    unset_var("TOOLKIT", 7);
+}
+
 }  // namespace

@@ -19,6 +19,7 @@ const std::string home = "\x1bOH", end = "\x1b[4~", insert = "\x1b[2~", del = "\
 const std::string page_up = "\x1b[5~", page_down = "\x1b[6~";
 const std::string ctrl_left = "\x1b[1;5D", ctrl_right = "\x1b[1;5C";
 const std::string f1 = "\x1bOP", f3 = "\x1bOR", f7 = "\x1b[18~", f8 = "\x1b[19~";
+const std::string f2 = "\x1bOQ", f4 = "\x1bOS", f9 = "\x1b[20~", ctrl_l = "\x0c";
 const std::string enter = "\r";
 
 class Console : public harness::terminal_test {
@@ -188,6 +189,47 @@ TEST_F(ConsoleCompletion, FilesDirectoriesCommandsAndDrives) {
     session.send("dtype rea\t\t");
     EXPECT_TRUE(session.wait_for("\r\nREAD.ME     README.TXT\r\n\r$ dtype READ")) << harness::visible(session.unread());
     keys("M\t", "the readme\r\n");
+}
+
+// The DOS template keys, F9, Ctrl-L and the completion of variable names,
+// as a terminal sends them.
+TEST_F(Console, DosKeysAndVariableNames) {
+    keys("echo abc.def", "abc.def\r\n");
+    keys(f2 + ".", "abc\r\n");
+    keys("echo xx abc" + home + ctrl_right + f4 + "a", "abc\r\n");
+    keys(f9 + "1" + enter, "abc.def\r\n");
+    keys("MYVARIABLE=seen", "");
+    keys("echo \"$MYV\t\" ${MYVA\t", "seen seen\r\n");
+    session.send("echo cl" + ctrl_l);
+    EXPECT_TRUE(session.wait_for("\x1b[;H\x1b[2J")) << harness::visible(session.unread());
+    EXPECT_TRUE(session.wait_for("$ echo cl")) << harness::visible(session.unread());
+    keys("ear", "clear\r\n");
+}
+
+// A command typed over several lines is one history entry, joined so that
+// it runs as the lines did; recalled, it is edited and run as one line.
+TEST_F(Console, AMultiLineCommandIsOneHistoryEntry) {
+    const char* typed[] = {
+        "for i in a b", "do echo $i", "done",
+        "case x in", "x) echo yes;;", "esac",
+        "f()", "{", "echo in f", "}",
+        "echo one |", "while read l", "do", "echo \"[$l]\"", "done",
+        "echo \"two", "lines\"",
+        "echo x # note", "f",
+    };
+    for (const char* line : typed) session.send(line + enter);
+    session.send("f" + enter);
+    ASSERT_TRUE(session.wait_for("\r\nin f\r\n$ ")) << harness::visible(session.unread());
+    session.send(f7);
+    EXPECT_TRUE(session.wait_for("1: for i in a b; do echo $i; done\r\n"
+                                 "2: case x in x) echo yes;; esac\r\n"
+                                 "3: f() { echo in f; }\r\n"
+                                 "4: echo one | while read l; do echo \"[$l]\"; done\r\n"
+                                 "5: echo \"two\r\n6: lines\"\r\n"
+                                 "7: echo x # note\r\n8: f\r\n"))
+        << harness::visible(session.unread());
+    keys(page_up + end + left + left + left + left + left + left + " X", "a X\r\nb X\r\n");
+    keys(up + up + up + up + up + up, "[one]\r\n");
 }
 
 class Sessions : public ::testing::Test {

@@ -289,6 +289,24 @@ TEST_F(History, EnteredLinesJoinItOnceInARow) {
     EXPECT_EQ(editor.lines.added, (std::vector<std::string>{"cls"}));
 }
 
+// The lines of a command typed over several lines join into one entry,
+// for this session's part of the file too; typed again it is kept once.
+TEST_F(History, AContinuedLineJoinsTheNewestEntry) {
+    const std::vector<std::string> joined = {"dir a", "for i in x; do echo $i; done"};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 0) editor.lines.entries = {"dir a"};
+        entered(typed("for i in x"));
+        editor.join_with = "; ";
+        entered(typed("do echo $i"));
+        entered(typed("   "));
+        entered(typed("done"));
+        editor.join_with = nullptr;
+        EXPECT_EQ(editor.lines.entries, joined);
+        EXPECT_EQ(editor.lines.added, std::vector<std::string>{joined[1]});
+    }
+}
+
 TEST_F(History, F8FindsLinesBeginningWithWhatIsTyped) {
     // The cursor stays after the typed part; at the oldest match it goes round.
     EXPECT_EQ(recalled(typed("DI") + keys{KEY_F8}), "dir b");
@@ -327,6 +345,66 @@ TEST_F(History, F3AndF1CopyFromThePreviousLine) {
     EXPECT_EQ(entered(typed("tyz") + keys{KEY_F1, KEY_F3}), "tyz");
     // The copied character takes the place of the whole double-byte one.
     EXPECT_EQ(entered(typed(kanji + "x") + keys{KEY_HOME, KEY_F1}), "tx");
+}
+
+// F2 and F4 take the character typed next: F2 copies the previous line
+// from the cursor's position up to it, F4 deletes the line up to it. The
+// character under the cursor is never the one looked for.
+TEST_F(History, F2AndF4GoUpToACharacter) {
+    struct up_to_case {
+        const char* name;
+        keys input;
+        std::string expected;
+    };
+    const up_to_case cases[] = {
+        {"F2 copies up to the character", keys{KEY_F2} + typed("."), "copy a"},
+        {"F2 again goes on to the next", keys{KEY_F2} + typed(".") + keys{KEY_F2} + typed("."), "copy a.txt b"},
+        {"F2 from the cursor's position", typed("type") + keys{KEY_F2} + typed("b"), "type a.txt "},
+        {"F2 copies over the typed line", typed("xxxxxxxxxxxx") + keys{KEY_HOME, KEY_F2} + typed(" "), "copyxxxxxxxx"},
+        {"F2 with a character not there", keys{KEY_F2} + typed("z"), ""},
+        {"F2 then a double-byte character", keys{KEY_F2} + typed(kanji), "copy a.txt b.txt "},
+        {"F2 then an extended key does nothing", keys{KEY_F2, KEY_LEFT} + typed("x"), "x"},
+        {"F4 deletes up to the character", typed("copy a.txt b.txt") + keys{KEY_HOME, KEY_F4} + typed("b"), "b.txt"},
+        {"F4 at the character itself", typed("a.b.c") + keys{KEY_HOME, KEY_RIGHT, KEY_F4} + typed("."), "a.c"},
+        {"F4 with a character not there", typed("abc") + keys{KEY_HOME, KEY_F4} + typed("z"), "abc"},
+        {"F4 at the end", typed("abc") + keys{KEY_F4} + typed("a"), "abc"},
+    };
+    for (const up_to_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.lines.entries = {"copy a.txt b.txt " + kanji};
+        EXPECT_EQ(entered(c.input), c.expected);
+    }
+}
+
+// F9 asks for a number, as F7 lists the lines; Enter takes that line for
+// editing, Esc or a number out of range leaves the line as it was.
+TEST_F(History, F9TakesALineByNumber) {
+    EXPECT_EQ(recalled(keys{KEY_F9} + typed("2") + keys{KEY_ENTER}), "copy x.txt y.txt");
+    EXPECT_EQ(recalled(keys{KEY_F9} + typed("3") + keys{KEY_ENTER, KEY_BACKSPACE} + typed("c")), "dir c");
+    EXPECT_EQ(recalled(keys{KEY_F9} + typed("19") + keys{KEY_BACKSPACE, KEY_ENTER}), "dir a");
+    EXPECT_EQ(recalled(typed("typed") + keys{KEY_F9} + typed("4") + keys{KEY_ENTER}), "typed");
+    // Another key ends the question unanswered and is dropped.
+    EXPECT_EQ(recalled(typed("typed") + keys{KEY_F9} + typed("x1") + keys{KEY_ENTER}), "typed1");
+    EXPECT_EQ(recalled(typed("typed") + keys{KEY_F9} + typed("1") + keys{KEY_ESCAPE}), "typed");
+    editor.lines.entries = {"dir a"};
+    view = edit_test::screen(80);
+    edit(typed("cl") + keys{KEY_F9} + typed("1") + keys{SNAPSHOT, KEY_ESCAPE, SNAPSHOT});
+    EXPECT_EQ(shots[0].text, "Line number: 1");
+    EXPECT_EQ(shots[1].text, "$ cl");
+    EXPECT_EQ(edit(keys{KEY_F9, KEY_CTRL_C}), EDIT_BREAK);
+    editor.lines.entries.clear();
+    EXPECT_EQ(entered(keys{KEY_F9} + typed("1")), "1");
+}
+
+// Ctrl-L clears the screen and draws the line again at its top.
+TEST_F(History, CtrlLClearsTheScreen) {
+    view.write("output\r\nof before\r\n");
+    edit(typed("echo tw") + keys{KEY_LEFT, KEY_CTRL_L, SNAPSHOT} + typed("o") + keys{SNAPSHOT});
+    EXPECT_EQ(shots[0].text, "$ echo tw");
+    EXPECT_EQ(shots[0].row, 0u);
+    EXPECT_EQ(shots[0].column, 8);
+    EXPECT_EQ(shots[1].text, "$ echo tow");
+    EXPECT_EQ(line, "echo tow");
 }
 
 // Lines in the history may hold what no key types (a file written by

@@ -2,7 +2,8 @@
 // carriage return, line feed and the cursor and erase controls) and shows
 // the rows and the cursor. A row end behaves as on a VT100-like terminal,
 // which waits at the last column until the next character, or as on the DOS
-// console, which moves to the next row at once. Every byte takes one cell, as
+// console, which moves to the next row at once. Of the screen controls it
+// knows the home position and the erase of the whole window. Every byte takes one cell, as
 // on a DOS console with double-byte characters. Given a height, it is a
 // window onto the last rows: writing below its bottom scrolls it, and the
 // cursor moves up no further than its top. Control sequences other than the
@@ -105,8 +106,21 @@ private:
         }
     }
     void control(const std::string& parameter, char code) {
-        int n = parameter.empty() ? 1 : std::stoi(parameter);
+        int n = parameter.empty() || parameter[0] < '0' || parameter[0] > '9' ? 1 : std::stoi(parameter);
         switch (code) {
+        case 'H':
+            // Only the top left of the window (cls and Ctrl-L).
+            row_ = top_;
+            column_ = 0;
+            pending_ = false;
+            break;
+        case 'J':
+            // Erase the window (2J), the cursor staying.
+            if (parameter == "2") {
+                rows_.resize(top_);
+                ensure_row();
+            }
+            break;
         case 'A':
             row_ = row_ >= top_ + static_cast<std::size_t>(n) ? row_ - static_cast<std::size_t>(n) : top_;
             break;

@@ -206,7 +206,7 @@ TEST(lexer, multi_line_text) {
     EXPECT_EQ(parser_test::dump_tree(root.get()),
               "[H [if [a] ; [ ]] [then [b] ; [ ]]] ; [c d] ; [ ]");
     EXPECT_EQ(parse_string("for\ni in a; do :; done"), nullptr);
-    EXPECT_EQ(shell.syntax_error_code, 2);
+    EXPECT_EQ(last_syntax_error(), 2);
 }
 
 // The classifier every pass shares.

@@ -16,7 +16,7 @@ namespace parser_test {
 struct parse_result {
     std::unique_ptr<command_node> root;
     command_node* node = nullptr;  // where input continues; null after an error
-    int error = 0;                 // syntax_error_code after a failure
+    int error = 0;                 // last_syntax_error() after a failure
     std::string dump;
 };
 
@@ -29,14 +29,14 @@ inline parse_result parse_lines(const std::vector<std::string>& lines, bool more
     for (const std::string& line : lines) {
         result.node = parse_line(line.c_str(), result.node, 1);
         if (!result.node) {
-            result.error = shell.syntax_error_code;
+            result.error = last_syntax_error();
             return result;
         }
     }
     if (!more) {
         result.node = finish_input(result.node);
         if (!result.node) {
-            result.error = shell.syntax_error_code;
+            result.error = last_syntax_error();
             return result;
         }
     }

@@ -24,11 +24,17 @@ CHECKS = [
 ]
 
 
-# Keys for the interactive shell (~ is Enter, ^ is Ctrl-C), and what the file
-# O holds afterwards. The shell must end by itself (exit) for the boot to end.
+# Keys for the interactive shell (~ is Enter, ^ is Ctrl-C, ! is Ctrl-Break,
+# @ waits a second), and what the file O holds afterwards. The shell must end
+# by itself (exit) for the boot to end: a break that is not seen hangs it.
 INTERACTIVE = [
     ("echo hi>O~exit~", b"hi\r\n", "a command line typed at the prompt"),
     ("x^echo>O~exit~", b"\r\n", "Ctrl-C drops the line being typed"),
+    ("while :;do :;done;echo no>O~@@^echo ok>>O~exit~", b"ok\r\n", "Ctrl-C stops a loop of builtins"),
+    ("while :;do :;done;echo no>O~@@!echo ok>>O~exit~", b"ok\r\n", "Ctrl-Break stops a loop of builtins"),
+    ("f(){ case $1 in xxxxxxxx)while :;do :;done;;esac;f x$1;};f;echo no>O~@@^echo ok>>O~exit~", b"ok\r\n",
+     "Ctrl-C stops a function deep in its recursion"),
+    ("while :;do dir /s /b \\>NUL;done;echo no>O~@@^echo ok>>O~exit~", b"ok\r\n", "Ctrl-C stops dir /s"),
 ]
 
 

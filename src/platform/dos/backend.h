@@ -37,6 +37,14 @@ void interruptible_int21(dos_regs& r);
 // code when one came since the last time it was taken.
 bool take_critical_error(unsigned* code);
 
+// INT 1Bh (Ctrl-Break from the BIOS) is the shell's stub while the shell is
+// in memory; while its image is away the vector found at start-up must be
+// there instead (false), and the stub again once the image is back (true).
+void break_vector_to_shell(bool shells);
+
+// True once after INT 1Bh noted a Ctrl-Break while the shell ran.
+bool take_break_typed();
+
 // The names of the live temporary files, each with its terminator and an
 // empty one after the last, in at most `size` bytes; returns the bytes used.
 // For a way out that cannot run the shell's own code.

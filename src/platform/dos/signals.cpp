@@ -1,7 +1,10 @@
 // The interrupts the shell takes over, its signals, exit and the clock.
 //
 // INT 23h (console break) becomes signal 2 while the shell itself runs; while
-// a program runs it ends that program, as DOS would. INT 00h (divide fault)
+// a program runs it ends that program, as DOS would. DOS sees a break only
+// inside its own calls, so the shell also polls (dos_poll_break) where it
+// loops: a Ctrl-C among the typed-ahead keys, or a Ctrl-Break that INT 1Bh
+// noted, is signal 2 there. INT 00h (divide fault)
 // becomes signal 8 in the shell and goes on to DOS's own handler in a
 // program. INT 24h (critical error) answers "fail" for the shell's own
 // calls, so that a failing disk makes the call fail with its reason and never
@@ -17,6 +20,7 @@ extern void (*rt_exit_function)(int);
 void rt_int23();
 void rt_int24();
 void rt_int00();
+void rt_int1b();
 int rt_console_break();
 void rt_divide_fault();
 volatile std::uint8_t rt_abandon_call;
@@ -76,6 +80,16 @@ rt_int24:
 4:  movb $3, %al
     iretw
 
+    # Ctrl-Break, from the BIOS keyboard handler: noted for the next poll
+    # while the shell runs; a program's goes on to DOS.
+    .globl rt_int1b
+rt_int1b:
+    cmpb $0, %cs:rt_program_running
+    je 7f
+    ljmpw *%cs:rt_old_int1b
+7:  movb $1, %cs:rt_break_typed
+    iretw
+
     .globl rt_int00
 rt_int00:
     pushw %ax
@@ -100,8 +114,14 @@ rt_old_int24:
     .globl rt_critical_code
 rt_critical_code:
     .word 0
+    .globl rt_old_int1b
+rt_old_int1b:
+    .word 0, 0
     .globl rt_program_running
 rt_program_running:
+    .byte 0
+    .globl rt_break_typed
+rt_break_typed:
     .byte 0
     .code16gcc
     .text
@@ -123,7 +143,7 @@ struct vector_record {
     std::uint16_t offset = 0, segment = 0;
 };
 
-vector_record vectors[] = {{0x23, rt_int23}, {0x24, rt_int24}, {0x00, rt_int00}};
+vector_record vectors[] = {{0x23, rt_int23}, {0x24, rt_int24}, {0x00, rt_int00}, {0x1B, rt_int1b}};
 
 void get_vector(vector_record& v) {
     std::uint32_t bx = 0;
@@ -142,6 +162,11 @@ void set_vector(std::uint8_t number, std::uint16_t segment, std::uint16_t offset
                  : "a"(0x2500u | number), "r"(static_cast<std::uint32_t>(segment)),
                    "d"(static_cast<std::uint32_t>(offset))
                  : "memory", "cc");
+}
+
+void set_vector_of(const vector_record& v, bool shells) {
+    set_vector(v.number, shells ? rt_seg_para[0] : v.segment,
+               shells ? static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(v.stub)) : v.offset);
 }
 
 void restore_vectors() {
@@ -206,17 +231,27 @@ struct interrupt_setup {
                      : "r"(static_cast<std::uint32_t>(vectors[1].offset)),
                        "r"(static_cast<std::uint32_t>(vectors[1].segment))
                      : "memory");
+        asm volatile("movw %w0, %%cs:rt_old_int1b\n\tmovw %w1, %%cs:rt_old_int1b+2"
+                     :
+                     : "r"(static_cast<std::uint32_t>(vectors[3].offset)),
+                       "r"(static_cast<std::uint32_t>(vectors[3].segment))
+                     : "memory");
         rt_exit_hook = restore_vectors;
         rt_exit_function = dos_exit;
-        for (vector_record& v : vectors) {
-            set_vector(v.number, rt_seg_para[0],
-                       static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(v.stub)));
-        }
+        for (vector_record& v : vectors) set_vector_of(v, true);
     }
 };
 interrupt_setup setup;
 
 }  // namespace
+
+bool take_break_typed() {
+    std::uint32_t typed = 0;
+    asm volatile("movzbl %%cs:rt_break_typed, %0\n\tmovb $0, %%cs:rt_break_typed" : "=r"(typed) : : "memory");
+    return typed != 0;
+}
+
+void break_vector_to_shell(bool shells) { set_vector_of(vectors[3], shells); }
 
 const dos_signal_handler DOS_SIG_DFL = default_marker;
 const dos_signal_handler DOS_SIG_IGN = ignore_marker;
@@ -237,6 +272,53 @@ extern "C" void rt_divide_fault() {
     // shell ends as the default action would.
     deliver(DOS_SIGFPE);
     default_action(DOS_SIGFPE);
+}
+
+namespace {
+
+// The BIOS keyboard buffer: head and tail offsets at 0040:001Ah and 001Ch,
+// its bounds at 0040:0080h and 0082h (001Eh to 003Eh on the oldest BIOSes).
+constexpr std::uint16_t bios_data = 0x40;
+
+void set_keyboard_head(std::uint16_t head) {
+    // One store: the keyboard interrupt may come between two.
+    asm volatile("movw %w0, %%fs\n\tmovw %w1, %%fs:0x1A"
+                 :
+                 : "r"(static_cast<std::uint32_t>(bios_data)), "r"(static_cast<std::uint32_t>(head))
+                 : "memory");
+}
+
+// A Ctrl-C (character 3) or the empty word Ctrl-Break leaves among the keys
+// typed ahead: taken out with the keys before it, as a break drops what
+// was typed ahead of it. Several are one break.
+bool take_break_key() {
+    const std::uint16_t head = far_peek16(bios_data, 0x1A);
+    const std::uint16_t tail = far_peek16(bios_data, 0x1C);
+    if (head == tail) return false;
+    std::uint16_t start = far_peek16(bios_data, 0x80);
+    std::uint16_t end = far_peek16(bios_data, 0x82);
+    if (start == 0 || end <= start) {
+        start = 0x1E;
+        end = 0x3E;
+    }
+    std::uint16_t at = head;
+    std::uint16_t after_break = head;
+    for (int keys = 0; at != tail && keys < 128; ++keys) {
+        const std::uint16_t key = far_peek16(bios_data, at);
+        at = static_cast<std::uint16_t>(at + 2 >= end ? start : at + 2);
+        if ((key & 0xFF) == 3 || key == 0) after_break = at;
+    }
+    if (after_break == head) return false;
+    set_keyboard_head(after_break);
+    return true;
+}
+
+}  // namespace
+
+void dos_poll_break() {
+    if (break_goes_to_program) return;
+    const bool from_bios = take_break_typed();
+    if (take_break_key() || from_bios) deliver(DOS_SIGINT);
 }
 
 dos_signal_handler dos_signal(int signal, dos_signal_handler handler) {

@@ -90,7 +90,63 @@ int dos_console_raw(int fd, bool raw) {
     return 0;
 }
 
+namespace {
+
+// The scan code of an extended key, handed out by the call after its 0.
+int pending_scan = -1;
+
+bool bios_key_ready() {
+    std::uint32_t ax = 0x0100;
+    std::uint8_t none = 0;
+    asm volatile("int $0x16\n\tsetz %1" : "+a"(ax), "=q"(none) : : "cc", "memory");
+    return none == 0;
+}
+
+std::uint16_t bios_read_key() {
+    std::uint32_t ax = 0;
+    asm volatile("int $0x16" : "+a"(ax) : : "cc", "memory");
+    return static_cast<std::uint16_t>(ax);
+}
+
+// Gives the rest of the time slice to a multitasker while no key is there
+// (INT 2Fh 1680h; nothing happens where none listens).
+void idle() {
+    std::uint32_t ax = 0x1680;
+    asm volatile("int $0x2f" : "+a"(ax) : : "cc", "memory");
+}
+
+// The keys of the line editor come from the BIOS, not through DOS: DOS
+// would echo them where the console's binary mode is not kept (DOSBox), or
+// hold a key back until the next one comes (FreeDOS). Ctrl-C is the key 3;
+// Ctrl-Break (noted by INT 1Bh, and left as an empty key word) is too.
+int bios_console_key() {
+    if (pending_scan >= 0) {
+        const int scan = pending_scan;
+        pending_scan = -1;
+        return scan;
+    }
+    for (;;) {
+        if (take_break_typed()) {
+            while (bios_key_ready() && bios_read_key() == 0) {
+            }
+            return 3;
+        }
+        if (bios_key_ready()) {
+            const std::uint16_t key = bios_read_key();
+            if (key == 0) return 3;
+            const int character = key & 0xFF;
+            if (character != 0) return character;
+            pending_scan = key >> 8;
+            return 0;
+        }
+        idle();
+    }
+}
+
+}  // namespace
+
 int dos_console_key(int fd) {
+    if (fd == raw_fd) return bios_console_key();
     unsigned char c = 0;
     dos_regs r;
     r.ax = 0x3F00;

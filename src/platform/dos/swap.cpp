@@ -857,6 +857,12 @@ long swap_run(const char* path, const char* tail_record, std::uint16_t environme
     const auto image = static_cast<std::uint16_t>(resident() + near_offset(swap_resident_end) / 16);
     const std::uint16_t block = far_peek16(static_cast<std::uint16_t>(psp - 1), 3);
     const auto paragraphs = static_cast<std::uint16_t>(block - (image - psp));
+    // Ctrl-Break's vector is the start-up one while the program runs,
+    // whether the image goes away or not: the shell's would point into it.
+    struct break_vector_away {
+        break_vector_away() { break_vector_to_shell(false); }
+        ~break_vector_away() { break_vector_to_shell(true); }
+    } away;
     if (other_vector_into(image, static_cast<std::uint16_t>(psp + block))) {
         return rt_run(path, tail_record, environment_segment);
     }

@@ -118,6 +118,9 @@ int dos_raise(int signal) {
     return raise(signal_table[row].host) == 0 ? 0 : fail_with(DOS_EINVAL);
 }
 
+// The host's signals arrive by themselves.
+void dos_poll_break() {}
+
 void dos_ignore_console_break(bool ignore) {
     const int signals[2] = {SIGINT, SIGQUIT};
     if (ignore) {
