@@ -184,6 +184,12 @@ void draw_line(const std::string& prompt, const std::string& text, std::size_t c
     place end;
     lay_out(prompt, drawn_as::prompt, columns, end, &out, std::string::npos, nullptr);
     bool whole = lay_out(text, drawn_as::line, columns, end, &out, std::string::npos, nullptr, last_row);
+    // A character under the cursor that would fill the last row allowed (a
+    // double-byte one in a window two columns wide) is not drawn: the cursor
+    // stays where the drawing stopped.
+    if (cursor_place.row > end.row || (cursor_place.row == end.row && cursor_place.column > end.column)) {
+        cursor_place = end;
+    }
     settle_row_end(end, out);
     out += "\x1b[K";
     // Rows the previous drawing used below the new end are cleared.
