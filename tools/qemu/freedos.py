@@ -15,6 +15,11 @@ As a command:
 runs PROGRAM (e.g. A:\\DOSSH.EXE) through RUN.EXE, prints its standard output
 and standard error, copies the drives back into their folders and exits with
 the program's status (125 when it did not finish).
+
+    freedos.py --bin build-dos [--drive C=DIR]... --type 'cd docs\n'
+boots with A:\\DOSSH.EXE itself as SHELL=, types the text at its prompt
+(escapes as in Python: \\n is Enter, \\x03 is Ctrl-C, \\x1b is Esc) and
+prints the text screen afterwards, one line per row, then the cursor.
 """
 import argparse
 import os
@@ -246,8 +251,11 @@ def send_keys(monitor, keys, deadline, screens=None):
                     for word in monitor_reply(sock).split():
                         if word.startswith("0x") and len(word) == 6:
                             cells += int(word, 16).to_bytes(2, "little")
+                    sock.sendall(b"xp /2xb 0x450\n")
+                    cursor = bytes(int(word, 16) for word in monitor_reply(sock).split()
+                                   if word.startswith("0x") and len(word) == 4)
                     if screens is not None:
-                        screens.append(bytes(cells) + bytes(2))
+                        screens.append(bytes(cells) + (cursor + bytes(2))[:2])
                     continue
                 sock.sendall(line.encode() + b"\n")
                 monitor_reply(sock)
@@ -270,16 +278,20 @@ def monitor_reply(sock):
 KEY_NAMES = {" ": "spc", "\n": "ret", "-": "minus", "=": "equal", "/": "slash", "\\": "backslash",
              ".": "dot", ",": "comma", ";": "semicolon", "'": "apostrophe", "[": "bracket_left",
              "]": "bracket_right", "`": "grave_accent", "*": "shift-8", "\t": "tab"}
+CONTROL_KEYS = {"\x03": "ctrl-c", "\x1b": "esc", "\b": "backspace", "\r": "ret"}
 SHIFTED = {"!": "1", "@": "2", "#": "3", "$": "4", "%": "5", "^": "6", "&": "7", "(": "9", ")": "0",
            "_": "minus", "+": "equal", "|": "backslash", ":": "semicolon", '"': "apostrophe",
            "<": "comma", ">": "dot", "?": "slash", "{": "bracket_left", "}": "bracket_right", "~": "grave_accent"}
 
 
 def typed(text, delay=0.05):
-    """Monitor commands that type text (a line feed is Enter)."""
+    """Monitor commands that type text (a line feed is Enter, \\x03 Ctrl-C,
+    \\x1b Esc, \\b Backspace)."""
     keys = []
     for c in text:
-        if c in KEY_NAMES:
+        if c in CONTROL_KEYS:
+            name = CONTROL_KEYS[c]
+        elif c in KEY_NAMES:
             name = KEY_NAMES[c]
         elif c in SHIFTED:
             name = "shift-" + SHIFTED[c]
@@ -304,7 +316,11 @@ def screen_text(data):
 
 
 def programs(bin_dir):
-    return sorted(name for name in os.listdir(bin_dir) if name.endswith((".EXE", ".COM")))
+    """The programs of a DOS build: the shell in the build folder, the test
+    programs in its test/ folder (full paths)."""
+    folders = [bin_dir, os.path.join(bin_dir, "test")]
+    return sorted(os.path.join(folder, name) for folder in folders if os.path.isdir(folder)
+                  for name in os.listdir(folder) if name.endswith((".EXE", ".COM")))
 
 
 JOB_DIR = "JOB"  # A:\JOB holds the job and its results
@@ -315,7 +331,7 @@ def boot_floppy(path, programs_dir, shell_line=RUN_SHELL, extra=None):
     """The boot floppy: the kernel, FDCONFIG.SYS naming shell_line as
     SHELL=, and the programs of a folder (and of `extra`) in the root."""
     floppy = make_floppy(path)
-    names = [os.path.join(programs_dir, n) for n in programs(programs_dir)]
+    names = programs(programs_dir)
     if extra and os.path.isdir(extra):
         names += [os.path.join(extra, n) for n in sorted(os.listdir(extra))]
     if names:
@@ -425,8 +441,7 @@ def run_job_from_hard_disk(job, programs_dir, timeout=30, files=None):
             shutil.copytree(files, staged)
         job_files(job, os.path.join(staged, JOB_DIR))
         disk = make_hard_disk(os.path.join(work, "c.img"), boot=True)
-        run_tool("mcopy", "-i", disk.spec, "-o", *[os.path.join(programs_dir, n) for n in programs(programs_dir)],
-                 "::/")
+        run_tool("mcopy", "-i", disk.spec, "-o", *programs(programs_dir), "::/")
         disk.put(staged)
         disk.put_file("FDCONFIG.SYS", config_sys(RUN_SHELL.replace("A:", "C:")))
         machine = Machine(None, [disk.path], boot_from="c", empty_floppy=True)
@@ -438,6 +453,26 @@ def run_job_from_hard_disk(job, programs_dir, timeout=30, files=None):
     return job
 
 
+def keyed_session(bin_dir, drives, text, timeout):
+    with tempfile.TemporaryDirectory() as work:
+        floppy = boot_floppy(os.path.join(work, "a.img"), bin_dir, shell_line="A:\\DOSSH.EXE")
+        disks = []
+        for letter in sorted(drives):
+            disk = make_hard_disk(os.path.join(work, f"{letter}.img"))
+            disk.put(drives[letter])
+            disks.append(disk.path)
+        keys = [(1.0, "sendkey ret")] + typed(text) + [(0.5, "screen"), (0.1, "quit")]
+        machine = Machine(floppy.path, disks)
+        machine.run(timeout, keys=keys)
+    if not machine.screens:
+        sys.exit("freedos: no screen was read")
+    lines, cursor = screen_text(machine.screens[0])
+    while lines and not lines[-1]:
+        lines.pop()
+    print("\n".join(lines))
+    print(f"(cursor at column {cursor[0]}, row {cursor[1]})" if cursor else "")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True, help="folder of DOSSH.EXE, RUN.EXE and QEXIT.EXE")
@@ -446,13 +481,19 @@ def main():
     parser.add_argument("--env", action="append")
     parser.add_argument("--stdin")
     parser.add_argument("--timeout", type=int, default=30)
-    parser.add_argument("program")
+    parser.add_argument("--type", help="a keyed session: DOSSH.EXE as SHELL=, these keys typed, the screen shown")
+    parser.add_argument("program", nargs="?")
     parser.add_argument("tail", nargs="?", default="")
     args = parser.parse_args()
     drives = {}
     for entry in args.drive:
         letter, _, folder = entry.partition("=")
         drives[letter.upper()] = folder
+    if args.type is not None:
+        keyed_session(args.bin, drives, args.type.encode("latin-1").decode("unicode_escape"), args.timeout)
+        return
+    if args.program is None:
+        parser.error("a program to run, or --type")
     stdin = None
     if args.stdin:
         with open(args.stdin, "rb") as f:
