@@ -21,19 +21,25 @@ set(DOS_FLAGS
     # knows the segment, and no call becomes a jump or a jump table.
     -fno-jump-tables -fno-optimize-sibling-calls -mindirect-branch=thunk-extern
     -mindirect-branch-register -fcf-protection=none
+    # Block copies and fills are calls: the compiler's own string instructions
+    # would address with 16-bit SI and DI, and the heap may lie above 64 KB.
+    -mstringop-strategy=libcall
     -Wall -Wextra)
 
 set(DOS_LINK ${CMAKE_SOURCE_DIR}/tools/dos/mzlink.py)
 set(DOS_RUNTIME_SOURCES
     ${CMAKE_SOURCE_DIR}/src/platform/dos/start.cpp
-    ${CMAKE_SOURCE_DIR}/src/platform/dos/runtime.cpp)
+    ${CMAKE_SOURCE_DIR}/src/platform/dos/runtime.cpp
+    ${CMAKE_SOURCE_DIR}/src/platform/dos/limits.cpp)
 
-# dos_program(NAME OUTPUT FILE [COM] [LIMIT BYTES] [DATA BYTES] SOURCES ...):
-# one DOS program in the build folder. COM makes a one-segment .COM file;
-# LIMIT caps the code per segment; DATA asks for less than a 64 KB data
-# segment, so that a helper which starts programs leaves them the rest.
+# dos_program(NAME OUTPUT FILE [COM] [LIMIT BYTES] [DATA BYTES] [CALLS FILE]
+# SOURCES ...): one DOS program in the build folder. COM makes a one-segment
+# .COM file; LIMIT caps the code per segment; DATA asks for less than a 64 KB
+# data segment, so that a helper which starts programs leaves them the rest;
+# CALLS is a measured call graph between units (tools/dos/callgraph.py),
+# by which units that call each other often share a code segment.
 function(dos_program name)
-  cmake_parse_arguments(P "COM" "OUTPUT;LIMIT;DATA" "SOURCES" ${ARGN})
+  cmake_parse_arguments(P "COM" "OUTPUT;LIMIT;DATA;CALLS" "SOURCES" ${ARGN})
   add_library(${name}_objects OBJECT ${P_SOURCES})
   target_compile_options(${name}_objects PRIVATE ${DOS_FLAGS})
   target_include_directories(${name}_objects PRIVATE ${CMAKE_SOURCE_DIR}/src)
@@ -49,6 +55,11 @@ function(dos_program name)
   if(P_DATA)
     list(APPEND extra --data ${P_DATA})
   endif()
+  set(calls "")
+  if(P_CALLS)
+    list(APPEND extra --callgraph ${P_CALLS})
+    set(calls ${P_CALLS})
+  endif()
   add_custom_command(
     OUTPUT ${out}
     COMMAND ${DOS_PYTHON} ${DOS_LINK} ${extra} --ld ${DOS_LD} --cc ${DOS_GCC}
@@ -56,39 +67,50 @@ function(dos_program name)
             --report ${CMAKE_BINARY_DIR}/link/${name}.txt
             --first /src/platform/dos/
             $<TARGET_OBJECTS:${name}_objects>
-    DEPENDS ${name}_objects $<TARGET_OBJECTS:${name}_objects> ${DOS_LINK}
+    DEPENDS ${name}_objects $<TARGET_OBJECTS:${name}_objects> ${DOS_LINK} ${calls}
     COMMAND_EXPAND_LISTS
     COMMENT "Linking ${P_OUTPUT}")
   add_custom_target(${name} ALL DEPENDS ${out})
 endfunction()
 
+# The emulator tests' programs live in test/ of the build folder, apart from
+# the shell; the emulator runs take the programs of both folders.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test)
+
 # The emulator tests' own programs: the capture helper, and a program that
 # shows its arguments and ends with a chosen status, as .EXE and .COM.
-dos_program(dos_run OUTPUT RUN.EXE DATA 0x5000 SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/runcap.cpp)
-dos_program(dos_hello OUTPUT HELLO.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/hello.cpp)
-dos_program(dos_hello_com OUTPUT HELLO.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/hello.cpp)
+dos_program(dos_run OUTPUT test/RUN.EXE DATA 0x5000 SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/runcap.cpp)
+dos_program(dos_hello OUTPUT test/HELLO.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/hello.cpp)
+dos_program(dos_hello_com OUTPUT test/HELLO.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/hello.cpp)
 # The stand-in for the behaviour cases' test programs.
-dos_program(dos_stub OUTPUT STUB.EXE DATA 0x4000 SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/stub.cpp)
+dos_program(dos_stub OUTPUT test/STUB.EXE DATA 0x4000 SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/stub.cpp)
 # The far-call scheme on its own: three small units forced into three code
 # segments.
-dos_program(dos_farcall OUTPUT FARCALL.EXE LIMIT 0x200 SOURCES ${DOS_RUNTIME_SOURCES}
+dos_program(dos_farcall OUTPUT test/FARCALL.EXE LIMIT 0x200 SOURCES ${DOS_RUNTIME_SOURCES}
             ${CMAKE_SOURCE_DIR}/tools/dos/farcall/a.cpp ${CMAKE_SOURCE_DIR}/tools/dos/farcall/b.cpp
             ${CMAKE_SOURCE_DIR}/tools/dos/farcall/c.cpp)
+# The heap above the data segment, and the repair of 64 KB limits.
+dos_program(dos_bigdata OUTPUT test/BIGDATA.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/bigdata.cpp)
 # Typed-ahead keys for an interactive program.
-dos_program(dos_keys OUTPUT KEYS.EXE DATA 0x4000 SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/keys.cpp)
+dos_program(dos_keys OUTPUT test/KEYS.EXE DATA 0x4000 SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/keys.cpp)
+# The emulated clock, for the DOS cost measures of bench/.
+dos_program(dos_ticks OUTPUT test/TICKS.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/ticks.cpp)
 # The memory a program started from the shell gets.
-dos_program(dos_memfree OUTPUT MEMFREE.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/memfree.cpp)
+dos_program(dos_memfree OUTPUT test/MEMFREE.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/memfree.cpp)
+# A program that waits for a key through DOS (a Ctrl-C breaks it).
+dos_program(dos_getkey OUTPUT test/GETKEY.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/getkey.cpp)
 # A program that stays resident above the shell.
-dos_program(dos_resident OUTPUT RESIDENT.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/resident.cpp)
+dos_program(dos_resident OUTPUT test/RESIDENT.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/resident.cpp)
 # The QEMU runs: the kernel's SHELL=, which ends the emulator, and a copy of
 # the text screen to a file.
-dos_program(dos_qexit OUTPUT QEXIT.EXE DATA 0x4000 SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/qexit.cpp)
-dos_program(dos_screen OUTPUT SCREEN.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/screen.cpp)
+dos_program(dos_qexit OUTPUT test/QEXIT.EXE DATA 0x4000 SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/qexit.cpp)
+dos_program(dos_screen OUTPUT test/SCREEN.COM COM SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/screen.cpp)
 
 # The shell: every core source, the DOS back end instead of the host one.
 file(GLOB_RECURSE DOS_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
 list(FILTER DOS_SHELL_SOURCES EXCLUDE REGEX "/src/platform/host/")
-dos_program(dossh_exe OUTPUT DOSSH.EXE SOURCES ${DOS_SHELL_SOURCES})
+dos_program(dossh_exe OUTPUT DOSSH.EXE CALLS ${CMAKE_SOURCE_DIR}/tools/dos/callgraph.txt
+            SOURCES ${DOS_SHELL_SOURCES})
 target_compile_options(dossh_exe_objects PRIVATE -include ${CMAKE_SOURCE_DIR}/src/platform/dos/string_extern.h)
 # All data shares one 64 KB segment: caches stay small.
 target_compile_definitions(dossh_exe_objects PRIVATE DOSSH_SMALL_MEMORY)

@@ -1,5 +1,7 @@
 #include "core/input.h"
 
+#include <cstring>
+
 #include "core/safe_point.h"
 #include "core/state.h"
 #include "platform/dos.h"
@@ -23,12 +25,14 @@ constexpr char CTRL_Z = 0x1A;
 
 int ended_line(const std::string& line) { return line.empty() ? READ_EOF : READ_LINE; }
 
-// The first newline or Ctrl-Z of a chunk, or null.
+// The end of the line in a chunk: its newline, or a Ctrl-Z before it; null
+// when the chunk holds neither.
 const char* line_end(const char* chunk, long count) {
-    for (const char* p = chunk; p < chunk + count; ++p) {
-        if (*p == '\n' || *p == CTRL_Z) return p;
-    }
-    return nullptr;
+    const auto size = static_cast<std::size_t>(count);
+    const char* newline = static_cast<const char*>(std::memchr(chunk, '\n', size));
+    const std::size_t length = newline != nullptr ? static_cast<std::size_t>(newline - chunk) : size;
+    const char* ctrl_z = static_cast<const char*>(std::memchr(chunk, CTRL_Z, length));
+    return ctrl_z != nullptr ? ctrl_z : newline;
 }
 
 long read_chunk(int fd, char* buffer, unsigned long size) {

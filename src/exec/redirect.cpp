@@ -10,6 +10,7 @@
 #include "parser/tree.h"
 #include "platform/dos.h"
 #include "support/fdio.h"
+#include "support/spare_pool.h"
 
 namespace {
 
@@ -67,11 +68,94 @@ bool body_being_read(int file) {
     return false;
 }
 
+
+// The text of an expanded here-document, line by line; false after a
+// failed expansion, which has been reported.
+bool expand_body(const std::string& body, std::string& text) {
+    constexpr expand_flags BODY_FLAGS =
+        EXPAND_PERCENT_PLAIN | EXPAND_SINGLE_PLAIN | EXPAND_DOUBLE_PLAIN | EXPAND_COMMANDS;
+    std::string line;
+    std::string expanded;
+    std::size_t start = 0;
+    while (start < body.size()) {
+        std::size_t end = body.find('\n', start);
+        if (end == std::string::npos) {
+            end = body.size();
+        }
+        line.assign(body, start, end - start);
+        start = end + 1;
+        const int result = expand_word(line, BODY_FLAGS, expanded);
+        if (result != EXPAND_OK) {
+            if (result != EXPAND_ABORTED) {
+                report_error(nullptr, line.c_str(), ERR_BAD_SUBSTITUTION, report_level::leaves_loops);
+            }
+            return false;
+        }
+        text += expanded;
+        text.push_back('\n');
+    }
+    return true;
+}
+
 // A handle reading the text of a here-document from its start, for
 // descriptor `fd`: the literal body's own file, or the expanded body in a
 // temporary file; where the handle comes from goes into `source`. -1 on
 // failure.
-int feed_heredoc(const heredoc_entry* heredoc, int fd, std::uint8_t& source);
+int feed_heredoc(const heredoc_entry* heredoc, int fd, std::uint8_t& source) {
+    source = applied_redirections::TEXT_OWN;
+    // A literal body in a file of its own is read in place: rewound,
+    // unless that file is being read already (a function calling itself
+    // inside the redirection) or sits on the very descriptor.
+    const bool literal = (heredoc->flags & HEREDOC_QUOTED) != 0;
+    if (literal && heredoc->file >= 0) {
+        if (body_being_read(heredoc->file) || heredoc->file == fd) {
+            return dos_reopen_temp(heredoc->file);
+        }
+        if (dos_lseek(heredoc->file, 0, DOS_SEEK_SET) < 0) {
+            return -1;
+        }
+        bodies_being_read.push_back(heredoc->file);
+        source = applied_redirections::TEXT_BODY;
+        return heredoc->file;
+    }
+    // Otherwise the text, expanded unless literal, goes into a kept file.
+    std::string expanded;
+    if (!literal && !expand_body(heredoc->body, expanded)) {
+        dos_errno = -1;
+        return -1;
+    }
+    const std::string& text = literal ? heredoc->body : expanded;
+    int file = take_temp_file();
+    if (file < 0) {
+        return -1;
+    }
+    source = applied_redirections::TEXT_KEPT;
+    if (file == fd) {
+        // A kept file cannot be put on itself: the text gets a handle of
+        // its own, and the descriptor is free for it.
+        forget_temp_file(file);
+        const int other = dos_dup(file);
+        dos_close(file);
+        if (other < 0) {
+            return -1;
+        }
+        file = other;
+        source = applied_redirections::TEXT_OWN;
+    }
+    if (write_all(file, text.data(), text.size()) < 0 ||
+        finish_temp_text(file, static_cast<long>(text.size())) < 0) {
+        // A write stopped by Ctrl-C has no error to tell about.
+        const int saved_errno = dos_errno != 0 ? dos_errno : -1;
+        if (source == applied_redirections::TEXT_KEPT) {
+            give_back_temp_file(file);
+        } else {
+            dos_close(file);
+        }
+        dos_errno = saved_errno;
+        return -1;
+    }
+    return file;
+}
 
 }  // namespace
 
@@ -227,7 +311,7 @@ bool applied_redirections::apply_entry(const redirection_entry* e) {
     } else {
         applied = open_on_descriptor(s, source.c_str(), e->flags);
     }
-    if (s.opened >= 0 || s.saved >= 0) slots_.push_back(s);
+    if (s.opened >= 0 || s.saved >= 0) push(s);
     return applied;
 }
 
@@ -247,11 +331,27 @@ void applied_redirections::undo_slot(const slot& s) {
     }
 }
 
+namespace {
+
+// Emptied record vectors with their capacity.
+spare_pool<std::vector<applied_redirections::slot>> spare_slots([](const std::vector<applied_redirections::slot>& v) {
+    return v.capacity() != 0;
+});
+
+}  // namespace
+
+void applied_redirections::push(const slot& s) {
+    if (slots_.capacity() == 0) slots_ = spare_slots.take();
+    slots_.push_back(s);
+}
+
+void applied_redirections::release_slots() { spare_slots.give_back(std::move(slots_)); }
+
 void applied_redirections::undo() {
     if (slots_.empty()) return;
     const int saved_errno = dos_errno;
     for (std::size_t i = slots_.size(); i-- > 0;) undo_slot(slots_[i]);
-    slots_.clear();
+    release_slots();
     dos_errno = saved_errno;
 }
 
@@ -266,7 +366,7 @@ void applied_redirections::keep() {
             release_text(s, true);
         }
     }
-    slots_.clear();
+    release_slots();
 }
 
 // Oldest first: the list is newest first, so apply on the way back.
@@ -285,91 +385,3 @@ applied_redirections apply_redirections(const redirection_entry* list) {
     applied.failed_ = applied.apply_from(list);
     return applied;
 }
-
-namespace {
-
-// The text of an expanded here-document, line by line; false after a
-// failed expansion, which has been reported.
-bool expand_body(const std::string& body, std::string& text) {
-    constexpr expand_flags BODY_FLAGS =
-        EXPAND_PERCENT_PLAIN | EXPAND_SINGLE_PLAIN | EXPAND_DOUBLE_PLAIN | EXPAND_COMMANDS;
-    std::string line;
-    std::string expanded;
-    std::size_t start = 0;
-    while (start < body.size()) {
-        std::size_t end = body.find('\n', start);
-        if (end == std::string::npos) {
-            end = body.size();
-        }
-        line.assign(body, start, end - start);
-        start = end + 1;
-        const int result = expand_word(line, BODY_FLAGS, expanded);
-        if (result != EXPAND_OK) {
-            if (result != EXPAND_ABORTED) {
-                report_error(nullptr, line.c_str(), ERR_BAD_SUBSTITUTION, report_level::leaves_loops);
-            }
-            return false;
-        }
-        text += expanded;
-        text.push_back('\n');
-    }
-    return true;
-}
-
-int feed_heredoc(const heredoc_entry* heredoc, int fd, std::uint8_t& source) {
-    source = applied_redirections::TEXT_OWN;
-    // A literal body in a file of its own is read in place: rewound,
-    // unless that file is being read already (a function calling itself
-    // inside the redirection) or sits on the very descriptor.
-    const bool literal = (heredoc->flags & HEREDOC_QUOTED) != 0;
-    if (literal && heredoc->file >= 0) {
-        if (body_being_read(heredoc->file) || heredoc->file == fd) {
-            return dos_reopen_temp(heredoc->file);
-        }
-        if (dos_lseek(heredoc->file, 0, DOS_SEEK_SET) < 0) {
-            return -1;
-        }
-        bodies_being_read.push_back(heredoc->file);
-        source = applied_redirections::TEXT_BODY;
-        return heredoc->file;
-    }
-    // Otherwise the text, expanded unless literal, goes into a kept file.
-    std::string expanded;
-    if (!literal && !expand_body(heredoc->body, expanded)) {
-        dos_errno = -1;
-        return -1;
-    }
-    const std::string& text = literal ? heredoc->body : expanded;
-    int file = take_temp_file();
-    if (file < 0) {
-        return -1;
-    }
-    source = applied_redirections::TEXT_KEPT;
-    if (file == fd) {
-        // A kept file cannot be put on itself: the text gets a handle of
-        // its own, and the descriptor is free for it.
-        forget_temp_file(file);
-        const int other = dos_dup(file);
-        dos_close(file);
-        if (other < 0) {
-            return -1;
-        }
-        file = other;
-        source = applied_redirections::TEXT_OWN;
-    }
-    if (write_all(file, text.data(), text.size()) < 0 ||
-        finish_temp_text(file, static_cast<long>(text.size())) < 0) {
-        // A write stopped by Ctrl-C has no error to tell about.
-        const int saved_errno = dos_errno != 0 ? dos_errno : -1;
-        if (source == applied_redirections::TEXT_KEPT) {
-            give_back_temp_file(file);
-        } else {
-            dos_close(file);
-        }
-        dos_errno = saved_errno;
-        return -1;
-    }
-    return file;
-}
-
-}  // namespace

@@ -34,15 +34,17 @@ public:
     // back, the literal body's own file, or a handle of its own.
     enum : std::uint8_t { TEXT_NONE, TEXT_KEPT, TEXT_BODY, TEXT_OWN };
 
-private:
-    friend applied_redirections apply_redirections(const redirection_entry* list);
-
+    // One applied entry.
     struct slot {
         std::int16_t fd;
         std::int16_t opened;  // the source's handle, or fd once a file sits on it; -1 none
         std::int16_t saved;   // copy of what fd held; -1 when it was not open
         std::uint8_t text;    // a here-document's source: TEXT_* above
     };
+
+private:
+    friend applied_redirections apply_redirections(const redirection_entry* list);
+
     const redirection_entry* apply_from(const redirection_entry* e);
     bool apply_entry(const redirection_entry* e);
     bool place_source(slot& s, int opened, bool owned);
@@ -50,7 +52,12 @@ private:
     void release_text(const slot& s, bool kept);
     void undo_slot(const slot& s);
 
-    std::vector<slot> slots_;  // in the order applied, oldest first
+    // In the order applied, oldest first. The vector comes from a pool of
+    // emptied ones and goes back to it, so that a redirected command does
+    // not allocate; it costs the frame no more than a vector.
+    std::vector<slot> slots_;
+    void push(const slot& s);
+    void release_slots();
     const redirection_entry* failed_ = nullptr;
 };
 

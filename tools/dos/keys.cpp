@@ -1,8 +1,9 @@
 // KEYS.EXE KEYS PROGRAM [TAIL]: types KEYS into the BIOS keyboard buffer
 // while PROGRAM runs, so that an interactive program reads them as typed.
 // A ~ stands for Enter, a ^ for Ctrl-C, a ! for Ctrl-Break (INT 1Bh and the
-// empty key word, as the BIOS keyboard handler gives them), and each @ waits
-// about a second before the keys after it. The keys go in from the timer
+// empty key word, as the BIOS keyboard handler gives them), { and } for the
+// Left and Right arrows, a ` for Backspace, and each @ waits about a second
+// before the keys after it. The keys go in from the timer
 // tick (INT 1Ch) as the buffer has room, so there may be more than the 15
 // it holds at once.
 #include <cstdint>
@@ -85,6 +86,9 @@ std::uint16_t key_word(char c) {
     case '^': return 0x2E03;
     case '!': return KEY_BREAK;
     case '@': return KEY_PAUSE;
+    case '{': return 0x4B00;
+    case '}': return 0x4D00;
+    case '`': return 0x0E08;
     default: return static_cast<std::uint8_t>(c);
     }
 }

@@ -253,6 +253,63 @@ def plan(objects, sizes, limit, fixed_first):
     return segments, used
 
 
+def read_callgraph(path, objects):
+    """(object, object) -> calls, from the lines of tools/dos/callgraph.py;
+    a unit is matched to the object whose path ends in its name."""
+    by_unit = {}
+    for obj in objects:
+        base = re.sub(r"\.(o|obj)$", "", obj)
+        m = re.search(r"(src/.*)$", base.replace(os.sep, "/"))
+        if m:
+            by_unit[m.group(1)] = obj
+    weights = {}
+    with open(path) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) != 3 or line.startswith("#"):
+                continue
+            a, b = by_unit.get(parts[1]), by_unit.get(parts[2])
+            if a and b:
+                weights[(a, b)] = weights.get((a, b), 0) + int(parts[0])
+                weights[(b, a)] = weights[(a, b)]
+    return weights
+
+
+def plan_by_calls(objects, sizes, limit, fixed_first, weights):
+    """Packs objects into segments so that the calls between segments are
+    few: the start-up objects open the first segment; each segment then
+    takes, while one fits, the object with the most calls into it (the one
+    with the most calls of all when none calls into it). Every far call
+    costs some twenty instructions, a near one none."""
+    segments = [[o for o in objects if o in fixed_first]]
+    used = [sum(sizes.get(o, 0) for o in segments[0])]
+    rest = [o for o in objects if o not in fixed_first]
+    heat = {o: 0 for o in objects}
+    for (a, _), n in weights.items():
+        heat[a] += n
+    # Objects with no code go where they stood; they need no room.
+    segments[0].extend(o for o in rest if sizes.get(o, 0) == 0)
+    rest = [o for o in rest if sizes.get(o, 0) > 0]
+    into = {o: sum(weights.get((o, s), 0) for s in segments[0]) for o in rest}
+    while rest:
+        fitting = [o for o in rest if used[-1] + sizes[o] <= limit]
+        if not fitting:
+            if not segments[-1]:
+                fitting = rest[:1]
+            else:
+                segments.append([])
+                used.append(0)
+                into = {o: 0 for o in rest}
+                continue
+        best = max(fitting, key=lambda o: (into[o], heat[o], -rest.index(o)))
+        rest.remove(best)
+        segments[-1].append(best)
+        used[-1] += sizes[best]
+        for o in rest:
+            into[o] += weights.get((o, best), 0)
+    return segments, used
+
+
 def com_script(stack):
     """A .COM program: code and data in one segment from offset 100h."""
     return f"""ENTRY(_start)
@@ -309,6 +366,8 @@ def main():
     parser.add_argument("--data", type=lambda v: int(v, 0), default=SEGMENT,
                         help="bytes of data segment to ask for (.EXE only; the stack starts at its top)")
     parser.add_argument("--first", action="append", default=[])
+    parser.add_argument("--callgraph", help="calls between units (tools/dos/callgraph.py): units that call each"
+                        " other often share a segment")
     parser.add_argument("--report")
     parser.add_argument("--com", action="store_true")
     parser.add_argument("objects", nargs="+")
@@ -345,7 +404,10 @@ def main():
     elf1 = os.path.join(args.work, "pass1.elf")
     run(ld_common + ["-T", script1, "-Map", map1, "-o", elf1, heads[0]] + objects)
     sizes = text_sizes(map1)
-    segments, used = plan(objects, sizes, args.limit, first)
+    if args.callgraph:
+        segments, used = plan_by_calls(objects, sizes, args.limit, first, read_callgraph(args.callgraph, objects))
+    else:
+        segments, used = plan(objects, sizes, args.limit, first)
     if len(segments) > MAX_SEGMENTS:
         sys.exit("mzlink: too many code segments")
 

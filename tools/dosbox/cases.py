@@ -402,9 +402,8 @@ def programs_drive(bin_dir, work):
     """Drive Y: for the run: the built programs and the renamed shells."""
     folder = os.path.join(work, "Y")
     os.makedirs(folder)
-    for name in os.listdir(bin_dir):
-        if name.endswith((".EXE", ".COM")):
-            shutil.copy(os.path.join(bin_dir, name), folder)
+    for path in dosrun.program_files(bin_dir):
+        shutil.copy(path, folder)
     for copy in RENAMED_SHELLS.values():
         shutil.copy(os.path.join(bin_dir, "DOSSH.EXE"), os.path.join(folder, copy))
     return folder

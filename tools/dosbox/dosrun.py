@@ -2,7 +2,8 @@
 """Runs DOS command lines inside DOSBox, headless, and captures their results.
 
 Each job mounts its own host folders as drives, starts one program through
-RUN.EXE (the capture helper, on drive Y: with the other built programs) and
+RUN.EXE (the capture helper, on drive Y: with the shell and the other test
+programs of the build's test/ folder) and
 leaves OUT, ERR and STATUS in a result folder on drive R:. Many jobs share
 one DOSBox boot.
 
@@ -41,9 +42,27 @@ class Job:
         self.status = None              # None when the job never finished
 
 
+def program_files(bin_dir):
+    """The programs of a DOS build: the shell in the build folder, the test
+    programs in its test/ folder."""
+    folders = [bin_dir, os.path.join(bin_dir, "test")]
+    return sorted(os.path.join(folder, name) for folder in folders if os.path.isdir(folder)
+                  for name in os.listdir(folder) if name.endswith((".EXE", ".COM")))
+
+
+def staged_programs(bin_dir):
+    """A new folder for drive Y: with the shell and the test programs side
+    by side; the caller removes it."""
+    folder = tempfile.mkdtemp(prefix="dosruny")
+    for path in program_files(bin_dir):
+        shutil.copy(path, folder)
+    return folder
+
+
 def run_jobs(jobs, bin_dir, timeout=120):
     """Runs the jobs in one DOSBox boot; fills in out, err and status."""
     work = tempfile.mkdtemp(prefix="dosrun")
+    programs = staged_programs(bin_dir)
     try:
         lines = ["@echo off"]
         for index, job in enumerate(jobs):
@@ -72,7 +91,7 @@ def run_jobs(jobs, bin_dir, timeout=120):
         with open(os.path.join(work, "ALL.BAT"), "wb") as f:
             f.write(("\r\n".join(lines) + "\r\n").encode("latin-1"))
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-        cmd = ["dosbox", "-conf", CONF, "-c", f"mount y {os.path.abspath(bin_dir)}",
+        cmd = ["dosbox", "-conf", CONF, "-c", f"mount y {programs}",
                "-c", f"mount r {work}", "-c", "r:", "-c", "call ALL.BAT", "-c", "exit"]
         with open(os.path.join(work, "dosbox.log"), "wb") as log:
             try:
@@ -94,12 +113,13 @@ def run_jobs(jobs, bin_dir, timeout=120):
                 job.status = int(text) if text.isdigit() else None
     finally:
         shutil.rmtree(work, ignore_errors=True)
+        shutil.rmtree(programs, ignore_errors=True)
     return jobs
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--bin", required=True, help="folder of DOSSH.EXE and RUN.EXE (drive Y:)")
+    parser.add_argument("--bin", required=True, help="the DOS build: DOSSH.EXE, test/RUN.EXE... (drive Y:)")
     parser.add_argument("--drive", action="append", default=[])
     parser.add_argument("--cwd", default="\\")
     parser.add_argument("--env", action="append")

@@ -1,18 +1,23 @@
 #!/usr/bin/env python3
 """The DOS build's own programs inside DOSBox: start-up, the command tail,
 static constructors and the status word, for an .EXE and a .COM file; the
-far-call scheme on its own (FARCALL.EXE, code in several segments); and the
+far-call scheme on its own (FARCALL.EXE, code in several segments); the heap
+above the data segment (BIGDATA.EXE); and the
 interactive shell on the console, fed with typed-ahead keys (KEYS.EXE).
 
 usage: selftest.py BUILD_DIR   (exit 0 when every check passes)
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosrun  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "qemu"))
+import keyed  # noqa: E402
 
 EXPECTED_HELLO = b"static constructor ran\r\nhello from DOS\r\n"
 
@@ -23,44 +28,65 @@ CHECKS = [
     ("Y:\\HELLO.EXE", "", b"", 0),
 ]
 
+# Programs that print one "ok" or "FAIL" line per check of their own: the
+# far-call scheme, and the heap above the data segment.
+CHECK_PROGRAMS = ["Y:\\FARCALL.EXE", "Y:\\BIGDATA.EXE"]
 
-# Keys for the interactive shell (~ is Enter, ^ is Ctrl-C, ! is Ctrl-Break,
-# @ waits a second), and what the file O holds afterwards. The shell must end
-# by itself (exit) for the boot to end: a break that is not seen hangs it.
+# Keys for the interactive shell in KEYS.EXE's notation (~ is Enter, ^ is
+# Ctrl-C), and what the file O holds afterwards. The shell must end by itself
+# (exit) for the boot to end: a break that is not seen hangs it. The break
+# and screen sessions are those the FreeDOS kernel runs too.
 INTERACTIVE = [
     ("echo hi>O~exit~", b"hi\r\n", "a command line typed at the prompt"),
     ("x^echo>O~exit~", b"\r\n", "Ctrl-C drops the line being typed"),
-    ("while :;do :;done;echo no>O~@@^echo ok>>O~exit~", b"ok\r\n", "Ctrl-C stops a loop of builtins"),
-    ("while :;do :;done;echo no>O~@@!echo ok>>O~exit~", b"ok\r\n", "Ctrl-Break stops a loop of builtins"),
-    ("f(){ case $1 in xxxxxxxx)while :;do :;done;;esac;f x$1;};f;echo no>O~@@^echo ok>>O~exit~", b"ok\r\n",
-     "Ctrl-C stops a function deep in its recursion"),
-    ("while :;do dir /s /b \\>NUL;done;echo no>O~@@^echo ok>>O~exit~", b"ok\r\n", "Ctrl-C stops dir /s"),
-]
+] + [(keys, b"ok\r\n", what) for keys, what in keyed.BREAK_SESSIONS]
+
+
+def keyed_session(programs, keys):
+    """DOSSH.EXE on DOSBox's console with the keys typed, the programs'
+    folder as Y:: (finished, the files the session left on C:)."""
+    with tempfile.TemporaryDirectory() as drive:
+        with open(os.path.join(drive, "K.BAT"), "wb") as f:
+            f.write(f'Y:\\KEYS.EXE "{keys}" Y:\\DOSSH.EXE\r\n'.encode())
+        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+        try:
+            subprocess.run(["dosbox", "-conf", dosrun.CONF, "-c", f"mount y {programs}",
+                            "-c", f"mount c {drive}", "-c", "c:", "-c", "call K.BAT", "-c", "exit"],
+                           env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           stdin=subprocess.DEVNULL, timeout=30)
+            finished = True
+        except subprocess.TimeoutExpired:
+            finished = False
+        found = {}
+        for name in os.listdir(drive):
+            path = os.path.join(drive, name)
+            if name != "K.BAT" and os.path.isfile(path):
+                with open(path, "rb") as f:
+                    found[name.upper()] = f.read()
+        return finished, found
 
 
 def interactive(build):
     """Runs DOSSH.EXE on DOSBox's console; True when every check passed."""
     ok_all = True
+    programs = dosrun.staged_programs(build)
     for keys, expected, what in INTERACTIVE:
-        with tempfile.TemporaryDirectory() as drive:
-            with open(os.path.join(drive, "K.BAT"), "wb") as f:
-                f.write(f'Y:\\KEYS.EXE "{keys}" Y:\\DOSSH.EXE\r\n'.encode())
-            env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-            try:
-                subprocess.run(["dosbox", "-conf", dosrun.CONF, "-c", f"mount y {os.path.abspath(build)}",
-                                "-c", f"mount c {drive}", "-c", "c:", "-c", "call K.BAT", "-c", "exit"],
-                               env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                               stdin=subprocess.DEVNULL, timeout=30)
-                finished = True
-            except subprocess.TimeoutExpired:
-                finished = False
-            path = os.path.join(drive, "O")
-            got = open(path, "rb").read() if os.path.exists(path) else None
+        finished, found = keyed_session(programs, keys)
+        got = found.get("O")
         ok = finished and got == expected
         ok_all = ok_all and ok
         print(f"{'ok  ' if ok else 'FAIL'} interactive: {what}")
         if not ok:
             print(f"     finished={finished} O={got!r}")
+    for keys, expected, what in keyed.SCREEN_SESSIONS:
+        finished, found = keyed_session(programs, keys + "@Y:\\SCREEN.COM S.BIN~exit~")
+        rows = keyed.screen_rows(found.get("S.BIN", b""))
+        ok = finished and keyed.screen_matches(rows, expected)
+        ok_all = ok_all and ok
+        print(f"{'ok  ' if ok else 'FAIL'} screen: {what}")
+        if not ok:
+            print(f"     finished={finished} rows={rows[-8:]!r}")
+    shutil.rmtree(programs, ignore_errors=True)
     return ok_all
 
 
@@ -76,18 +102,19 @@ def main():
             if not ok:
                 failures += 1
                 print(f"     out={job.out!r} err={job.err!r} status={job.status}")
-    with tempfile.TemporaryDirectory() as drive:
-        job = dosrun.Job("Y:\\FARCALL.EXE", "", {"C": drive})
-        dosrun.run_jobs([job], build, timeout=60)
-        lines = job.out.decode("latin-1").splitlines()
-        ok = job.status == 0 and lines and all(line.startswith("ok ") for line in lines)
-        print(f"{'ok  ' if ok else 'FAIL'} Y:\\FARCALL.EXE ({len(lines)} checks)")
-        if not ok:
-            failures += 1
-            print(job.out.decode("latin-1"))
+    for program in CHECK_PROGRAMS:
+        with tempfile.TemporaryDirectory() as drive:
+            job = dosrun.Job(program, "", {"C": drive})
+            dosrun.run_jobs([job], build, timeout=60)
+            lines = job.out.decode("latin-1").splitlines()
+            ok = job.status == 0 and lines and all(line.startswith("ok ") for line in lines)
+            print(f"{'ok  ' if ok else 'FAIL'} {program} ({len(lines)} checks)")
+            if not ok:
+                failures += 1
+                print(job.out.decode("latin-1"))
     if not interactive(build):
         failures += 1
-    total = len(CHECKS) + 2
+    total = len(CHECKS) + len(CHECK_PROGRAMS) + 1
     print(f"selftest: {total - failures} passed, {failures} failed")
     sys.exit(1 if failures else 0)
 

@@ -319,7 +319,11 @@ def screen_text(data):
 
 
 def programs(bin_dir):
-    return sorted(name for name in os.listdir(bin_dir) if name.endswith((".EXE", ".COM")))
+    """The programs of a DOS build: the shell in the build folder, the test
+    programs in its test/ folder (full paths)."""
+    folders = [bin_dir, os.path.join(bin_dir, "test")]
+    return sorted(os.path.join(folder, name) for folder in folders if os.path.isdir(folder)
+                  for name in os.listdir(folder) if name.endswith((".EXE", ".COM")))
 
 
 JOB_DIR = "JOB"  # A:\JOB holds the job and its results
@@ -330,7 +334,7 @@ def boot_floppy(path, programs_dir, shell_line=RUN_SHELL, extra=None):
     """The boot floppy: the kernel, FDCONFIG.SYS naming shell_line as
     SHELL=, and the programs of a folder (and of `extra`) in the root."""
     floppy = make_floppy(path)
-    names = [os.path.join(programs_dir, n) for n in programs(programs_dir)]
+    names = programs(programs_dir)
     if extra and os.path.isdir(extra):
         names += [os.path.join(extra, n) for n in sorted(os.listdir(extra))]
     if names:
@@ -440,8 +444,7 @@ def run_job_from_hard_disk(job, programs_dir, timeout=30, files=None):
             shutil.copytree(files, staged)
         job_files(job, os.path.join(staged, JOB_DIR))
         disk = make_hard_disk(os.path.join(work, "c.img"), boot=True)
-        run_tool("mcopy", "-i", disk.spec, "-o", *[os.path.join(programs_dir, n) for n in programs(programs_dir)],
-                 "::/")
+        run_tool("mcopy", "-i", disk.spec, "-o", *programs(programs_dir), "::/")
         disk.put(staged)
         disk.put_file("FDCONFIG.SYS", config_sys(RUN_SHELL.replace("A:", "C:")))
         machine = Machine(None, [disk.path], boot_from="c", empty_floppy=True)

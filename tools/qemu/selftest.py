@@ -10,7 +10,9 @@
 - DOSSH.EXE as the kernel's SHELL= itself: it runs the login profile and
   programs, reads typed lines (QEMU's monitor types them), SCREEN.COM copies
   the text screen, and after `exit` the kernel asks for a command line, where
-  the shell can be started again.
+  the shell can be started again;
+- Ctrl-C while a program runs with the shell swapped out ends the program
+  and the shell comes back.
 
 usage: selftest.py [--show] BUILD_DOS_DIR   (--show prints the screens)
 """
@@ -156,6 +158,21 @@ def check_first_shell(bin_dir, work, show):
     return profile
 
 
+def check_break_while_swapped(bin_dir, work):
+    """Ctrl-C typed while a program runs with the shell swapped out (to a file
+    on the boot floppy): the resident part's break handler ends the program,
+    and the shell comes back to read the next line."""
+    floppy = freedos.boot_floppy(os.path.join(work, "break.img"), bin_dir, shell_line="A:\\DOSSH.EXE")
+    keys = [(1.0, "sendkey ret")] + freedos.typed("A:\\GETKEY.COM\n") + [(2.0, "sendkey ctrl-c")]
+    keys += freedos.typed("echo status $? >A:\\K.TXT\n") + freedos.typed("A:\\GETKEY.COM\n")
+    keys += [(2.0, "sendkey x")] + freedos.typed("echo status $? >>A:\\K.TXT\n") + freedos.typed("A:\\QEXIT.EXE 0\n")
+    machine = freedos.Machine(floppy.path)
+    status = machine.run(timeout=40, keys=keys)
+    text = (floppy.read("K.TXT") or b"").decode("latin-1").replace("\r\n", "\n")
+    report("Ctrl-C ends a program the swapped-out shell runs; the shell comes back",
+           status == 0 and text == "status 256\nstatus 120\n", f"exit status {status}, K.TXT {text!r}")
+
+
 def main():
     args = [a for a in sys.argv[1:] if a != "--show"]
     show = "--show" in sys.argv
@@ -172,6 +189,9 @@ def main():
         folder = os.path.join(work, "first")
         os.makedirs(folder)
         check_first_shell(bin_dir, folder, show)
+        folder = os.path.join(work, "break")
+        os.makedirs(folder)
+        check_break_while_swapped(bin_dir, folder)
     failed = results.count(False)
     print(f"freedos selftest: {results.count(True)} passed, {failed} failed")
     sys.exit(1 if failed else 0)

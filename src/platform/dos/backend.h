@@ -57,3 +57,10 @@ std::size_t temp_file_names(char* out, std::size_t size);
 // private handles were hidden from the program.
 long swap_run(const char* path, const char* tail_record, std::uint16_t environment_segment,
               const char* const* environment, std::size_t count, const std::uint8_t* shell_handles);
+
+// A write to the console that holds ANSI controls where no driver knows
+// them (ANSI.SYS absent): the back end carries them out with the BIOS.
+bool console_controls_by_bios(int fd, const void* buffer, unsigned long count);
+long write_console_controls(int fd, const void* buffer, unsigned long count);
+// Function 40h as dos_write makes it, for text without controls.
+long write_plain(int fd, const void* buffer, unsigned long count);

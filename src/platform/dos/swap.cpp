@@ -412,11 +412,19 @@ set_vector:
     popw %ds
     ret
 
-    # A break while the program runs ends the program; one during the
-    # resident part's own calls is ignored.
+    # A break while the program runs ends the program; one while the shell
+    # is DOS's current process (the resident part's own calls, and the
+    # start of EXEC before the program has a PSP) is ignored: ending the
+    # shell there would leave the swap place and the temporary files behind.
     .globl swap_int23
 swap_int23:
-    cmpb $0, %cs:swap_in_child
+    pushw %ax
+    pushw %bx
+    movb $0x62, %ah
+    int $0x21
+    cmpw %cs:swap_psp, %bx
+    popw %bx
+    popw %ax
     je 1f
     stc
     lretw
@@ -851,6 +859,11 @@ long swap_run(const char* path, const char* tail_record, std::uint16_t environme
     if (setting.kinds[0] == kind_none || !put_program(path, tail_record, environment_segment)) {
         return rt_run(path, tail_record, environment_segment);
     }
+    // The fault vectors of the 4 GB limits point into the image and the block
+    // still holds the heap's slack: both are put right before the block is
+    // measured, and the limits come back once the image is home (an XMS
+    // move may leave 64 KB limits behind).
+    const foreign_code_scope foreign;
     const swap_folders folders(environment, count);
     free_start_environment();
     const std::uint16_t psp = rt_psp;
