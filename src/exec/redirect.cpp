@@ -71,23 +71,17 @@ bool body_being_read(int file) {
 
 
 // The lines of a body in turn: from its text, or from the file a long body
-// was moved to while it was read (through a handle of its own, so that a
-// reader of the same file further out keeps its place).
+// was moved to while it was read. That file is read through its own handle
+// at an offset kept here, sought before every read, so that a reader of the
+// same body in between (a substitution in a line running the command again)
+// changes nothing. (A second handle opened by name would see the file at
+// the size DOS last recorded for it.)
 class body_lines {
 public:
-    explicit body_lines(const heredoc_entry& heredoc) : heredoc_(heredoc) {
-        if (heredoc.file >= 0) file_ = dos_reopen_temp(heredoc.file);
-    }
-    ~body_lines() {
-        if (file_ >= 0) dos_close(file_);
-    }
-    body_lines(const body_lines&) = delete;
-    body_lines& operator=(const body_lines&) = delete;
+    explicit body_lines(const heredoc_entry& heredoc) : heredoc_(heredoc) {}
 
-    bool failed() const { return heredoc_.file >= 0 && file_ < 0; }
-
-    // The next line without its newline; false at the end (or a failed read,
-    // with dos_errno set).
+    // The next line without its newline; false at the end, or after a failed
+    // read (failed() then, with dos_errno set).
     bool next(std::string& line) {
         if (heredoc_.file < 0) {
             const std::string& body = heredoc_.body;
@@ -101,8 +95,11 @@ public:
         line.clear();
         for (;;) {
             if (at_ == buffered_) {
-                const long n = dos_read(file_, buffer_, sizeof buffer_);
+                long n = dos_lseek(heredoc_.file, offset_, DOS_SEEK_SET);
+                if (n >= 0) n = dos_read(heredoc_.file, buffer_, sizeof buffer_);
+                if (n < 0) failed_ = true;
                 if (n <= 0) return n == 0 && !line.empty();
+                offset_ += n;
                 buffered_ = static_cast<std::size_t>(n);
                 at_ = 0;
             }
@@ -117,12 +114,14 @@ public:
             }
         }
     }
+    bool failed() const { return failed_; }
 
 private:
     const heredoc_entry& heredoc_;
-    int file_ = -1;
+    long offset_ = 0;
     std::size_t at_ = 0;
     std::size_t buffered_ = 0;
+    bool failed_ = false;
     char buffer_[512];
 };
 
@@ -136,7 +135,6 @@ long write_body(const heredoc_entry& heredoc, int file) {
     constexpr std::size_t WRITE_AT = 4096;
     const bool literal = (heredoc.flags & HEREDOC_QUOTED) != 0;
     body_lines lines(heredoc);
-    if (lines.failed()) return -1;
     std::string line;
     std::string expanded;
     std::string out;
