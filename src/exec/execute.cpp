@@ -327,7 +327,7 @@ std::int16_t execute_list(command_node* node, int in_condition) {
 
         if (!node->body) {
             status = shell.exit_status;
-        } else if (is_group(node) && stage < 0 && carrier == node && !node->next) {
+        } else if (is_group(node) && !piped && carrier == node && !node->next) {
             // A group that ends the list is entered in place, as its own
             // call would run it: a function's body is one, so each level of
             // a function calling itself costs a frame less.
