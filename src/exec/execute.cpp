@@ -403,6 +403,8 @@ int prepare_command(string_vector& words, std::int16_t& count, int expanding, co
             spare_pool<std::string>::loan buffer(spare_strings);
             std::string& expanded = buffer.item;
             for (std::int16_t i = 0; i < count; ++i) {
+                // Most words are plain text, already their own expansion.
+                if (is_literal_word(words[i])) continue;
                 int result = expand_word(words[i], EXPAND_COMMANDS, expanded);
                 if (result != EXPAND_OK) {
                     if (i != 0 && !words[i].empty())
@@ -585,15 +587,21 @@ std::int16_t run_command_words(command_node* node, applied_redirections* redirec
     std::int16_t status = dispatch_command(call, cls, reference);
     // Output the command could not write (a full disk) makes it fail,
     // whatever command it was; a program wrote its own.
-    if (cls != CLASS_PROGRAM && cls != CLASS_NONE) {
-        stream_flush(dos_stdout);
-        if (const int error = standard_output_error(); error != 0 && status == 0) {
-            dos_errno = error;
-            report_errno(nullptr, call.count > 0 ? call.words[0].c_str() : nullptr);
-            status = 1;
-        }
+    if (cls == CLASS_PROGRAM || cls == CLASS_NONE) {
+        settle_streams();
+        return status;
     }
-    settle_streams();
+    stream_flush(dos_stdout);
+    if (const int error = standard_output_error(); error != 0 && status == 0) {
+        dos_errno = error;
+        report_errno(nullptr, call.count > 0 ? call.words[0].c_str() : nullptr);
+        status = 1;
+    }
+    // Standard output is flushed and its mark taken: what is left to settle
+    // is the error stream.
+    stream_clear_error(dos_stdout);
+    stream_clear_error(dos_stderr);
+    stream_flush(dos_stderr);
     return status;
 }
 

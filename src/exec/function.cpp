@@ -95,6 +95,7 @@ void hand_over_heredocs(command_node* old_body, command_node* new_body) {
 function_entry* find_function(const char* name) {
     // Every command word is looked for here before the builtins; equal names
     // have equal lengths, so most entries are passed over on that alone.
+    if (function_table.empty()) return nullptr;
     const std::size_t length = std::strlen(name);
     const int first = ascii_upper(static_cast<unsigned char>(name[0]));
     for (function_entry& f : function_table) {
