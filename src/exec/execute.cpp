@@ -1,5 +1,6 @@
 #include "exec/execute.h"
 
+#include <cstring>
 #include <utility>
 
 #include "core/options.h"
@@ -37,7 +38,14 @@ builtin_lookup installed_builtins = nullptr;
 
 }  // namespace
 
-void install_builtin_lookup(builtin_lookup lookup) { installed_builtins = lookup; }
+namespace {
+void forget_command_classes();
+}  // namespace
+
+void install_builtin_lookup(builtin_lookup lookup) {
+    installed_builtins = lookup;
+    forget_command_classes();
+}
 
 const builtin_entry* lookup_builtin(const char* name) {
     return installed_builtins ? installed_builtins(name) : nullptr;
@@ -462,13 +470,31 @@ int prepare_command(string_vector& words, std::int16_t& count, int expanding, co
     return cls;
 }
 
-command_class classify_command(const char* word, command_reference* reference, int use_functions) {
-    if (word == nullptr || word[0] == '\0') return CLASS_NONE;
-    if (is_ascii_letter(static_cast<unsigned char>(word[0])) && word[1] == ':' &&
-        (word[2] == '\0' || (word[2] == '\\' && word[3] == '\0'))) {
-        reference->word = word;
-        return CLASS_DRIVE;
-    }
+namespace {
+
+// A loop runs the same few command words over and over, and what a word
+// names changes only with the function table (the builtins are fixed, and a
+// program is searched later): the last answers are kept, keyed by the exact
+// bytes of short words.
+constexpr std::size_t REMEMBERED_WORD = 11;
+
+struct remembered_class {
+    char word[REMEMBERED_WORD + 1] = {};  // empty: the slot is free
+    std::uint32_t functions = 0;          // function_table_version of the answer
+    command_class cls = CLASS_NONE;
+    const builtin_entry* builtin = nullptr;
+    function_entry* function = nullptr;
+};
+
+constexpr std::size_t REMEMBERED_CLASSES = 8;
+remembered_class remembered_classes[REMEMBERED_CLASSES];
+
+// A new builtin table makes every remembered answer doubtful.
+void forget_command_classes() {
+    for (remembered_class& slot : remembered_classes) slot = remembered_class();
+}
+
+command_class classify_by_tables(const char* word, command_reference* reference, int use_functions) {
     if (first_separator(word, 1) != nullptr) return CLASS_PROGRAM;
     if (use_functions) {
         if (function_entry* f = find_function(word)) {
@@ -481,6 +507,38 @@ command_class classify_command(const char* word, command_reference* reference, i
         return CLASS_BUILTIN;
     }
     return CLASS_PROGRAM;
+}
+
+}  // namespace
+
+command_class classify_command(const char* word, command_reference* reference, int use_functions) {
+    if (word == nullptr || word[0] == '\0') return CLASS_NONE;
+    if (is_ascii_letter(static_cast<unsigned char>(word[0])) && word[1] == ':' &&
+        (word[2] == '\0' || (word[2] == '\\' && word[3] == '\0'))) {
+        reference->word = word;
+        return CLASS_DRIVE;
+    }
+    if (!use_functions) return classify_by_tables(word, reference, 0);
+    std::size_t length = 0;
+    while (length <= REMEMBERED_WORD && word[length] != '\0') ++length;
+    if (length > REMEMBERED_WORD) return classify_by_tables(word, reference, 1);
+    remembered_class& slot =
+        remembered_classes[(static_cast<unsigned char>(word[0]) + length * 3) % REMEMBERED_CLASSES];
+    if (slot.functions == function_table_version && std::memcmp(slot.word, word, length + 1) == 0) {
+        reference->builtin = slot.builtin;
+        reference->function = slot.function;
+        return slot.cls;
+    }
+    command_reference found;
+    const command_class cls = classify_by_tables(word, &found, 1);
+    std::memcpy(slot.word, word, length + 1);
+    slot.functions = function_table_version;
+    slot.cls = cls;
+    slot.builtin = found.builtin;
+    slot.function = found.function;
+    reference->builtin = found.builtin;
+    reference->function = found.function;
+    return cls;
 }
 
 std::int16_t dispatch_command(command_call& call, command_class cls, const command_reference& reference) {
