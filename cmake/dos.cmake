@@ -21,12 +21,16 @@ set(DOS_FLAGS
     # knows the segment, and no call becomes a jump or a jump table.
     -fno-jump-tables -fno-optimize-sibling-calls -mindirect-branch=thunk-extern
     -mindirect-branch-register -fcf-protection=none
+    # Block copies and fills are calls: the compiler's own string instructions
+    # would address with 16-bit SI and DI, and the heap may lie above 64 KB.
+    -mstringop-strategy=libcall
     -Wall -Wextra)
 
 set(DOS_LINK ${CMAKE_SOURCE_DIR}/tools/dos/mzlink.py)
 set(DOS_RUNTIME_SOURCES
     ${CMAKE_SOURCE_DIR}/src/platform/dos/start.cpp
-    ${CMAKE_SOURCE_DIR}/src/platform/dos/runtime.cpp)
+    ${CMAKE_SOURCE_DIR}/src/platform/dos/runtime.cpp
+    ${CMAKE_SOURCE_DIR}/src/platform/dos/limits.cpp)
 
 # dos_program(NAME OUTPUT FILE [COM] [LIMIT BYTES] [DATA BYTES] [CALLS FILE]
 # SOURCES ...): one DOS program in the build folder. COM makes a one-segment
@@ -85,6 +89,8 @@ dos_program(dos_stub OUTPUT test/STUB.EXE DATA 0x4000 SOURCES ${DOS_RUNTIME_SOUR
 dos_program(dos_farcall OUTPUT test/FARCALL.EXE LIMIT 0x200 SOURCES ${DOS_RUNTIME_SOURCES}
             ${CMAKE_SOURCE_DIR}/tools/dos/farcall/a.cpp ${CMAKE_SOURCE_DIR}/tools/dos/farcall/b.cpp
             ${CMAKE_SOURCE_DIR}/tools/dos/farcall/c.cpp)
+# The heap above the data segment, and the repair of 64 KB limits.
+dos_program(dos_bigdata OUTPUT test/BIGDATA.EXE SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/bigdata.cpp)
 # Typed-ahead keys for an interactive program.
 dos_program(dos_keys OUTPUT test/KEYS.EXE DATA 0x4000 SOURCES ${DOS_RUNTIME_SOURCES} ${CMAKE_SOURCE_DIR}/tools/dos/keys.cpp)
 # The emulated clock, for the DOS cost measures of bench/.

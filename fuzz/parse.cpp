@@ -1,8 +1,11 @@
 // The lexer and parser on arbitrary bytes: the whole text at once, and the
 // same text line by line as the read-execute loop hands it over. A NUL byte
-// ends a text as it ends a line of input.
+// ends a text as it ends a line of input. Parsing runs nothing: a
+// here-document's delimiter is expanded as it is read, and its command
+// substitutions are left unexpanded here.
 #include <memory>
 
+#include "expand/expand.h"
 #include "fuzz_shell.h"
 #include "parser/heredoc.h"
 #include "parser/parser.h"
@@ -10,6 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz_shell_start();
+    expansion_hooks.command_subst_hook = nullptr;
     const std::string text = fuzz_text(data, size, 64 * 1024);
 
     for (std::size_t start = 0; start <= text.size();) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "doscmd/doscmd.h"
@@ -22,6 +23,29 @@ constexpr int PAGE_LENGTH = 22;
 constexpr int WIDE_COLUMNS = 5;
 constexpr int WIDE_CELL = 12;
 constexpr int ENTRY_GROWTH = 32;
+
+// The entries of one listing, in blocks that never move and in order as
+// pointers: a growing listing is never copied whole (on DOS, where the heap
+// is small, a listing and its copy at once do not fit where the listing
+// alone does), and sorting moves pointers only.
+class entry_store {
+public:
+    dir_entry& add() {
+        if (used_ == ENTRY_GROWTH) {
+            blocks_.emplace_back(new dir_entry[ENTRY_GROWTH]);
+            used_ = 0;
+        }
+        dir_entry* entry = &blocks_.back()[used_++];
+        order_.push_back(entry);
+        return *entry;
+    }
+    std::vector<dir_entry*>& order() { return order_; }
+
+private:
+    std::vector<std::unique_ptr<dir_entry[]>> blocks_;
+    std::vector<dir_entry*> order_;
+    int used_ = ENTRY_GROWTH;
+};
 
 // Counts are 32-bit: a tree listed with /S may hold more than a 16-bit
 // count of files.
@@ -201,14 +225,14 @@ void print_counts(std::int32_t files, std::int32_t bytes) {
     shell_printf("%10ld file(s)%'15qd bytes\n", files, bytes);
 }
 
-void print_entries(const std::vector<dir_entry>& entries) {
+void print_entries(const std::vector<dir_entry*>& entries) {
     std::size_t last_shown = entries.size();
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (!entries[i].excluded) last_shown = i;
+        if (!entries[i]->excluded) last_shown = i;
     }
     int cell = 0;
     for (std::size_t i = 0; i < entries.size() && !aborted(); ++i) {
-        const dir_entry& entry = entries[i];
+        const dir_entry& entry = *entries[i];
         if (entry.excluded) continue;
         switch (dir_state.display_mode) {
         case DIR_LONG:
@@ -255,7 +279,8 @@ int list_directory(const prepared_pattern* pattern, dir_totals& totals) {
 
     std::size_t path_length = std::strlen(dir_state.path);
     char* end = terminate_dir_path(dir_state.path);
-    std::vector<dir_entry> entries;
+    entry_store store;
+    std::vector<dir_entry*>& entries = store.order();
     dir_totals here;
     int names_read = 0;
     while (const char* name = read_dir(handle.get())) {
@@ -263,8 +288,7 @@ int list_directory(const prepared_pattern* pattern, dir_totals& totals) {
         if (append_to_path(dir_state.path, end, name) < 0) continue;
         file_status status;
         read_dir_status(handle.get(), &status);
-        if (entries.size() == entries.capacity()) entries.reserve(entries.size() + ENTRY_GROWTH);
-        dir_entry& entry = entries.emplace_back();
+        dir_entry& entry = store.add();
         entry.name = name;
         entry.mode = status.mode;
         entry.size = status.size;
@@ -291,8 +315,8 @@ int list_directory(const prepared_pattern* pattern, dir_totals& totals) {
     }
 
     if (dir_state.sort_keys[0]) {
-        std::sort(entries.begin(), entries.end(), [](dir_entry& a, dir_entry& b) {
-            return compare_dir_entries(&a, &b) < 0;
+        std::sort(entries.begin(), entries.end(), [](dir_entry* a, dir_entry* b) {
+            return compare_dir_entries(a, b) < 0;
         });
     }
     totals.files += here.files;
@@ -306,7 +330,8 @@ int list_directory(const prepared_pattern* pattern, dir_totals& totals) {
     if (dir_state.display_mode != DIR_BARE && (here.files || here.directories)) {
         print_counts(here.files, here.bytes);
     }
-    for (const dir_entry& entry : entries) {
+    for (const dir_entry* listed : entries) {
+        const dir_entry& entry = *listed;
         if (aborted()) break;
         if (!is_directory_mode(entry.mode) || is_dot_or_dotdot(entry.name.c_str())) continue;
         end = terminate_dir_path(dir_state.path);

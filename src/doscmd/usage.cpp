@@ -65,7 +65,10 @@ const char dtype_usage[] =
 
 bool asks_for_usage(int word_count, const string_vector& words) {
     for (int i = 1; i < word_count; ++i) {
-        if (std::strcmp(words[i].c_str(), "/?") == 0) return true;
+        // Alone, or the last of switches written together (/W/?): a word
+        // that starts with `/` is a switch word for every DOS command.
+        const std::string& word = words[i];
+        if (word.size() >= 2 && word[0] == '/' && word.compare(word.size() - 2, 2, "/?") == 0) return true;
     }
     return false;
 }

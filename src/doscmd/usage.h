@@ -13,5 +13,6 @@ extern const char rd_usage[];
 extern const char cls_usage[];
 extern const char dtype_usage[];
 
-// Whether a word after the command name is `/?`.
+// Whether a word after the command name is `/?`, or switches written
+// together that end in it (`/W/?`).
 bool asks_for_usage(int word_count, const string_vector& words);

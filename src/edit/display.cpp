@@ -4,6 +4,7 @@
 
 #include "edit/line_buffer.h"
 #include "support/format.h"
+#include "support/strings.h"
 
 namespace {
 
@@ -71,7 +72,9 @@ bool lay_out(const std::string& text, drawn_as kind, int columns, place& at, std
     };
     std::size_t i = 0;
     while (i <= text.size()) {
-        if (i == cursor && cursor_place != nullptr) {
+        // A cursor inside a double-byte character stands at its start.
+        const std::size_t here = i < text.size() ? char_length(text, i) : 1;
+        if (cursor_place != nullptr && i <= cursor && cursor < i + here) {
             int width = i == text.size() ? 0 : is_control(static_cast<unsigned char>(text[i])) ? 1 : char_columns(text, i);
             *cursor_place = at;
             if (at.column > 0 && at.column + width > columns) *cursor_place = place{at.row + 1, 0};
@@ -108,6 +111,14 @@ void settle_row_end(const place& end, std::string& out) {
 }
 
 int usable_columns(int columns) { return columns < 1 ? 1 : columns; }
+
+bool ends_with_lone_lead(const std::string& text) {
+    bool lone = false;
+    for (std::size_t i = 0; i < text.size(); i += char_length(text, i)) {
+        lone = char_length(text, i) == 1 && is_sjis_lead(static_cast<unsigned char>(text[i]));
+    }
+    return lone;
+}
 
 place end_of(const std::string& prompt, const std::string& text, int columns) {
     place end;
@@ -173,6 +184,12 @@ void draw_line(const std::string& prompt, const std::string& text, std::size_t c
     place end;
     lay_out(prompt, drawn_as::prompt, columns, end, &out, std::string::npos, nullptr);
     bool whole = lay_out(text, drawn_as::line, columns, end, &out, std::string::npos, nullptr, last_row);
+    // A character under the cursor that would fill the last row allowed (a
+    // double-byte one in a window two columns wide) is not drawn: the cursor
+    // stays where the drawing stopped.
+    if (cursor_place.row > end.row || (cursor_place.row == end.row && cursor_place.column > end.column)) {
+        cursor_place = end;
+    }
     settle_row_end(end, out);
     out += "\x1b[K";
     // Rows the previous drawing used below the new end are cleared.
@@ -189,12 +206,15 @@ void draw_line(const std::string& prompt, const std::string& text, std::size_t c
     state.end_row = end.row;
     state.end_column = end.column;
     state.drawn = whole ? text.size() : NO_LIMIT;
+    state.lone_lead_end = ends_with_lone_lead(text);
 }
 
 bool draw_appended(const std::string&, const std::string& text, std::size_t added, int columns,
                    display_state& state, std::string& out) {
     columns = usable_columns(columns);
     if (state.drawn != text.size() - added || state.rows != state.end_row + 1) return false;
+    const std::size_t first = text.size() - added;
+    if (state.lone_lead_end && is_sjis_trail(static_cast<unsigned char>(text[first]))) return false;
     place before{state.end_row, state.end_column};
     place end = before;
     std::string written;
@@ -210,6 +230,7 @@ bool draw_appended(const std::string&, const std::string& text, std::size_t adde
     state.end_row = end.row;
     state.end_column = end.column;
     state.drawn = text.size();
+    state.lone_lead_end = added == 1 && is_sjis_lead(static_cast<unsigned char>(text.back()));
     return true;
 }
 

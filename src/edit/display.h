@@ -27,6 +27,9 @@ struct display_state {
     std::size_t end_row = 0;
     int end_column = 0;
     std::size_t drawn = static_cast<std::size_t>(-1);
+    // The drawn text ends with a lead byte standing alone, which a trail
+    // byte typed next joins into one double-byte character.
+    bool lone_lead_end = false;
 };
 
 // Columns a character of the line takes: 2 for a double-byte pair or a

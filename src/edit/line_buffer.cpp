@@ -45,10 +45,25 @@ std::size_t char_offset(const std::string& text, std::size_t index) {
     return i;
 }
 
+namespace {
+
+// A lead byte standing alone joins the byte that comes to follow it into one
+// character: after a change the cursor goes to the end of a character it
+// would stand inside.
+void keep_cursor_on_boundary(line_buffer& line) {
+    if (line.cursor >= line.text.size()) return;
+    std::size_t i = 0;
+    while (i < line.cursor) i += char_length(line.text, i);
+    line.cursor = i;
+}
+
+}  // namespace
+
 void type_char(line_buffer& line, const std::string& character) {
     std::size_t replaced = line.overwrite ? char_length(line.text, line.cursor) : 0;
     line.text.replace(line.cursor, replaced, character);
     line.cursor += character.size();
+    keep_cursor_on_boundary(line);
 }
 
 void erase_range(line_buffer& line, std::size_t from, std::size_t to) {
@@ -56,6 +71,7 @@ void erase_range(line_buffer& line, std::size_t from, std::size_t to) {
     if (from >= to) return;
     line.text.erase(from, to - from);
     line.cursor = from;
+    keep_cursor_on_boundary(line);
 }
 
 void replace_text(line_buffer& line, const std::string& text) {

@@ -228,7 +228,7 @@ int history_search(session& s) {
     for (;;) {
         std::string text = shown >= 0 ? entries(s)[static_cast<std::size_t>(shown)] : "";
         std::size_t at = shown >= 0 ? find_nocase(text, query) : 0;
-        std::string prompt = std::string(failed ? "(failed search)'" : "(search)'") + query + "': ";
+        std::string prompt = std::string(failed ? "(failed search)'" : "(search)'") + shown_text(query) + "': ";
         int key = question_key(s, prompt, text, at == std::string::npos ? 0 : at);
         if (key == KEY_CTRL_R || key == KEY_BACKSPACE || key == KEY_DELETE_BYTE || is_text_key(key)) {
             std::size_t before = entries(s).size();
@@ -522,7 +522,8 @@ void start_display(session& s) {
     draw_line(s.prompt, "", 0, s.columns, probe, ignored);
     s.display = probe;
     if (probe.rows == 1) return;
-    s.out += " \r";
+    // (A blank in a row's last column would move the second kind on.)
+    if (probe.end_column == 0) s.out += " \r";
     redraw(s);
 }
 

@@ -148,7 +148,7 @@ int match_branch(const command_node* branch, const std::string& subject, pattern
     if (!record || record->kind != RECORD_SIMPLE) return 0;
     for (std::int16_t i = 0; i < record->word_count; ++i) {
         if (expand_single_word(record->words[i], EXPAND_COMMANDS, buffers.text) != EXPAND_OK) return -1;
-        if (is_literal_pattern(buffers.text)) {
+        if (is_literal_pattern(buffers.text) || unquote_literal_pattern(buffers.text)) {
             if (compare_nocase(buffers.text.c_str(), subject.c_str()) == 0) return 1;
         } else if (prepare_pattern(buffers.text.c_str(), static_cast<int>(buffers.text.size()), buffers.pattern)) {
             int matched = match_name(&buffers.pattern, subject.c_str(), 0);

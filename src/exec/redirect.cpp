@@ -50,21 +50,26 @@ int duplicate_source(const std::string& text) {
 
 // The literal here-document files on a descriptor now: such a file is read
 // in place, and a second reader (a function calling itself inside the
-// redirection) gets a handle of its own instead of rewinding the first.
-std::vector<std::int16_t> bodies_being_read;
+// redirection) gets a handle of its own instead of rewinding the first. A
+// file beyond the few kept here counts as being read, which only costs it a
+// handle of its own.
+constexpr int BODIES_KEPT = 8;
+std::int16_t bodies_being_read[BODIES_KEPT];
+int bodies_kept = 0;
 
 void forget_body(int file) {
-    for (std::size_t i = 0; i < bodies_being_read.size(); ++i) {
+    for (int i = 0; i < bodies_kept; ++i) {
         if (bodies_being_read[i] == file) {
-            bodies_being_read.erase(bodies_being_read.begin() + static_cast<std::ptrdiff_t>(i));
+            bodies_being_read[i] = bodies_being_read[--bodies_kept];
             return;
         }
     }
 }
 
 bool body_being_read(int file) {
-    for (std::int16_t f : bodies_being_read)
-        if (f == file) return true;
+    if (bodies_kept == BODIES_KEPT) return true;
+    for (int i = 0; i < bodies_kept; ++i)
+        if (bodies_being_read[i] == file) return true;
     return false;
 }
 
@@ -114,7 +119,7 @@ int feed_heredoc(const heredoc_entry* heredoc, int fd, std::uint8_t& source) {
         if (dos_lseek(heredoc->file, 0, DOS_SEEK_SET) < 0) {
             return -1;
         }
-        bodies_being_read.push_back(heredoc->file);
+        bodies_being_read[bodies_kept++] = heredoc->file;
         source = applied_redirections::TEXT_BODY;
         return heredoc->file;
     }

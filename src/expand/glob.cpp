@@ -69,7 +69,8 @@ public:
 
 private:
     void add_set(std::size_t start) {
-        pattern_.elements.push_back({PATTERN_SET, start, pattern_.members.size() - start});
+        pattern_.elements.push_back(
+            {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(pattern_.members.size() - start), PATTERN_SET});
     }
 
     void add_member(const pattern_char& ch, int i) {
@@ -96,7 +97,7 @@ private:
             has_member_ = false;
             set_start_ = pattern_.members.size();
         } else {
-            pattern_.elements.push_back({ch.c == '*' ? PATTERN_ANY_STRING : PATTERN_ANY_CHAR, 0, 0});
+            pattern_.elements.push_back({0, 0, ch.c == '*' ? PATTERN_ANY_STRING : PATTERN_ANY_CHAR});
         }
     }
 
@@ -697,6 +698,12 @@ void sort_nocase(string_vector& names) {
 }  // namespace
 
 bool is_literal_pattern(const std::string& text) { return is_plain_text(text); }
+
+bool unquote_literal_pattern(std::string& text) {
+    if (has_plain_wildcard(text.c_str())) return false;
+    remove_quotes(text, EXPAND_REMOVE_QUOTES);
+    return true;
+}
 
 bool glob_word(const char* word, int mode, string_vector& results) {
     results.clear();

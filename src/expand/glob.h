@@ -18,10 +18,12 @@ enum : std::uint8_t {
 // `-`, end; a leading NUL negates the set. The members of every set of a
 // pattern share one string, so preparing a pattern costs no allocation per
 // character.
+// Eight bytes: a pattern holds one per character of its text, and a quoted
+// word of 30,000 characters is a pattern too.
 struct pattern_element {
-    std::uint8_t kind = PATTERN_SET;
-    std::size_t start = 0;   // the members: prepared_pattern::members[start, start + length)
-    std::size_t length = 0;
+    std::uint32_t start = 0;        // the members: prepared_pattern::members[start, start + length)
+    std::uint32_t length : 30 = 0;
+    std::uint32_t kind : 2 = PATTERN_SET;
 };
 
 struct prepared_pattern {
@@ -45,6 +47,10 @@ void free_pattern(prepared_pattern& pattern);
 // A pattern text without quotes, escapes or wildcards: it matches exactly
 // the names equal to it without regard to case, and needs no preparing.
 bool is_literal_pattern(const std::string& text);
+// A pattern whose wildcards are all quoted matches only the text it spells:
+// such a text is unquoted in place (true), with no element per character to
+// prepare; false, untouched, when a wildcard of its own is left.
+bool unquote_literal_pattern(std::string& text);
 
 // mode 1 (GLOB_UNQUOTE): quote characters are removed from the results; 0:
 // they are kept (words for DOS programs). GLOB_DOS_NAMES, for the DOS file

@@ -219,6 +219,32 @@ TEST_P(Display, ALineTallerThanTheWindow) {
     EXPECT_EQ(drawn, "$ X" + text);
 }
 
+// A lead byte that came alone is a character of its own until a trail byte
+// typed after it joins it: the pair then moves to the next row as a whole,
+// and the cursor never stands between its bytes.
+TEST_P(Display, ALoneLeadByteJoinedLater) {
+    edit(typed("abcdefg\x82") + keys{resize_to(10)} + typed("\x60") + keys{SNAPSHOT, KEY_LEFT, SNAPSHOT});
+    EXPECT_EQ(shots[0].text, "$ abcdefg\n\x82\x60");
+    EXPECT_EQ(shots[0].row, 1u);
+    EXPECT_EQ(shots[0].column, 2);
+    EXPECT_EQ(shots[1].row, 1u);
+    EXPECT_EQ(shots[1].column, 0);
+    // Typed between two lone lead bytes, the second joins the first.
+    EXPECT_EQ(entered(typed("\x82") + keys{resize_to(10), KEY_LEFT} + typed("\x82") + keys{resize_to(10)} +
+                      typed("x")),
+              "\x82\x82x");
+}
+
+// A prompt that wraps and ends in the last column but one leaves the
+// cursor in the last column: nothing is written there, which would move a
+// console of the second kind on to the next row.
+TEST_P(Display, APromptEndingBeforeTheLastColumn) {
+    edit(typed("ab") + keys{KEY_HOME, SNAPSHOT}, "0123456789ABCDEFGH>");
+    EXPECT_EQ(shots[0].text, "0123456789\nABCDEFGH>a\nb");
+    EXPECT_EQ(shots[0].row, 1u);
+    EXPECT_EQ(shots[0].column, 9);
+}
+
 INSTANTIATE_TEST_SUITE_P(RowEnds, Display, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("WaitingAtRowEnd") : std::string("WrappingAtOnce");
@@ -404,6 +430,14 @@ TEST_F(History, ControlCharactersInALineAreShownVisibly) {
         ASSERT_NE(end, std::string::npos);
         EXPECT_NE(std::string("ABCK").find(written[end]), std::string::npos) << written.substr(at, end - at + 1);
     }
+}
+
+// A recalled line searched with Ctrl-R shows as the query as it does in the
+// line.
+TEST_F(History, CtrlRShowsTheQueryVisibly) {
+    editor.lines.entries = {"del X.TXT;\recho hi"};
+    edit(keys{KEY_UP, KEY_CTRL_R, SNAPSHOT});
+    EXPECT_EQ(shots[0].text, "(search)'del X.TXT;^Mecho hi': del X.TXT;^Mecho hi");
 }
 
 TEST_F(History, F7ListsItNumbered) {

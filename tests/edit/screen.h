@@ -142,7 +142,8 @@ private:
             break;
         }
         default:
-            break;
+            // Colours and the like leave a row end waiting as it was.
+            return;
         }
         pending_ = false;
     }

@@ -131,6 +131,15 @@ const attempt attempts[] = {
     {"for HISTFILE in A.TXT; do :; done"},
     {"set -a; HISTFILE=A.TXT"},
     {"eval HISTFILE=A.TXT"},
+    // A restricted command asked for its help is refused as itself.
+    {"del /?"},
+    {"erase /?"},
+    {"copy /?"},
+    {"ren /?"},
+    {"md /?"},
+    {"rd /?"},
+    {"cd /?"},
+    {"dir /? > F.TXT"},
 };
 
 TEST(Restricted, EveryEscapeIsRefused) {
@@ -168,7 +177,8 @@ TEST(Restricted, EveryEscapeIsRefused) {
 }
 
 // At the prompt the editor and Tab only read: completion finds a program by
-// its path but running it is still refused, HISTFILE cannot be pointed at
+// its path or a variable's name, F9, F2, F4 and Ctrl-L bring back or change
+// text, but what runs is still refused; HISTFILE cannot be pointed at
 // another file, and at the end only the history file named at start is
 // written.
 TEST(Restricted, TheLineEditorOnlyReads) {
@@ -181,7 +191,16 @@ TEST(Restricted, TheLineEditorOnlyReads) {
     harness::pty_session session;
     ASSERT_TRUE(session.start(drive, options));
     ASSERT_TRUE(session.wait_for("$ "));
-    const char* lines[] = {"HISTFILE=C:\\PROFILE.RC", "\\BIN\\PR\t", "cd SU\t", "unset HISTFILE"};
+    const char* lines[] = {
+        "HISTFILE=C:\\PROFILE.RC",
+        "\\BIN\\PR\t",
+        "cd SU\t",
+        "unset HISTFILE",
+        "\x1b[20~1\r",        // F9: line 1 by its number, then run
+        "\x0cSHELL=x",         // Ctrl-L, then typed
+        "PATH=$PA\t",          // a variable's name completed
+        "\x1bOQ \x1bOSx",      // F2 copies the line before up to its blank; F4 finds no x
+    };
     for (const char* line : lines) {
         session.send(std::string(line) + "\r");
         EXPECT_TRUE(session.wait_for("restricted")) << line << ": " << harness::visible(session.unread());
@@ -193,7 +212,8 @@ TEST(Restricted, TheLineEditorOnlyReads) {
     std::vector<std::string> expected = {"A.TXT", "BIN\\", "BIN\\PROG.EXE", "HIST.TXT", "S.BAT", "SUB\\"};
     EXPECT_EQ(drive.listing(), expected);
     EXPECT_EQ(drive.read_file("HIST.TXT"),
-              "HISTFILE=C:\\PROFILE.RC\r\n\\BIN\\PROG.EXE \r\ncd SUB\\\r\nunset HISTFILE\r\n");
+              "HISTFILE=C:\\PROFILE.RC\r\n\\BIN\\PROG.EXE \r\ncd SUB\\\r\nunset HISTFILE\r\nHISTFILE=C:\\PROFILE.RC\r\n"
+              "SHELL=x\r\nPATH=$PATH \r\nPATH=$PATH\r\n");
 }
 
 }  // namespace

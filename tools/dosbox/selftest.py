@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The DOS build's own programs inside DOSBox: start-up, the command tail,
 static constructors and the status word, for an .EXE and a .COM file; the
-far-call scheme on its own (FARCALL.EXE, code in several segments); and the
+far-call scheme on its own (FARCALL.EXE, code in several segments); the heap
+above the data segment (BIGDATA.EXE); and the
 interactive shell on the console, fed with typed-ahead keys (KEYS.EXE).
 
 usage: selftest.py BUILD_DIR   (exit 0 when every check passes)
@@ -27,6 +28,9 @@ CHECKS = [
     ("Y:\\HELLO.EXE", "", b"", 0),
 ]
 
+# Programs that print one "ok" or "FAIL" line per check of their own: the
+# far-call scheme, and the heap above the data segment.
+CHECK_PROGRAMS = ["Y:\\FARCALL.EXE", "Y:\\BIGDATA.EXE"]
 
 # Keys for the interactive shell in KEYS.EXE's notation (~ is Enter, ^ is
 # Ctrl-C), and what the file O holds afterwards. The shell must end by itself
@@ -98,18 +102,19 @@ def main():
             if not ok:
                 failures += 1
                 print(f"     out={job.out!r} err={job.err!r} status={job.status}")
-    with tempfile.TemporaryDirectory() as drive:
-        job = dosrun.Job("Y:\\FARCALL.EXE", "", {"C": drive})
-        dosrun.run_jobs([job], build, timeout=60)
-        lines = job.out.decode("latin-1").splitlines()
-        ok = job.status == 0 and lines and all(line.startswith("ok ") for line in lines)
-        print(f"{'ok  ' if ok else 'FAIL'} Y:\\FARCALL.EXE ({len(lines)} checks)")
-        if not ok:
-            failures += 1
-            print(job.out.decode("latin-1"))
+    for program in CHECK_PROGRAMS:
+        with tempfile.TemporaryDirectory() as drive:
+            job = dosrun.Job(program, "", {"C": drive})
+            dosrun.run_jobs([job], build, timeout=60)
+            lines = job.out.decode("latin-1").splitlines()
+            ok = job.status == 0 and lines and all(line.startswith("ok ") for line in lines)
+            print(f"{'ok  ' if ok else 'FAIL'} {program} ({len(lines)} checks)")
+            if not ok:
+                failures += 1
+                print(job.out.decode("latin-1"))
     if not interactive(build):
         failures += 1
-    total = len(CHECKS) + 2
+    total = len(CHECKS) + len(CHECK_PROGRAMS) + 1
     print(f"selftest: {total - failures} passed, {failures} failed")
     sys.exit(1 if failures else 0)
 

@@ -5,31 +5,62 @@
 #include <cstddef>
 #include <cstdint>
 
+extern "C" {
+// The segments of the next INT 21h call (DS, then ES), read by int21 just
+// before it loads them.
+extern std::uint16_t rt_call_segments[2];
+}
+
+inline std::uint16_t data_segment() {
+    std::uint16_t ds;
+    asm volatile("movw %%ds, %0" : "=r"(ds));
+    return ds;
+}
+
+// A near pointer as the segment:offset pair DOS takes. Above 64 KB (the heap
+// when the data limits are 4 GB) the segment moves up and the offset keeps
+// only the last four bits, so a buffer of up to 65520 bytes stays inside
+// one DOS segment.
+struct far_address {
+    std::uint16_t segment, offset;
+};
+
+inline far_address dos_address(const void* p) {
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    if (at < 0x10000) return {data_segment(), static_cast<std::uint16_t>(at)};
+    return {static_cast<std::uint16_t>(data_segment() + (at >> 4)), static_cast<std::uint16_t>(at & 15)};
+}
+
 // Registers of one INT 21h call. DS and ES are the program's data segment
-// on entry, so every near pointer in it is a valid DS:reg or ES:reg address.
+// unless a pointer above 64 KB moved them (ds_dx and the like set both
+// halves of such an address; a plain offset in dx is a DS offset).
 struct dos_regs {
     std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0;
+    std::uint16_t ds = 0, es = 0;  // 0: the data segment
     bool carry = false;
+
+    void ds_dx(const void* p) {
+        const far_address a = dos_address(p);
+        ds = a.segment;
+        dx = a.offset;
+    }
+    void ds_si(const void* p) {
+        const far_address a = dos_address(p);
+        ds = a.segment;
+        si = a.offset;
+    }
+    void es_di(const void* p) {
+        const far_address a = dos_address(p);
+        es = a.segment;
+        di = a.offset;
+    }
 };
 
 // Issues INT 21h; the carry flag reports failure (AX then holds the error).
-inline void int21(dos_regs& r) {
-    std::uint32_t a = r.ax, b = r.bx, c = r.cx, d = r.dx, s = r.si, di = r.di;
-    std::uint8_t carry;
-    asm volatile("int $0x21\n\tsetc %6"
-                 : "+a"(a), "+b"(b), "+c"(c), "+d"(d), "+S"(s), "+D"(di), "=m"(carry)
-                 :
-                 : "memory", "cc");
-    r.ax = static_cast<std::uint16_t>(a);
-    r.bx = static_cast<std::uint16_t>(b);
-    r.cx = static_cast<std::uint16_t>(c);
-    r.dx = static_cast<std::uint16_t>(d);
-    r.si = static_cast<std::uint16_t>(s);
-    r.di = static_cast<std::uint16_t>(di);
-    r.carry = carry != 0;
-}
+void int21(dos_regs& r);
 
-// A near pointer as the 16-bit offset DOS takes.
+// A pointer into the stack or the static data as the 16-bit offset DOS
+// takes; anything that may lie in the heap goes through dos_address.
 inline std::uint16_t near_offset(const void* p) {
     return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(p));
 }
@@ -53,14 +84,8 @@ inline void rt_put(int fd, const char* text) {
     r.ax = 0x4000;
     r.bx = static_cast<std::uint16_t>(fd);
     r.cx = length;
-    r.dx = near_offset(text);
+    r.ds_dx(text);
     int21(r);
-}
-
-inline std::uint16_t data_segment() {
-    std::uint16_t ds;
-    asm volatile("movw %%ds, %0" : "=r"(ds));
-    return ds;
 }
 
 // Byte access to memory outside the data segment, through FS.
@@ -120,9 +145,35 @@ extern void (*rt_after_swap)();
 // The value of an environment variable of the start-up environment.
 const char* rt_getenv(const char* name);
 
-// The heap: the data segment between the static data and the stack.
+// The heap: above the data segment, in the program's own memory block,
+// when the data limits are 4 GB; else the data segment between the static
+// data and the stack.
 void* rt_alloc(std::size_t size);
 void rt_free(void* block);
 // Bytes the heap could still hand out (the largest block that fits).
 std::size_t rt_heap_free();
 std::size_t rt_heap_size();
+
+// The 4 GB data limits: whether they hold, and the calls around code that
+// may reset them or that must not meet the handlers that repair them (a
+// program started with EXEC, a swap of the shell's image). Before: the
+// fault vectors go back to what they were and the memory block shrinks to
+// what the heap uses. After: the limits are loaded again and the vectors
+// taken again. Both do nothing when the limits are 64 KB.
+bool rt_big_data();
+void rt_before_foreign_code();
+void rt_after_foreign_code();
+
+// The two as one scope.
+struct foreign_code_scope {
+    foreign_code_scope() { rt_before_foreign_code(); }
+    ~foreign_code_scope() { rt_after_foreign_code(); }
+    foreign_code_scope(const foreign_code_scope&) = delete;
+    foreign_code_scope& operator=(const foreign_code_scope&) = delete;
+};
+// With 4 GB limits the heap starts at the top of the data segment and the
+// memory block keeps at least this much for it (0 unless the program
+// defines its own).
+extern std::uint32_t rt_heap_floor;
+// The size of the program's memory block in paragraphs, from the PSP.
+std::uint16_t rt_block_paragraphs();

@@ -178,7 +178,7 @@ int call_path(std::uint16_t ax, const char* path, std::uint16_t cx = 0) {
     dos_regs r;
     r.ax = ax;
     r.cx = cx;
-    r.dx = near_offset(kernel_path(path, buffer));
+    r.ds_dx(kernel_path(path, buffer));
     int21(r);
     return r.carry ? fail_dos(r) : r.ax;
 }
@@ -265,7 +265,7 @@ dos_regs transfer(std::uint16_t function, int fd, const void* buffer, unsigned l
     r.ax = function;
     r.bx = static_cast<std::uint16_t>(fd);
     r.cx = static_cast<std::uint16_t>(count);
-    r.dx = near_offset(buffer);
+    r.ds_dx(buffer);
     interruptible_int21(r);
     return r;
 }
@@ -586,11 +586,11 @@ int dos_drive_mounted(int drive) {
 }
 
 int dos_get_current_dir(int drive, char* buffer) {
-    char dir[64];
+    char dir[64] = {};
     dos_regs r;
     r.ax = 0x4700;
     r.dx = static_cast<std::uint16_t>(drive);
-    r.si = near_offset(dir);
+    r.ds_si(dir);
     int21(r);
     if (r.carry) return fail_dos(r, true);
     std::size_t n = std::strlen(dir);
@@ -634,8 +634,8 @@ int dos_rename(const char* from, const char* to) {
     if ((attributes & (DOS_ATTR_READONLY | DOS_ATTR_DIRECTORY)) == DOS_ATTR_READONLY) return fail_with(DOS_EACCES);
     dos_regs r;
     r.ax = 0x5600;
-    r.dx = near_offset(from);
-    r.di = near_offset(to);
+    r.ds_dx(from);
+    r.es_di(to);
     int21(r);
     return r.carry ? fail_dos(r) : 0;
 }
@@ -658,12 +658,12 @@ void dos_unlock(int handle, const char* path) {
 }
 
 int dos_canonical_path(const char* path, char* buffer) {
-    char out[128];
+    char out[128] = {};
     char tidy[DOS_PATH_MAX];
     dos_regs r;
     r.ax = 0x6000;
-    r.si = near_offset(kernel_path(path, tidy));
-    r.di = near_offset(out);
+    r.ds_si(kernel_path(path, tidy));
+    r.es_di(out);
     int21(r);
     if (r.carry) return fail_dos(r);
     std::size_t n = std::strlen(out);
@@ -681,7 +681,7 @@ int dos_get_attributes(const char* path, unsigned* attributes) {
     char tidy[DOS_PATH_MAX];
     dos_regs r;
     r.ax = 0x4300;
-    r.dx = near_offset(kernel_path(path, tidy));
+    r.ds_dx(kernel_path(path, tidy));
     int21(r);
     if (r.carry) return fail_dos(r);
     if (attributes != nullptr) *attributes = r.cx;
@@ -705,7 +705,7 @@ struct [[gnu::packed]] search_area {
 void set_transfer_area(search_area* area) {
     dos_regs r;
     r.ax = 0x1A00;
-    r.dx = near_offset(area);
+    r.ds_dx(area);
     int21(r);
 }
 
@@ -759,7 +759,7 @@ bool next_entry(search_state* state, std::uint16_t function, dos_find_record* re
         dos_regs r;
         r.ax = function;
         r.cx = record->attribute;  // the mask, for function 4Eh
-        r.dx = near_offset(record->name);
+        r.ds_dx(record->name);
         int21(r);
         if (r.carry) {
             int error = map_dos_error(r.ax);
@@ -854,8 +854,8 @@ int dos_volume_flags(const char* root, unsigned* flags, char* fs_name, std::size
     dos_regs r;
     r.ax = 0x71A0;
     r.cx = sizeof name;
-    r.dx = near_offset(root);
-    r.di = near_offset(name);
+    r.ds_dx(root);
+    r.es_di(name);
     int21(r);
     if (r.carry || r.ax == 0x7100) return fail_with(DOS_EINVAL);
     if (flags != nullptr) *flags = r.bx;

@@ -178,6 +178,12 @@ std::size_t count_of(char* const* environment) {
 
 }  // namespace
 
+// The shell's memory block never gives back the heap's first 16 KB: what a
+// script keeps from one command to the next (variables, the command hash,
+// pooled buffers) stays inside it, so a program started now and one started
+// a thousand commands later get the same memory.
+std::uint32_t rt_heap_floor = 0x4000;
+
 long dos_spawn(const char* path, const char* tail, char* const* environment) {
     return start_program(path, tail, environment, count_of(environment), nullptr);
 }

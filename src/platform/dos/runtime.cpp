@@ -9,21 +9,61 @@
 
 extern "C" char __heap_start[];
 extern "C" std::uint32_t rt_stack_limit;
+extern "C" std::uint32_t rt_stack_top;
+
+// What the memory block keeps for the heap at the least; the shell asks for
+// more (a strong definition of its own).
+[[gnu::weak]] std::uint32_t rt_heap_floor = 0;
+
+// ---------------------------------------------------------------- INT 21h
+
+void int21(dos_regs& r) {
+    std::uint32_t a = r.ax, b = r.bx, c = r.cx, d = r.dx, s = r.si, di = r.di;
+    const std::uint16_t own = data_segment();
+    rt_call_segments[0] = r.ds != 0 ? r.ds : own;
+    rt_call_segments[1] = r.es != 0 ? r.es : own;
+    std::uint8_t carry;
+    // The flags outlive the pops, and the carry is stored once DS and the
+    // stack are the shell's again.
+    asm volatile("pushw %%ds\n\tpushw %%es\n\t"
+                 "movw rt_call_segments+2, %%es\n\tmovw rt_call_segments, %%ds\n\t"
+                 "int $0x21\n\tpopw %%es\n\tpopw %%ds\n\tsetc %6"
+                 : "+a"(a), "+b"(b), "+c"(c), "+d"(d), "+S"(s), "+D"(di), "=m"(carry)
+                 :
+                 : "memory", "cc");
+    r.ax = static_cast<std::uint16_t>(a);
+    r.bx = static_cast<std::uint16_t>(b);
+    r.cx = static_cast<std::uint16_t>(c);
+    r.dx = static_cast<std::uint16_t>(d);
+    r.si = static_cast<std::uint16_t>(s);
+    r.di = static_cast<std::uint16_t>(di);
+    r.carry = carry != 0;
+}
 
 // ---------------------------------------------------------------- heap
 //
-// The heap is the part of the data segment between the static data and the
-// stack. Blocks carry a 4-byte header (size with the in-use bit); free blocks
-// form an address-ordered list and merge with their neighbours, and the break
-// moves up and down at the top. The stack keeps a fixed reserve below its top.
+// With 4 GB data limits the heap lies above the data segment, in the
+// program's own memory block, which grows and shrinks with the break; the
+// stack then has the data segment from the static data up. With 64 KB
+// limits the heap is the part of the data segment between the static data
+// and the stack, and the stack keeps a fixed reserve below its top. Blocks
+// carry a 4-byte header (size with the in-use bit); free blocks form an
+// address-ordered list and merge with their neighbours, and the break moves
+// up and down at the top.
 
 namespace {
 
-// The heap grows only while this much stack stays free below the current
-// stack pointer; the far call stops the stack this close to the heap.
+// The heap in the data segment grows only while this much stack stays free
+// below the current stack pointer; the far call stops the stack this close
+// to the heap (or to the static data).
 constexpr std::uint32_t stack_reserve = 0x1000;
 constexpr std::uint32_t stack_guard = 0x200;
 constexpr std::uint32_t used_bit = 1;
+// The memory block grows a step at a time and gives back what lies more
+// than trim_slack above the break, so that a heap that breathes at the top
+// does not call DOS every time.
+constexpr std::uint32_t grow_step = 0x400;
+constexpr std::uint32_t trim_slack = 0x2000;
 
 struct free_block {
     std::uint32_t size;  // header included
@@ -32,6 +72,8 @@ struct free_block {
 
 free_block* free_list;
 char* heap_break;
+std::uint32_t block_end;  // the end of the memory block, as a data offset
+std::uint32_t high_heap;  // where the heap starts: the top of the data segment
 
 char* heap_limit() {
     std::uint32_t sp;
@@ -41,7 +83,54 @@ char* heap_limit() {
 
 void set_break(char* at) {
     heap_break = at;
-    rt_stack_limit = reinterpret_cast<std::uint32_t>(at) + stack_guard;
+    if (!rt_big_data()) rt_stack_limit = reinterpret_cast<std::uint32_t>(at) + stack_guard;
+}
+
+void start_heap() {
+    if (rt_big_data()) {
+        rt_stack_limit = reinterpret_cast<std::uint32_t>(__heap_start) + stack_guard;
+        high_heap = (rt_stack_top + 4 + 15) & ~15u;
+        block_end = high_heap;
+        set_break(reinterpret_cast<char*>(high_heap));
+    } else {
+        set_break(__heap_start);
+    }
+}
+
+std::uint32_t kept_end(std::uint32_t end) { return end < high_heap + rt_heap_floor ? high_heap + rt_heap_floor : end; }
+
+// Function 4Ah on the program's block, so that it ends at `end` (a data
+// offset); a failed grow leaves the block as it was.
+bool resize_block(std::uint32_t end) {
+    const std::uint32_t paragraphs = (data_segment() - rt_psp) + ((end + 15) >> 4);
+    if (paragraphs > 0xFFFF) return false;
+    dos_regs r;
+    r.ax = 0x4A00;
+    r.bx = static_cast<std::uint16_t>(paragraphs);
+    r.es = rt_psp;
+    int21(r);
+    if (!r.carry) {
+        block_end = (end + 15) & ~15u;
+        return true;
+    }
+    // Some DOS versions leave the block at the largest size they could give.
+    r.ax = 0x4A00;
+    r.bx = static_cast<std::uint16_t>((data_segment() - rt_psp) + (block_end >> 4));
+    r.es = rt_psp;
+    int21(r);
+    return false;
+}
+
+// Room for `size` more bytes at the break.
+bool room_at_break(std::uint32_t size) {
+    const std::uint32_t at = reinterpret_cast<std::uint32_t>(heap_break);
+    if (!rt_big_data()) {
+        char* limit = heap_limit();
+        return limit >= heap_break && static_cast<std::uint32_t>(limit - heap_break) >= size;
+    }
+    const std::uint32_t end = at + size;
+    if (end <= block_end) return true;
+    return resize_block(kept_end((end + grow_step - 1) & ~(grow_step - 1))) || resize_block(end);
 }
 
 std::uint32_t block_size(std::size_t request) {
@@ -53,8 +142,8 @@ std::uint32_t block_size(std::size_t request) {
 }  // namespace
 
 void* rt_alloc(std::size_t request) {
-    if (request > 0xFFF0) return nullptr;
-    if (heap_break == nullptr) set_break(__heap_start);
+    if (heap_break == nullptr) start_heap();
+    if (request > (rt_big_data() ? 0xFFFF0u : 0xFFF0u)) return nullptr;
     std::uint32_t size = block_size(request);
     free_block** link = &free_list;
     for (free_block* b = free_list; b != nullptr; link = &b->next, b = b->next) {
@@ -71,8 +160,7 @@ void* rt_alloc(std::size_t request) {
         b->size |= used_bit;
         return reinterpret_cast<char*>(b) + 4;
     }
-    char* limit = heap_limit();
-    if (limit < heap_break || static_cast<std::uint32_t>(limit - heap_break) < size) return nullptr;
+    if (!room_at_break(size)) return nullptr;
     auto* b = reinterpret_cast<free_block*>(heap_break);
     set_break(heap_break + size);
     b->size = size | used_bit;
@@ -109,20 +197,37 @@ void rt_free(void* pointer) {
         free_block** link = &free_list;
         while (*link != b) link = &(*link)->next;
         *link = nullptr;
+        const std::uint32_t at = reinterpret_cast<std::uint32_t>(heap_break);
+        if (rt_big_data() && block_end - at > trim_slack) resize_block(kept_end(at + grow_step));
     }
 }
 
+// The block ends at the break: what a program started now gets.
+void rt_heap_trim() {
+    if (heap_break == nullptr) start_heap();
+    if (rt_big_data()) resize_block(kept_end(reinterpret_cast<std::uint32_t>(heap_break)));
+}
+
 std::size_t rt_heap_free() {
-    if (heap_break == nullptr) set_break(__heap_start);
-    char* limit = heap_limit();
-    std::size_t largest = limit > heap_break ? static_cast<std::size_t>(limit - heap_break) : 0;
+    if (heap_break == nullptr) start_heap();
+    std::size_t largest = 0;
+    if (rt_big_data()) {
+        largest = block_end - reinterpret_cast<std::uint32_t>(heap_break);
+    } else {
+        char* limit = heap_limit();
+        largest = limit > heap_break ? static_cast<std::size_t>(limit - heap_break) : 0;
+    }
     for (free_block* b = free_list; b != nullptr; b = b->next) {
         if (b->size > largest) largest = b->size;
     }
     return largest > 4 ? largest - 4 : 0;
 }
 
-std::size_t rt_heap_size() { return static_cast<std::size_t>(heap_limit() - __heap_start); }
+std::size_t rt_heap_size() {
+    if (heap_break == nullptr) start_heap();
+    if (rt_big_data()) return block_end - high_heap;
+    return static_cast<std::size_t>(heap_limit() - __heap_start);
+}
 
 // Where the far call lands when the stack meets the heap: the same end as a
 // failed allocation.
@@ -211,6 +316,7 @@ void (*rt_cleanup_hook)();
         rt_exit_hook = nullptr;
         hook();
     }
+    rt_before_foreign_code();
     dos_regs r;
     r.ax = static_cast<std::uint16_t>(0x4C00 | (status & 0xFF));
     int21(r);
@@ -224,14 +330,14 @@ extern "C" int atexit(void (*)()) { return 0; }
 
 // ---------------------------------------------------------------- memory and strings
 //
-// The string instructions work with 16-bit SI, DI and CX: every address is
-// an offset below 64 KB in DS = ES.
+// The string instructions take 32-bit ESI, EDI and ECX (addr32): the heap
+// may lie above 64 KB in DS = ES.
 
 extern "C" {
 
 void* memcpy(void* to, const void* from, std::size_t n) {
     void* d = to;
-    asm volatile("rep movsb" : "+D"(d), "+S"(from), "+c"(n) : : "memory");
+    asm volatile("addr32 rep movsb" : "+D"(d), "+S"(from), "+c"(n) : : "memory");
     return to;
 }
 
@@ -239,13 +345,13 @@ void* memmove(void* to, const void* from, std::size_t n) {
     if (to <= from || static_cast<const char*>(from) + n <= static_cast<char*>(to)) return memcpy(to, from, n);
     char* d = static_cast<char*>(to) + n - 1;
     const char* s = static_cast<const char*>(from) + n - 1;
-    asm volatile("std\n\trep movsb\n\tcld" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
+    asm volatile("std\n\taddr32 rep movsb\n\tcld" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
     return to;
 }
 
 void* memset(void* to, int value, std::size_t n) {
     void* d = to;
-    asm volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(value) : "memory");
+    asm volatile("addr32 rep stosb" : "+D"(d), "+c"(n) : "a"(value) : "memory");
     return to;
 }
 
@@ -335,7 +441,7 @@ char* strpbrk(const char* s, const char* accept) {
 std::size_t dos_stack_left() {
     std::uint32_t sp;
     asm volatile("movl %%esp, %0" : "=r"(sp));
-    const char* floor = heap_break != nullptr ? heap_break : __heap_start;
+    const char* floor = heap_break != nullptr && !rt_big_data() ? heap_break : __heap_start;
     const std::uint32_t limit = reinterpret_cast<std::uint32_t>(floor) + stack_guard;
     return sp > limit ? sp - limit : 0;
 }

@@ -24,6 +24,8 @@ std::uint32_t rt_far_sp;
 std::uint32_t rt_far_limit;
 // The far call ends the program when the stack comes this close to the heap.
 std::uint32_t rt_stack_limit;
+// Where the stack started: the top of the data segment.
+std::uint32_t rt_stack_top;
 // The stack of that way out.
 std::uint8_t rt_panic_stack[1536];
 
@@ -94,6 +96,7 @@ _start:
     subw %di, %cx
     xorb %al, %al
     rep stosb
+    movl %esp, rt_stack_top
     movw %bx, rt_psp
     movl $rt_far_stack, rt_far_sp
     # The load image starts right after the PSP (a resident part may come
@@ -228,8 +231,11 @@ extern "C" [[noreturn]] void rt_stack_exhausted() {
     rt_out_of_memory();
 }
 
+void rt_choose_limits();
+
 [[noreturn]] void rt_start() {
     rt_far_limit = reinterpret_cast<std::uint32_t>(rt_far_stack + (far_slots - 24) * 6);
+    rt_choose_limits();
     for (init_function* f = __init_array_start; f != __init_array_end; ++f) (*f)();
 
     // The command tail: length at PSP:80h, text from 81h.
@@ -306,7 +312,11 @@ long rt_run(const char* path, const char* tail_record, std::uint16_t environment
     block.fcb1_segment = ds;
     block.fcb2_offset = near_offset(fcb[1]);
     block.fcb2_segment = ds;
-    int result = rt_exec(path, &block);
+    int result;
+    {
+        const foreign_code_scope foreign;
+        result = rt_exec(path, &block);
+    }
     if (result < 0) return result;
     dos_regs r;
     r.ax = 0x4D00;

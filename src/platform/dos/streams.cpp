@@ -152,7 +152,7 @@ int dos_console_key(int fd) {
     r.ax = 0x3F00;
     r.bx = static_cast<std::uint16_t>(fd);
     r.cx = 1;
-    r.dx = near_offset(&c);
+    r.ds_dx(&c);
     interruptible_int21(r);
     if (io_interrupted) return fail_with(DOS_EOK);
     if (r.carry) return fail_dos(r);

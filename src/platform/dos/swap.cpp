@@ -859,6 +859,11 @@ long swap_run(const char* path, const char* tail_record, std::uint16_t environme
     if (setting.kinds[0] == kind_none || !put_program(path, tail_record, environment_segment)) {
         return rt_run(path, tail_record, environment_segment);
     }
+    // The fault vectors of the 4 GB limits point into the image and the block
+    // still holds the heap's slack: both are put right before the block is
+    // measured, and the limits come back once the image is home (an XMS
+    // move may leave 64 KB limits behind).
+    const foreign_code_scope foreign;
     const swap_folders folders(environment, count);
     free_start_environment();
     const std::uint16_t psp = rt_psp;

@@ -3,19 +3,11 @@
 // failed checks as its status.
 #include <cstdint>
 
+#include "../check.h"
 #include "farcall.h"
 #include "platform/dos/dosint.h"
 
 namespace {
-
-int failures;
-
-void check(bool ok, const char* what) {
-    rt_put(1, ok ? "ok   " : "FAIL ");
-    rt_put(1, what);
-    rt_put(1, "\r\n");
-    if (!ok) ++failures;
-}
 
 std::int32_t a_double(std::int32_t v) { return 2 * v; }
 
@@ -39,5 +31,5 @@ int main(int, char**, char**) {
     check(total == 8, "a table of functions of three segments");
     check(c_constructed == 1234, "a static constructor in another segment");
     check(b_square().area() == 9 && c_rectangle().area() == 12, "virtual calls across segments");
-    return failures;
+    return check_failures;
 }
