@@ -76,3 +76,26 @@ private:
 int pipe_stage_begin();
 int pipe_stage_switch(int key, int status, int previous);
 void pipe_stage_end(int key);
+
+// A stage's capture, begun when `wanted` and ended however the stage is
+// left. `key()` is -1 when none is held (not wanted, not begun, or given up
+// by a failed switch).
+class pipe_stage {
+public:
+    explicit pipe_stage(bool wanted) : key_(static_cast<std::int16_t>(wanted ? pipe_stage_begin() : -1)) {}
+    ~pipe_stage() {
+        if (key_ >= 0) pipe_stage_end(key_);
+    }
+    pipe_stage(const pipe_stage&) = delete;
+    pipe_stage& operator=(const pipe_stage&) = delete;
+
+    int key() const { return key_; }
+    // See pipe_stage_switch; false when the capture is gone.
+    bool switch_to_reading(int status, int previous) {
+        key_ = static_cast<std::int16_t>(pipe_stage_switch(key_, status, previous));
+        return key_ >= 0;
+    }
+
+private:
+    std::int16_t key_;
+};

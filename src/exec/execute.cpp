@@ -318,11 +318,9 @@ std::int16_t execute_list(command_node* node, int in_condition) {
         }
         command_node* carrier = defines_function(node) ? node->next.get() : node;
 
-        int stage = -1;
-        if (carrier->connector == CONNECTOR_PIPE) {
-            stage = pipe_stage_begin();
-            if (stage < 0) return -1;
-        }
+        const bool piped = carrier->connector == CONNECTOR_PIPE;
+        pipe_stage stage(piped);
+        if (piped && stage.key() < 0) return -1;
 
         if (!node->body) {
             status = shell.exit_status;
@@ -335,20 +333,16 @@ std::int16_t execute_list(command_node* node, int in_condition) {
 
         command_node* rest = nullptr;
         if (!execution.return_depth && status >= 0) {
-            if (stage >= 0) {
-                stage = pipe_stage_switch(stage, status, stage_before);
-                if (stage < 0) status = -1;
-            }
+            if (stage.key() >= 0 && !stage.switch_to_reading(status, stage_before)) status = -1;
             if (status >= 0) rest = rest_to_run(carrier, in_condition, status);
         }
 
-        if (stage >= 0) {
+        if (stage.key() >= 0) {
             if (rest) {
-                previous_stage = stage;
+                previous_stage = stage.key();
                 status = execute_list(rest, in_condition);
             }
-            pipe_stage_end(stage);
-            break;
+            break;  // the stage's file goes with the guard
         }
         if (!rest) break;
         node = rest;

@@ -108,6 +108,6 @@ void connect_layers() {
     variable_changes.any_name = variable_set;
     variable_changes.path = path_changed;
     install_builtin_lookup(find_builtin);
-    builtin_name_hook = [](int index) { return index < BUILTIN_COUNT ? builtin_table[index].name : nullptr; };
+    builtin_name_hook = builtin_name;
     expansion_hooks.command_subst_hook = capture_command_output;
 }

@@ -21,7 +21,7 @@ void load_environment(char** environment);
 // in place; env_table keeps the form it was imported with.
 void convert_path_to_colons();
 
-// The values start-up connects to the expansion hooks.
+// The values behind $?, $$ and $!, as expansion reads them.
 int status_value();          // exit_status
 int pid_value();             // process_number
 int background_pid_value();  // background_pid

@@ -36,7 +36,7 @@ protected:
         ASSERT_EQ(dos_chdir("C:\\"), 0);
         set_var_value("PATH", "C:\\BIN:D:\\NONE", 0);
         store_function("tidy", new_node(nullptr));
-        builtin_name_hook = [](int index) { return index < BUILTIN_COUNT ? builtin_table[index].name : nullptr; };
+        builtin_name_hook = builtin_name;
     }
     void TearDown() override {
         function_table.clear();

@@ -6,6 +6,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+
 #include "harness/case_file.h"
 #include "harness/harness.h"
 #include "harness/terminal_test.h"
@@ -338,6 +341,18 @@ TEST_F(Sessions, HISTFILEThatIsNoPlainFileIsRefused) {
         EXPECT_EQ(drive.read_file("KEEP.$TM"), "keep\r\n");
         EXPECT_EQ(drive.listing(), (std::vector<std::string>{"KEEP.$TM"}));
     }
+}
+
+// A paste of 100 KB is typing at the end of the line, key by key: it takes
+// time in proportion to its length (the bound is generous; the cost that
+// grew with the square of the length took half a minute here).
+TEST_F(Console, APasteOf100KB) {
+    const std::string text = "x=" + std::string(100 * 1024, 'a') + "b; case $x in a*ab) echo whole;; esac";
+    const auto start = std::chrono::steady_clock::now();
+    session.send(text + enter);
+    EXPECT_TRUE(session.wait_for("\r\nwhole\r\n$ ", 15000)) << harness::visible(session.unread().substr(0, 200));
+    const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
+    std::printf("100 KB pasted in %.2f s\n", taken.count());
 }
 
 // The screen a terminal that does not rewrap would show.

@@ -235,6 +235,18 @@ TEST_P(Display, ALoneLeadByteJoinedLater) {
               "\x82\x82x");
 }
 
+// In a window two columns wide and three rows high a double-byte character
+// under the cursor that would fill the last row is left undrawn, and the
+// cursor stays where the drawing stopped: never a move by a negative count.
+TEST_P(Display, ACharacterTheWindowCannotShow) {
+    view = edit_test::screen(2, GetParam(), 3);
+    edit(typed("a" + kanji + "b") + keys{KEY_HOME, KEY_RIGHT, SNAPSHOT});
+    EXPECT_EQ(written.find("\x1b[-"), std::string::npos) << written;
+    EXPECT_EQ(shots[0].window, "b\n$\na");
+    EXPECT_EQ(shots[0].window_row, 2u);
+    EXPECT_EQ(shots[0].column, 1);
+}
+
 // A prompt that wraps and ends in the last column but one leaves the
 // cursor in the last column: nothing is written there, which would move a
 // console of the second kind on to the next row.

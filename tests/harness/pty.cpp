@@ -1,4 +1,5 @@
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -58,14 +59,24 @@ bool pty_session::start(temp_drive& drive, const run_options& options) {
     return true;
 }
 
+// A long text (a paste) does not fit the terminal's buffer at once, and the
+// shell stops reading it while its own output waits to be read: what it
+// wrote is read meanwhile.
 void pty_session::send(const std::string& text) {
+    const int flags = fcntl(master_, F_GETFL);
+    fcntl(master_, F_SETFL, flags | O_NONBLOCK);
     std::size_t done = 0;
     while (done < text.size()) {
         ssize_t n = write(master_, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            read_some(10);
+            continue;
+        }
+        if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
+    fcntl(master_, F_SETFL, flags);
 }
 
 bool pty_session::read_some(int timeout_ms) {
