@@ -859,12 +859,13 @@ long swap_run(const char* path, const char* tail_record, std::uint16_t environme
     if (setting.kinds[0] == kind_none || !put_program(path, tail_record, environment_segment)) {
         return rt_run(path, tail_record, environment_segment);
     }
+    // Read from the heap while the 4 GB limits are sure to hold.
+    const swap_folders folders(environment, count);
     // The fault vectors of the 4 GB limits point into the image and the block
     // still holds the heap's slack: both are put right before the block is
     // measured, and the limits come back once the image is home (an XMS
     // move may leave 64 KB limits behind).
     const foreign_code_scope foreign;
-    const swap_folders folders(environment, count);
     free_start_environment();
     const std::uint16_t psp = rt_psp;
     const auto image = static_cast<std::uint16_t>(resident() + near_offset(swap_resident_end) / 16);
