@@ -131,33 +131,21 @@ name_memo var_names;
 name_memo export_list_names;
 
 // find_entry through the memo; names longer than SHORT_NAME go straight to it.
-// A name may sit in either slot of its pair, so that two names of a loop
-// that hash alike do not push each other out at every turn.
 int remembered_find(const var_vector& v, name_memo& memo, const char* name, int length, char terminator) {
     if (length > SHORT_NAME) return find_entry(v, name, length, terminator);
     std::uint64_t key = 0;
     for (int k = 0; k < length; ++k) key |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[k])) << (8 * k);
-    const std::uint64_t hash = ((key + static_cast<std::uint64_t>(length)) * 0x9E3779B97F4A7C15ull) >> (64 - NAME_SLOT_BITS);
-    remembered_name* pair = &memo[hash & ~std::uint64_t{1}];
-    remembered_name* slot = nullptr;
-    for (int way = 0; way < 2; ++way) {
-        if (pair[way].length != length || pair[way].key != key) continue;
-        slot = &pair[way];
-        if (slot->epoch != v.epoch()) break;
-        if (slot->position < 0) {
-            if (slot->size == v.size()) return -1;
-        } else if (static_cast<std::size_t>(slot->position) < v.size()) {
-            return slot->position;
+    remembered_name& slot =
+        memo[((key + static_cast<std::uint64_t>(length)) * 0x9E3779B97F4A7C15ull) >> (64 - NAME_SLOT_BITS)];
+    if (slot.length == length && slot.key == key && slot.epoch == v.epoch()) {
+        if (slot.position < 0) {
+            if (slot.size == v.size()) return -1;
+        } else if (static_cast<std::size_t>(slot.position) < v.size()) {
+            return slot.position;
         }
-        break;
-    }
-    if (slot == nullptr) {
-        // The newer name takes the first slot; the one it held moves over.
-        pair[1] = pair[0];
-        slot = &pair[0];
     }
     const int i = find_entry(v, name, length, terminator);
-    *slot = {key, v.epoch(), v.size(), length, i};
+    slot = {key, v.epoch(), v.size(), length, i};
     return i;
 }
 
