@@ -1,6 +1,7 @@
 #include "doscmd/copy.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -140,7 +141,9 @@ int open_copy_target(const char* target, const char* source) {
 
 // Reads back what was just written and compares it.
 int verify_piece(int fd, long start, const char* written, long count) {
-    static char check[COPY_BUFFER_SIZE];
+    // The buffers live in the heap: on DOS the data segment is the stack's.
+    const std::unique_ptr<char[]> owned(new char[COPY_BUFFER_SIZE]);
+    char* check = owned.get();
     if (dos_lseek(fd, start, DOS_SEEK_SET) < 0) return -1;
     long got = 0;
     while (got < count) {
@@ -187,7 +190,8 @@ long read_piece(int fd, char* buffer, int mode, copy_progress& progress) {
 // interrupted, nothing to report).
 int copy_one_file(const char* source, const char* target, const file_status& status, int source_mode,
                   int target_mode, int concatenation_fd) {
-    static char buffer[COPY_BUFFER_SIZE];
+    const std::unique_ptr<char[]> owned(new char[COPY_BUFFER_SIZE]);
+    char* buffer = owned.get();
     int in = dos_open(source, DOS_O_RDONLY);
     if (in < 0) return -1;
     int out = concatenation_fd;

@@ -87,7 +87,7 @@ void unquote(std::string& word, expand_flags flags) { remove_quotes(word, flags)
 
 void set_status(std::int16_t status) { shell.exit_status = status < 0 ? 1 : status; }
 
-void report_bad_substitution(const std::string& word, int result) {
+[[gnu::noinline, gnu::cold]] void report_bad_substitution(const std::string& word, int result) {
     if (result != EXPAND_ABORTED) report_error(nullptr, word.c_str(), ERR_BAD_SUBSTITUTION, report_level::ends_special);
 }
 
@@ -114,8 +114,10 @@ bool is_path_assignment(const assignment_word& a) {
 }
 
 // An element that failed on one of its redirections: the command does not
-// run, and what went wrong is told about the entry that failed.
-void report_redirection_failure(command_node* node, const redirection_entry* failed) {
+// run, and what went wrong is told about the entry that failed. Kept out of
+// line: its frame would otherwise sit in execute_list's, which every level
+// of a recursion passes.
+[[gnu::noinline, gnu::cold]] void report_redirection_failure(command_node* node, const redirection_entry* failed) {
     const int error = dos_errno;
     command_record* record = node_record(node);
 
@@ -181,7 +183,7 @@ public:
     temporary_scope& operator=(const temporary_scope&) = delete;
     ~temporary_scope() { end(); }
 
-    void begin(const assignment_list& assignments) {
+    [[gnu::noinline]] void begin(const assignment_list& assignments) {
         saved_ = std::make_unique<saved_tables>();
         for (const assignment_word& a : assignments) saved_->path_assigned |= is_path_assignment(a);
         saved_->vars = var_table;
@@ -213,8 +215,9 @@ private:
 };
 
 // Performs the assignments, last first. Returns false after a failed one
-// (reported by the variable code).
-bool perform_assignments(assignment_list& assignments, command_class cls) {
+// (reported by the variable code). Out of line, so that a function call's
+// frame does not carry its locals.
+[[gnu::noinline]] bool perform_assignments(assignment_list& assignments, command_class cls) {
     for (std::size_t i = assignments.size(); i-- > 0;) {
         assignment_word& a = assignments[i];
         if (value_may_hold_quoting(a)) unquote(a.word, EXPAND_REMOVE_QUOTES);
@@ -237,7 +240,7 @@ bool perform_assignments(assignment_list& assignments, command_class cls) {
     return true;
 }
 
-void trace_command(const command_call& call) {
+[[gnu::noinline, gnu::cold]] void trace_command(const command_call& call) {
     put_stderr("+ ", 0);
     shell_fprintf(dos_stderr, "%a", call.words[0].c_str());
     for (std::int16_t i = 1; i < call.count; ++i)
@@ -324,6 +327,17 @@ std::int16_t execute_list(command_node* node, int in_condition) {
 
         if (!node->body) {
             status = shell.exit_status;
+        } else if (is_group(node) && !piped && carrier == node && !node->next) {
+            // A group that ends the list is entered in place, as its own
+            // call would run it: a function's body is one, so each level of
+            // a function calling itself costs a frame less.
+            node = node->body.chain.get();
+            if (!node) {
+                status = shell.exit_status;
+                break;
+            }
+            stage_before = -1;
+            continue;
         } else if (is_group(node)) {
             status = execute_list(node->body.chain.get(), in_condition);
         } else {
@@ -508,7 +522,7 @@ namespace {
 // split_assignments working from the words as typed: only the command's own
 // words are copied into the frame; an assignment is expanded later straight
 // from where it was typed, since the command never shows it.
-void take_command_words(command_call& call, const string_vector& typed, std::int16_t typed_count,
+[[gnu::noinline]] void take_command_words(command_call& call, const string_vector& typed, std::int16_t typed_count,
                         assignment_list& assignments) {
     string_vector& words = call.words;
     bool candidates = true;

@@ -165,22 +165,37 @@ int remove_function(const char* name, int length) {
     return 0;
 }
 
+namespace {
+
+// The positional parameters of a call and back, out of line: only `saved`
+// stays in the frame of a call, which each level of a recursion keeps.
+[[gnu::noinline]] void enter_parameters(parameter_list& saved, const command_call& call) {
+    saved = std::move(positional_params);
+    positional_params = spare_parameters.take();
+    positional_params.assign(call.words.begin(), call.words.begin() + call.count);
+}
+
+[[gnu::noinline]] void leave_parameters(parameter_list& saved) {
+    spare_parameters.give_back(positional_params.release());
+    positional_params = std::move(saved);
+}
+
+}  // namespace
+
 std::int16_t call_function(const command_call& call, function_entry* entry) {
     // The entry may move or vanish while the body runs (the body may define
     // or unset functions); the body itself is kept alive by retire().
     command_node* body = entry->body.get();
 
-    parameter_list saved = std::move(positional_params);
-    positional_params = spare_parameters.take();
-    positional_params.assign(call.words.begin(), call.words.begin() + call.count);
+    parameter_list saved;
+    enter_parameters(saved, call);
 
     ++execution.function_depth;
     std::int16_t status = execute_list(body, 0);
     if (execution.return_depth >= execution.function_depth) execution.return_depth = 0;
     --execution.function_depth;
 
-    spare_parameters.give_back(positional_params.release());
-    positional_params = std::move(saved);
+    leave_parameters(saved);
     if (execution.function_depth == 0) retired_bodies.clear();
     return status;
 }

@@ -1,6 +1,7 @@
 #include "exec/redirect.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "core/options.h"
@@ -74,38 +75,107 @@ bool body_being_read(int file) {
 }
 
 
-// The text of an expanded here-document, line by line; false after a
-// failed expansion, which has been reported.
-bool expand_body(const std::string& body, std::string& text) {
+// The lines of a body in turn: from its text, or from the file a long body
+// was moved to while it was read. That file is read through its own handle
+// at an offset kept here, sought before every read, so that a reader of the
+// same body in between (a substitution in a line running the command again)
+// changes nothing. (A second handle opened by name would see the file at
+// the size DOS last recorded for it.)
+class body_lines {
+public:
+    explicit body_lines(const heredoc_entry& heredoc) : heredoc_(heredoc) {}
+
+    // The next line without its newline; false at the end, or after a failed
+    // read (failed() then, with dos_errno set).
+    bool next(std::string& line) {
+        if (heredoc_.file < 0) {
+            const std::string& body = heredoc_.body;
+            if (at_ >= body.size()) return false;
+            std::size_t end = body.find('\n', at_);
+            if (end == std::string::npos) end = body.size();
+            line.assign(body, at_, end - at_);
+            at_ = end + 1;
+            return true;
+        }
+        line.clear();
+        for (;;) {
+            if (at_ == buffered_) {
+                long n = dos_lseek(heredoc_.file, offset_, DOS_SEEK_SET);
+                if (n >= 0) n = dos_read(heredoc_.file, buffer_, sizeof buffer_);
+                if (n < 0) failed_ = true;
+                if (n <= 0) return n == 0 && !line.empty();
+                offset_ += n;
+                buffered_ = static_cast<std::size_t>(n);
+                at_ = 0;
+            }
+            const char* start = buffer_ + at_;
+            const auto* newline = static_cast<const char*>(std::memchr(start, '\n', buffered_ - at_));
+            const std::size_t taken = newline ? static_cast<std::size_t>(newline - start) : buffered_ - at_;
+            line.append(start, taken);
+            at_ += taken;
+            if (newline) {
+                ++at_;
+                return true;
+            }
+        }
+    }
+    bool failed() const { return failed_; }
+
+private:
+    const heredoc_entry& heredoc_;
+    long offset_ = 0;
+    std::size_t at_ = 0;
+    std::size_t buffered_ = 0;
+    bool failed_ = false;
+    char buffer_[512];
+};
+
+// The text of a here-document, expanded line by line unless literal, into
+// `file` from its start; a few kilobytes at a time, so that a long body is
+// never held twice. The length written, or -1 (an expansion that failed has
+// been reported, and dos_errno is -1).
+long write_body(const heredoc_entry& heredoc, int file) {
     constexpr expand_flags BODY_FLAGS =
         EXPAND_PERCENT_PLAIN | EXPAND_SINGLE_PLAIN | EXPAND_DOUBLE_PLAIN | EXPAND_COMMANDS;
+    constexpr std::size_t WRITE_AT = 4096;
+    const bool literal = (heredoc.flags & HEREDOC_QUOTED) != 0;
+    body_lines lines(heredoc);
     std::string line;
     std::string expanded;
-    std::size_t start = 0;
-    while (start < body.size()) {
-        std::size_t end = body.find('\n', start);
-        if (end == std::string::npos) {
-            end = body.size();
-        }
-        line.assign(body, start, end - start);
-        start = end + 1;
-        const int result = expand_word(line, BODY_FLAGS, expanded);
-        if (result != EXPAND_OK) {
-            if (result != EXPAND_ABORTED) {
-                report_error(nullptr, line.c_str(), ERR_BAD_SUBSTITUTION, report_level::leaves_loops);
+    std::string out;
+    long length = 0;
+    auto flush = [&]() {
+        if (out.empty()) return true;
+        if (write_all(file, out.data(), out.size()) < 0) return false;
+        length += static_cast<long>(out.size());
+        out.clear();
+        return true;
+    };
+    while (lines.next(line)) {
+        if (literal) {
+            out += line;
+        } else {
+            const int result = expand_word(line, BODY_FLAGS, expanded);
+            if (result != EXPAND_OK) {
+                if (result != EXPAND_ABORTED) {
+                    report_error(nullptr, line.c_str(), ERR_BAD_SUBSTITUTION, report_level::leaves_loops);
+                }
+                dos_errno = -1;
+                return -1;
             }
-            return false;
+            out += expanded;
         }
-        text += expanded;
-        text.push_back('\n');
+        out.push_back('\n');
+        if (out.size() >= WRITE_AT && !flush()) return -1;
     }
-    return true;
+    if (lines.failed() || !flush()) return -1;
+    return length;
 }
 
-// A handle reading the text of a here-document from its start, for
-// descriptor `fd`: the literal body's own file, or the expanded body in a
-// temporary file; where the handle comes from goes into `source`. -1 on
-// failure.
+// Opens a here-document's text for reading (rewound) on a new descriptor,
+// for placing onto descriptor `fd`: the literal body's own file, or the
+// expanded body in a temporary file; where the handle comes from goes into
+// `source`. -1 on failure.
 int feed_heredoc(const heredoc_entry* heredoc, int fd, std::uint8_t& source) {
     source = applied_redirections::TEXT_OWN;
     // A literal body in a file of its own is read in place: rewound,
@@ -124,12 +194,6 @@ int feed_heredoc(const heredoc_entry* heredoc, int fd, std::uint8_t& source) {
         return heredoc->file;
     }
     // Otherwise the text, expanded unless literal, goes into a kept file.
-    std::string expanded;
-    if (!literal && !expand_body(heredoc->body, expanded)) {
-        dos_errno = -1;
-        return -1;
-    }
-    const std::string& text = literal ? heredoc->body : expanded;
     int file = take_temp_file();
     if (file < 0) {
         return -1;
@@ -147,8 +211,8 @@ int feed_heredoc(const heredoc_entry* heredoc, int fd, std::uint8_t& source) {
         file = other;
         source = applied_redirections::TEXT_OWN;
     }
-    if (write_all(file, text.data(), text.size()) < 0 ||
-        finish_temp_text(file, static_cast<long>(text.size())) < 0) {
+    const long length = write_body(*heredoc, file);
+    if (length < 0 || finish_temp_text(file, length) < 0) {
         // A write stopped by Ctrl-C has no error to tell about.
         const int saved_errno = dos_errno != 0 ? dos_errno : -1;
         if (source == applied_redirections::TEXT_KEPT) {

@@ -72,20 +72,34 @@ int trailing_escape(const std::string& text) {
 }
 
 // A literal body is read where it is kept: a temporary file, written once.
-// Each such file holds one of the twenty handles for as long as its tree
-// lives, so only a few bodies get one; the others stay text and are
-// written out each time they are read.
+// A long body of either kind moves to such a file while it is read, so that
+// the heap never holds it (on DOS a few tens of kilobytes are a lot); an
+// expanded one is expanded from there line by line. Each file holds one of
+// the twenty handles for as long as its tree lives, so only a few bodies
+// get one; the others stay text.
 constexpr int LITERAL_BODY_FILES = 4;
+constexpr std::size_t LONG_BODY = 8192;
 int literal_body_files = 0;
 
+// What the body text holds goes to the end of the body's file (made when
+// there is none and a handle may still be spent); 0 when the body stays
+// text, -1 when a write failed.
+int move_body_to_file(heredoc_entry& heredoc) {
+    if (heredoc.file < 0) {
+        if (literal_body_files >= LITERAL_BODY_FILES) return 0;
+        const int fd = make_temp_file();
+        if (fd < 0) return -1;
+        heredoc.file = static_cast<std::int16_t>(fd);
+        ++literal_body_files;
+    }
+    const int written = write_all(heredoc.file, heredoc.body.data(), heredoc.body.size());
+    heredoc.body.clear();
+    return written;
+}
+
 int store_literal_body(heredoc_entry& heredoc) {
-    if (literal_body_files >= LITERAL_BODY_FILES) return 0;
-    const int fd = make_temp_file();
-    if (fd < 0) return -1;
-    heredoc.file = static_cast<std::int16_t>(fd);
-    ++literal_body_files;
-    const int written = write_all(fd, heredoc.body.data(), heredoc.body.size());
-    std::string().swap(heredoc.body);
+    const int written = move_body_to_file(heredoc);
+    if (heredoc.file >= 0) std::string().swap(heredoc.body);
     return written;
 }
 
@@ -150,10 +164,12 @@ int heredoc_line(const char* line, command_node* node) {
         if (end > start && text[end - 1] == '\r') --end;
         heredoc->body.append(text, start, end - start);
         heredoc->body.push_back('\n');
+        if (heredoc->body.size() >= LONG_BODY && move_body_to_file(*heredoc) < 0) result = -1;
     }
     if (complete) {
         heredoc->collecting = false;
-        if ((heredoc->flags & HEREDOC_QUOTED) && store_literal_body(*heredoc) < 0) result = -1;
+        const bool to_file = (heredoc->flags & HEREDOC_QUOTED) || heredoc->file >= 0;
+        if (to_file && store_literal_body(*heredoc) < 0) result = -1;
         find_heredoc(root, 0);
     }
     return result;
