@@ -89,7 +89,7 @@ def check_no_disk(bin_dir, work):
         statuses = dict(re.findall(r"^(dir|dtype|redirection|cd) (\d+)$", out, re.M))
         ok = (job.status is not None and "done" in out and len(statuses) == 4
               and all(v != "0" for v in statuses.values()) and err.count("\n") >= 4
-              and "Abort" not in out + err)
+              and err.count("No such device") >= 3 and "Abort" not in out + err)
         report(f"{drive}: with no disk: a message and a status for dir, dtype, a redirection and cd; no question",
                ok, f"status {job.status}, stdout {out!r}, stderr {err!r}")
         shown.append((out, err))

@@ -14,13 +14,15 @@ int dos_errno = 0;
 namespace {
 
 // A disk's own reason, told to the critical-error handler: write-protected
-// (0) and the faults of the medium are refusals, a unit that is unknown,
-// not ready or holds an unknown medium is no device.
+// (0) and the faults of the medium are refusals; a unit that is unknown or
+// not ready, an unknown medium and a general failure (what FreeDOS reports
+// for a floppy drive with no disk) are no device.
 int map_critical_error(unsigned code) {
     switch (code) {
     case 0x01:  // unknown unit
     case 0x02:  // drive not ready
     case 0x07:  // unknown medium
+    case 0x0C:  // general failure
         return DOS_ENODEV;
     default:  // write-protected, CRC, seek, sector not found, read or write fault...
         return DOS_EACCES;
