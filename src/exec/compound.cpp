@@ -1,5 +1,6 @@
 #include "exec/compound.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -160,7 +161,9 @@ struct kept_pattern {
     prepared_pattern pattern;
 };
 
-kept_pattern kept_patterns[KEPT_PATTERNS];
+// On the heap, taken at the first case: DOS keeps its data segment for what
+// every command needs.
+std::unique_ptr<kept_pattern[]> kept_patterns;
 
 // 1 when the pattern text matches the subject.
 int pattern_matches(const std::string& text, const std::string& subject, pattern_buffers& buffers) {
@@ -170,6 +173,7 @@ int pattern_matches(const std::string& text, const std::string& subject, pattern
         const std::size_t slot =
             (text.size() * 7 + static_cast<unsigned char>(text[0]) + static_cast<unsigned char>(text.back())) %
             KEPT_PATTERNS;
+        if (!kept_patterns) kept_patterns = std::make_unique<kept_pattern[]>(KEPT_PATTERNS);
         kept = &kept_patterns[slot];
         if (kept->kind == KEPT_NONE || kept->text != text) {
             kept->text = text;
