@@ -74,6 +74,7 @@ void apply_env_switches(const char* command_name, const char* variable_name, swi
 }
 
 int wait_key() {
+    stream_flush(dos_stdout);
     int key = dos_read_key();
     // From the console an extended key comes as 0 and then its scan code,
     // which is no letter typed (F7's is an `A`): the whole key reads as 0.

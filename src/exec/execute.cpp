@@ -596,6 +596,10 @@ std::int16_t run_command_words(command_node* node, applied_redirections* redirec
 
     if (options.xtrace && call.count > 0) trace_command(call);
 
+    // What a builtin prints goes out at its end in one write (or one per
+    // full buffer) even to a device; whatever waits for a key or a line
+    // flushes first.
+    if (cls == CLASS_BUILTIN) stream_hold(dos_stdout);
     std::int16_t status = dispatch_command(call, cls, reference);
     // Output the command could not write (a full disk) makes it fail,
     // whatever command it was; a program wrote its own.

@@ -77,6 +77,12 @@ void stream_descriptor_changed(int fd) {
 
 int stream_write(dos_stream* stream, const char* text, std::size_t length) {
     if (stream->buffering == BUFFER_UNKNOWN) choose_buffering(stream);
+    // On a device standard output and standard error usually share one
+    // screen: what standard output holds comes before the message.
+    // A failure stays recorded in standard output's error.
+    if (stream == &stderr_stream && stdout_stream.held && stdout_stream.buffering == BUFFER_NONE) {
+        write_buffer(&stdout_stream);
+    }
     for (std::size_t i = 0; i < length; ++i) {
         if (stream->text && text[i] == '\n' && put_byte(stream, '\r') < 0) return -1;
         if (put_byte(stream, text[i]) < 0) return -1;

@@ -40,6 +40,7 @@ bool read_line_fd(int fd, std::string& line) {
 }
 
 bool prompt_and_read_line(const char* prompt, std::string& line) {
+    stream_flush(dos_stdout);
     put_stderr(prompt, 0);
     stream_flush(dos_stderr);
     return read_line_fd(0, line);

@@ -150,3 +150,47 @@ TEST_F(streams, key_read_from_a_terminal) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(echoed.find('a'), std::string::npos);
 }
+
+// A held standard output on a device writes once at the flush, and before
+// anything standard error writes on the way (one screen for both).
+TEST_F(streams, held_standard_output_goes_out_once_and_before_standard_error) {
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios raw;
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    stream_flush(dos_stdout);
+    stream_flush(dos_stderr);
+    int saved_out = dup(1);
+    int saved_err = dup(2);
+    ASSERT_EQ(dos_dup2(slave, 1), 1);
+    ASSERT_EQ(dos_dup2(slave, 2), 2);
+
+    stream_hold(dos_stdout);
+    stream_write(dos_stdout, "a", 1);
+    stream_write(dos_stdout, " b", 2);
+    usleep(20000);
+    EXPECT_EQ(drain(master), "");  // held
+    stream_write(dos_stdout, " c\n", 3);
+    EXPECT_EQ(stream_flush(dos_stdout), 0);
+    usleep(20000);
+    EXPECT_EQ(drain(master), "a b c\r\n");
+
+    stream_hold(dos_stdout);
+    stream_write(dos_stdout, "out ", 4);
+    stream_write(dos_stderr, "err\n", 4);
+    stream_write(dos_stdout, "more\n", 5);
+    stream_flush(dos_stdout);
+    usleep(20000);
+    EXPECT_EQ(drain(master), "out err\r\nmore\r\n");
+
+    dos_dup2(saved_out, 1);
+    dos_dup2(saved_err, 2);
+    close(saved_out);
+    close(saved_err);
+    close(slave);
+    close(master);
+}
