@@ -1,5 +1,6 @@
 #include "exec/execute.h"
 
+#include <cstring>
 #include <utility>
 
 #include "core/options.h"
@@ -37,7 +38,14 @@ builtin_lookup installed_builtins = nullptr;
 
 }  // namespace
 
-void install_builtin_lookup(builtin_lookup lookup) { installed_builtins = lookup; }
+namespace {
+void forget_command_classes();
+}  // namespace
+
+void install_builtin_lookup(builtin_lookup lookup) {
+    installed_builtins = lookup;
+    forget_command_classes();
+}
 
 const builtin_entry* lookup_builtin(const char* name) {
     return installed_builtins ? installed_builtins(name) : nullptr;
@@ -417,6 +425,8 @@ int prepare_command(string_vector& words, std::int16_t& count, int expanding, co
             spare_pool<std::string>::loan buffer(spare_strings);
             std::string& expanded = buffer.item;
             for (std::int16_t i = 0; i < count; ++i) {
+                // Most words are plain text, already their own expansion.
+                if (is_literal_word(words[i])) continue;
                 int result = expand_word(words[i], EXPAND_COMMANDS, expanded);
                 if (result != EXPAND_OK) {
                     if (i != 0 && !words[i].empty())
@@ -474,13 +484,31 @@ int prepare_command(string_vector& words, std::int16_t& count, int expanding, co
     return cls;
 }
 
-command_class classify_command(const char* word, command_reference* reference, int use_functions) {
-    if (word == nullptr || word[0] == '\0') return CLASS_NONE;
-    if (is_ascii_letter(static_cast<unsigned char>(word[0])) && word[1] == ':' &&
-        (word[2] == '\0' || (word[2] == '\\' && word[3] == '\0'))) {
-        reference->word = word;
-        return CLASS_DRIVE;
-    }
+namespace {
+
+// A loop runs the same few command words over and over, and what a word
+// names changes only with the function table (the builtins are fixed, and a
+// program is searched later): the last answers are kept, keyed by the exact
+// bytes of short words.
+constexpr std::size_t REMEMBERED_WORD = 11;
+
+struct remembered_class {
+    char word[REMEMBERED_WORD + 1] = {};  // empty: the slot is free
+    std::uint32_t functions = 0;          // function_table_version of the answer
+    command_class cls = CLASS_NONE;
+    const builtin_entry* builtin = nullptr;
+    function_entry* function = nullptr;
+};
+
+constexpr std::size_t REMEMBERED_CLASSES = 8;
+remembered_class remembered_classes[REMEMBERED_CLASSES];
+
+// A new builtin table makes every remembered answer doubtful.
+void forget_command_classes() {
+    for (remembered_class& slot : remembered_classes) slot = remembered_class();
+}
+
+command_class classify_by_tables(const char* word, command_reference* reference, int use_functions) {
     if (first_separator(word, 1) != nullptr) return CLASS_PROGRAM;
     if (use_functions) {
         if (function_entry* f = find_function(word)) {
@@ -493,6 +521,38 @@ command_class classify_command(const char* word, command_reference* reference, i
         return CLASS_BUILTIN;
     }
     return CLASS_PROGRAM;
+}
+
+}  // namespace
+
+command_class classify_command(const char* word, command_reference* reference, int use_functions) {
+    if (word == nullptr || word[0] == '\0') return CLASS_NONE;
+    if (is_ascii_letter(static_cast<unsigned char>(word[0])) && word[1] == ':' &&
+        (word[2] == '\0' || (word[2] == '\\' && word[3] == '\0'))) {
+        reference->word = word;
+        return CLASS_DRIVE;
+    }
+    if (!use_functions) return classify_by_tables(word, reference, 0);
+    std::size_t length = 0;
+    while (length <= REMEMBERED_WORD && word[length] != '\0') ++length;
+    if (length > REMEMBERED_WORD) return classify_by_tables(word, reference, 1);
+    remembered_class& slot =
+        remembered_classes[(static_cast<unsigned char>(word[0]) + length * 3) % REMEMBERED_CLASSES];
+    if (slot.functions == function_table_version && std::memcmp(slot.word, word, length + 1) == 0) {
+        reference->builtin = slot.builtin;
+        reference->function = slot.function;
+        return slot.cls;
+    }
+    command_reference found;
+    const command_class cls = classify_by_tables(word, &found, 1);
+    std::memcpy(slot.word, word, length + 1);
+    slot.functions = function_table_version;
+    slot.cls = cls;
+    slot.builtin = found.builtin;
+    slot.function = found.function;
+    reference->builtin = found.builtin;
+    reference->function = found.function;
+    return cls;
 }
 
 std::int16_t dispatch_command(command_call& call, command_class cls, const command_reference& reference) {
@@ -603,15 +663,21 @@ std::int16_t run_command_words(command_node* node, applied_redirections* redirec
     std::int16_t status = dispatch_command(call, cls, reference);
     // Output the command could not write (a full disk) makes it fail,
     // whatever command it was; a program wrote its own.
-    if (cls != CLASS_PROGRAM && cls != CLASS_NONE) {
-        stream_flush(dos_stdout);
-        if (const int error = standard_output_error(); error != 0 && status == 0) {
-            dos_errno = error;
-            report_errno(nullptr, call.count > 0 ? call.words[0].c_str() : nullptr);
-            status = 1;
-        }
+    if (cls == CLASS_PROGRAM || cls == CLASS_NONE) {
+        settle_streams();
+        return status;
     }
-    settle_streams();
+    stream_flush(dos_stdout);
+    if (const int error = standard_output_error(); error != 0 && status == 0) {
+        dos_errno = error;
+        report_errno(nullptr, call.count > 0 ? call.words[0].c_str() : nullptr);
+        status = 1;
+    }
+    // Standard output is flushed and its mark taken: what is left to settle
+    // is the error stream.
+    stream_clear_error(dos_stdout);
+    stream_clear_error(dos_stderr);
+    stream_flush(dos_stderr);
     return status;
 }
 

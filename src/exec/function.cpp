@@ -18,6 +18,7 @@
 #include "vars/vars.h"
 
 std::vector<function_entry> function_table;
+std::uint32_t function_table_version = 1;
 
 namespace {
 
@@ -95,6 +96,7 @@ void hand_over_heredocs(command_node* old_body, command_node* new_body) {
 function_entry* find_function(const char* name) {
     // Every command word is looked for here before the builtins; equal names
     // have equal lengths, so most entries are passed over on that alone.
+    if (function_table.empty()) return nullptr;
     const std::size_t length = std::strlen(name);
     const int first = ascii_upper(static_cast<unsigned char>(name[0]));
     for (function_entry& f : function_table) {
@@ -140,6 +142,7 @@ void store_function(std::string name, std::unique_ptr<command_node> body) {
         retire(std::move(body));
     } else {
         function_table.push_back({std::move(name), std::move(body)});
+        ++function_table_version;
     }
     if (options.hashahead) hashahead_check(stored);
 }
@@ -159,6 +162,7 @@ int remove_function(const char* name, int length) {
             compare_nocase_n(f->name.c_str(), name, length) == 0) {
             retire(std::move(f->body));
             function_table.erase(f);
+            ++function_table_version;
             break;
         }
     }
@@ -202,5 +206,6 @@ std::int16_t call_function(const command_call& call, function_entry* entry) {
 
 void release_functions() {
     function_table.clear();
+    ++function_table_version;
     if (execution.function_depth == 0) retired_bodies.clear();
 }

@@ -17,6 +17,10 @@ struct function_entry {
 // In definition order; a redefinition replaces its entry in place.
 extern std::vector<function_entry> function_table;
 
+// Changes whenever an entry of the table is added or removed (so whenever an
+// entry pointer may have gone stale).
+extern std::uint32_t function_table_version;
+
 // Letter case is ignored. The pointer stays valid until the table changes.
 function_entry* find_function(const char* name);
 

@@ -40,6 +40,10 @@ enum : int {
 // never changed.
 int expand_word(std::string_view word, expand_flags flags, std::string& result);
 
+// The word has nothing to expand, quote or unescape: expand_word would give
+// it back unchanged, so a caller holding a copy already may skip the call.
+bool is_literal_word(std::string_view word);
+
 // As expand_word; a failure of a non-empty word that has not been reported
 // yet is reported as "bad substitution" with the word as subject.
 int expand_single_word(std::string_view word, expand_flags flags, std::string& result);

@@ -360,15 +360,14 @@ int expand_into(std::string& out, const char* w, int length, expand_flags flags)
     return EXPAND_OK;
 }
 
-// Nothing to expand, quote or unescape: the word is its own result. (A word
-// with a double-byte character takes the long way, which copies it too.)
-bool is_literal(std::string_view word) {
+}  // namespace
+
+// A word with a double-byte character takes the long way, which copies it too.
+bool is_literal_word(std::string_view word) {
     for (char c : word)
         if (needs_scan(static_cast<unsigned char>(c))) return false;
     return true;
 }
-
-}  // namespace
 
 bool parse_parameter(const char* text, const char* limit, expand_flags flags, parameter_reference& ref) {
     ref = parameter_reference{};
@@ -432,7 +431,7 @@ bool parse_parameter(const char* text, const char* limit, expand_flags flags, pa
 int expand_word(std::string_view word, expand_flags flags, std::string& result) {
     check_stack();
     result.clear();
-    if (is_literal(word)) {
+    if (is_literal_word(word)) {
         result.assign(word);
         return EXPAND_OK;
     }

@@ -140,9 +140,21 @@ std::size_t cut_fields(string_vector& words, std::size_t index, const field_span
 
 }  // namespace
 
+// Every command's field splitting asks for IFS, so where it was found in the
+// variable table is kept: while the table's epoch stays the same no entry has
+// moved (a value stored anew stays in its place), and a name that was missing
+// stays missing until the table grows.
 const char* ifs_value() {
-    const char* value = get_var("IFS", 3);
-    return value != nullptr ? value : DEFAULT_IFS;
+    static std::uint32_t epoch = 0;
+    static std::size_t size = 0;
+    static int position = -1;
+    if (epoch != var_table.epoch() || (position < 0 && size != var_table.size()) ||
+        (position >= 0 && static_cast<std::size_t>(position) >= var_table.size())) {
+        position = find_entry(var_table, "IFS", 3, '=');
+        epoch = var_table.epoch();
+        size = var_table.size();
+    }
+    return position >= 0 ? var_table[static_cast<std::size_t>(position)].c_str() + 4 : DEFAULT_IFS;
 }
 
 std::int16_t split_fields(std::int16_t count, string_vector& words, const char* ifs) {

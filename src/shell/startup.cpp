@@ -255,7 +255,7 @@ int start_shell(int count, char** vector) {
     if (choose_input(count, vector, first, source) < 0) return -1;
     if (open_console() < 0) return -1;
 
-    function_table.clear();
+    release_functions();
     hash_discard();
 
     const bool command_mode = source.command_mode;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "harness/connected_shell.h"
 #include "shell/builtin_table.h"
@@ -12,30 +13,48 @@
 
 namespace {
 
-struct row {
-    const char* name;
-    std::uint8_t flags;
-};
-
-constexpr std::uint8_t G = BUILTIN_NO_GLOB;
-constexpr std::uint8_t R = BUILTIN_RESTRICTED;
-
-TEST(BuiltinTable, RowsInOrderWithTheirFlags) {
-    const row expected[BUILTIN_COUNT] = {
-        {":", 0},        {"break", 0},    {"continue", 0}, {"return", 0},   {"exec", BUILTIN_PROGRAM_WORDS},
-        {"eval", 0},     {"exit", 0},     {"read", 0},     {"shift", 0},    {"set", 0},
-        {"unset", 0},    {"hash", 0},     {"cd", R},       {"pwd", 0},      {".", 0},
-        {"export", 0},   {"readonly", 0}, {"times", 0},    {"wait", 0},     {"umask", 0},
-        {"ulimit", 0},   {"trap", 0},     {"type", 0},     {"rem", 0},      {"dir", G},
-        {"chdir", R},    {"mkdir", R},    {"rmdir", R},    {"md", R},       {"rd", R},
-        {"erase", G | R}, {"del", G | R}, {"rename", G | R}, {"ren", G | R}, {"copy", G | R},
-        {"cls", 0},      {"dtype", 0},    {"echo", 0},
+// What the rest of the shell relies on in the table, whatever its rows are.
+TEST(BuiltinTable, EveryRowIsFoundAndCarriesTheFlagsTheExecutorReads) {
+    // The lookup keeps row numbers in bytes.
+    static_assert(BUILTIN_COUNT > 0 && BUILTIN_COUNT < 256);
+    // The commands that read DOS wildcards themselves must get their words
+    // unglobbed; the ones that change the current directory or files must be
+    // refused in a restricted shell; only exec takes a program's words.
+    struct handler_flags {
+        builtin_handler handler;
+        std::uint8_t flags;
+    };
+    const handler_flags flagged[] = {
+        {builtin_dir, BUILTIN_NO_GLOB},
+        {builtin_erase, BUILTIN_NO_GLOB | BUILTIN_RESTRICTED},
+        {builtin_rename, BUILTIN_NO_GLOB | BUILTIN_RESTRICTED},
+        {builtin_copy, BUILTIN_NO_GLOB | BUILTIN_RESTRICTED},
+        {builtin_cd, BUILTIN_RESTRICTED},
+        {builtin_mkdir, BUILTIN_RESTRICTED},
+        {builtin_rmdir, BUILTIN_RESTRICTED},
+        {builtin_exec, BUILTIN_PROGRAM_WORDS},
     };
     for (int i = 0; i < BUILTIN_COUNT; ++i) {
-        EXPECT_STREQ(builtin_table[i].name, expected[i].name) << i;
-        EXPECT_EQ(builtin_table[i].flags, expected[i].flags) << expected[i].name;
-        EXPECT_NE(builtin_table[i].handler, nullptr) << expected[i].name;
+        const builtin_entry& entry = builtin_table[i];
+        ASSERT_NE(entry.name, nullptr) << i;
+        EXPECT_NE(entry.handler, nullptr) << entry.name;
+        // The first row of a name wins, so a second row of it could never run.
+        EXPECT_EQ(find_builtin(entry.name), &entry) << entry.name;
+        std::string upper(entry.name);
+        for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        EXPECT_EQ(find_builtin(upper.c_str()), &entry) << upper;
+        std::uint8_t want = 0;
+        for (const handler_flags& f : flagged)
+            if (f.handler == entry.handler) want = f.flags;
+        EXPECT_EQ(entry.flags, want) << entry.name;
     }
+    // Each command the executor treats specially is in the table.
+    for (const handler_flags& f : flagged) {
+        bool present = false;
+        for (const builtin_entry& entry : builtin_table) present = present || entry.handler == f.handler;
+        EXPECT_TRUE(present) << static_cast<int>(f.flags);
+    }
+    EXPECT_EQ(builtin_name(BUILTIN_COUNT), nullptr);
 }
 
 TEST(BuiltinTable, AliasesShareTheirHandler) {

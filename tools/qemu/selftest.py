@@ -14,7 +14,9 @@
 - Ctrl-C while a program runs with the shell swapped out ends the program
   and the shell comes back.
 
-usage: selftest.py [--show] BUILD_DOS_DIR   (--show prints the screens)
+usage: selftest.py [--show] [--sweep] BUILD_DOS_DIR
+(--show prints the screens; --sweep also runs the DOS commands with the
+shell loaded at 14 places, which CI does not)
 """
 import os
 import re
@@ -173,8 +175,33 @@ def check_break_while_swapped(bin_dir, work):
            status == 0 and text == "status 256\nstatus 120\n", f"exit status {status}, K.TXT {text!r}")
 
 
+SWEEP = "rd; md; del; ren; copy; dtype; cd \\; echo done"
+
+
+def sweep(bin_dir, work):
+    """The DOS commands without their arguments, with the shell loaded at
+    different places (an environment of 1 to 64 bytes, a D: disk or not):
+    each must report the missing parameter and the shell go on. Not in CI:
+    a fault that follows the load address shows here first."""
+    bad = []
+    for disks in ("C", "CD"):
+        for size in (1, 2, 4, 8, 16, 32, 64):
+            drives = {}
+            for letter in disks:
+                drives[letter] = os.path.join(work, f"{disks}{size}{letter}")
+                os.makedirs(drives[letter])
+            template = os.path.join(work, "boot.img")
+            if not os.path.exists(template):
+                freedos.boot_floppy(template, bin_dir)
+            job = freedos.Job("A:\\DOSSH.EXE", f' -c "{SWEEP}"', drives, "\\", ["X=" + "y" * size], b"")
+            freedos.run_job(job, template, timeout=30, attempts=1)
+            if b"done" not in job.out:
+                bad.append(f"drives {disks}, environment of {size + 2} bytes: {job.err!r}")
+    report("the DOS commands at 14 load addresses", not bad, "\n     ".join(bad))
+
+
 def main():
-    args = [a for a in sys.argv[1:] if a != "--show"]
+    args = [a for a in sys.argv[1:] if a not in ("--show", "--sweep")]
     show = "--show" in sys.argv
     if len(args) != 1:
         sys.exit(__doc__)
@@ -189,6 +216,10 @@ def main():
         folder = os.path.join(work, "first")
         os.makedirs(folder)
         check_first_shell(bin_dir, folder, show)
+        if "--sweep" in sys.argv:
+            folder = os.path.join(work, "sweep")
+            os.makedirs(folder)
+            sweep(bin_dir, folder)
         folder = os.path.join(work, "break")
         os.makedirs(folder)
         check_break_while_swapped(bin_dir, folder)
