@@ -538,7 +538,9 @@ command_class classify_command(const char* word, command_reference* reference, i
     if (length > REMEMBERED_WORD) return classify_by_tables(word, reference, 1);
     remembered_class& slot =
         remembered_classes[(static_cast<unsigned char>(word[0]) + length * 3) % REMEMBERED_CLASSES];
-    if (slot.functions == function_table_version && std::memcmp(slot.word, word, length + 1) == 0) {
+    std::size_t same = 0;
+    while (same <= length && slot.word[same] == word[same]) ++same;
+    if (same > length && slot.functions == function_table_version) {
         reference->builtin = slot.builtin;
         reference->function = slot.function;
         return slot.cls;
@@ -652,7 +654,7 @@ std::int16_t run_command_words(command_node* node, applied_redirections* redirec
 
     temporary_scope scope;
     if (cls == CLASS_PROGRAM && !assignments.empty()) scope.begin(assignments);
-    if (!perform_assignments(assignments, cls)) return 1;
+    if (!assignments.empty() && !perform_assignments(assignments, cls)) return 1;
 
     if (options.xtrace && call.count > 0) trace_command(call);
 

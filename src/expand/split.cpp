@@ -35,8 +35,18 @@ std::string cached_ifs;
 separator_table cached_table{};
 bool built = false;
 
+// IFS is a few bytes: a walk in place is cheaper than measuring it first.
+bool same_text(const std::string& kept, const char* text) {
+    const char* k = kept.c_str();
+    while (*k != '\0' && *k == *text) {
+        ++k;
+        ++text;
+    }
+    return *k == *text;
+}
+
 const separator_table& table_for(const char* ifs) {
-    if (!built || cached_ifs != ifs) {
+    if (!built || !same_text(cached_ifs, ifs)) {
         cached_ifs = ifs;
         fill_table(cached_table, ifs);
         built = true;

@@ -906,6 +906,9 @@ long swap_run(const char* path, const char* tail_record, std::uint16_t environme
     rt_swap_far[0] = near_offset(reinterpret_cast<const void*>(rt_swap_entry));
     rt_swap_far[1] = resident();
     if (rt_swap_exec() != 0) return rt_run(path, tail_record, environment_segment);
+    // The copy home may have gone through code that leaves 64 KB limits
+    // (a disk cache's XMS moves): they come back before the heap is touched.
+    rt_after_foreign_code();
     if (rt_after_swap != nullptr) rt_after_swap();
     const std::uint16_t error = get16(&swap_exec_error);
     if (error != 0) return -static_cast<long>(error);
