@@ -1,5 +1,6 @@
 #include "exec/compound.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -110,6 +111,13 @@ bool for_words(const command_node* in_clause, string_vector& words) {
     const command_node* body = body_of(in_clause);
     const command_record* record = body ? node_record(body) : nullptr;
     std::int16_t count = 0;
+    // `in "$@"` alone, the usual list, gives the parameters as they are:
+    // quoted, they are neither split nor matched against file names.
+    if (record && record->kind == RECORD_SIMPLE && record->word_count == 1 && !record->words.empty() &&
+        record->words[0] == "\"$@\"" && !options.nounset) {
+        words.assign(positional_params.parameters_begin(), positional_params.parameters_end());
+        return true;
+    }
     if (record && record->kind == RECORD_SIMPLE) {
         for (std::int16_t i = 0; i < record->word_count; ++i) {
             std::string expanded;
@@ -140,6 +148,71 @@ struct pattern_buffers {
 };
 pattern_buffers shared_buffers;
 
+// A case in a loop tests the same few patterns against every subject, so
+// what a pattern text became (a plain text to compare, or a prepared
+// pattern) is kept, keyed by the text as expanded, quotes and all. An entry
+// is used at once after it is found, before anything else can expand.
+#ifdef DOSSH_SMALL_MEMORY
+constexpr std::size_t KEPT_PATTERNS = 4;
+#else
+constexpr std::size_t KEPT_PATTERNS = 16;
+#endif
+constexpr std::size_t KEPT_PATTERN_LIMIT = 40;
+
+enum kept_kind : std::uint8_t { KEPT_NONE, KEPT_PLAIN, KEPT_PATTERN, KEPT_MALFORMED };
+
+struct kept_pattern {
+    std::string text;
+    kept_kind kind = KEPT_NONE;
+    std::string plain;  // KEPT_PLAIN: the text without its quotes
+    prepared_pattern pattern;
+};
+
+// On the heap, taken at the first case: DOS keeps its data segment for what
+// every command needs.
+std::unique_ptr<kept_pattern[]> kept_patterns;
+
+// 1 when the pattern text matches the subject.
+int pattern_matches(const std::string& text, const std::string& subject, pattern_buffers& buffers) {
+    if (is_literal_pattern(text)) return compare_nocase(text.c_str(), subject.c_str()) == 0;
+    kept_pattern* kept = nullptr;
+    if (text.size() <= KEPT_PATTERN_LIMIT) {
+        const std::size_t slot =
+            (text.size() * 7 + static_cast<unsigned char>(text[0]) + static_cast<unsigned char>(text.back())) %
+            KEPT_PATTERNS;
+        if (!kept_patterns) kept_patterns = std::make_unique<kept_pattern[]>(KEPT_PATTERNS);
+        kept = &kept_patterns[slot];
+        if (kept->kind == KEPT_NONE || kept->text != text) {
+            kept->text = text;
+            kept->plain = text;
+            if (unquote_literal_pattern(kept->plain)) {
+                kept->kind = KEPT_PLAIN;
+            } else {
+                kept->plain.clear();
+                kept->kind = prepare_pattern(text.c_str(), static_cast<int>(text.size()), kept->pattern)
+                                 ? KEPT_PATTERN
+                                 : KEPT_MALFORMED;
+            }
+        }
+        switch (kept->kind) {
+        case KEPT_PLAIN:
+            return compare_nocase(kept->plain.c_str(), subject.c_str()) == 0;
+        case KEPT_PATTERN:
+            return match_name(&kept->pattern, subject.c_str(), 0);
+        default:
+            return 0;
+        }
+    }
+    // A long text the old way, in the buffers (left as it was when it is
+    // no plain text).
+    if (&buffers.text != &text) buffers.text = text;
+    if (unquote_literal_pattern(buffers.text)) return compare_nocase(buffers.text.c_str(), subject.c_str()) == 0;
+    if (!prepare_pattern(buffers.text.c_str(), static_cast<int>(buffers.text.size()), buffers.pattern)) return 0;
+    const int matched = match_name(&buffers.pattern, subject.c_str(), 0);
+    free_pattern(buffers.pattern);
+    return matched;
+}
+
 // The patterns of one branch, tested in order against the subject.
 // 1 match, 0 none, -1 an expansion failed, STATUS_INTERRUPTED on Ctrl-C.
 int match_branch(const command_node* branch, const std::string& subject, pattern_buffers& buffers) {
@@ -147,14 +220,11 @@ int match_branch(const command_node* branch, const std::string& subject, pattern
     const command_record* record = body ? node_record(body) : nullptr;
     if (!record || record->kind != RECORD_SIMPLE) return 0;
     for (std::int16_t i = 0; i < record->word_count; ++i) {
-        if (expand_single_word(record->words[i], EXPAND_COMMANDS, buffers.text) != EXPAND_OK) return -1;
-        if (is_literal_pattern(buffers.text) || unquote_literal_pattern(buffers.text)) {
-            if (compare_nocase(buffers.text.c_str(), subject.c_str()) == 0) return 1;
-        } else if (prepare_pattern(buffers.text.c_str(), static_cast<int>(buffers.text.size()), buffers.pattern)) {
-            int matched = match_name(&buffers.pattern, subject.c_str(), 0);
-            free_pattern(buffers.pattern);
-            if (matched) return 1;
-        }
+        const std::string& word = record->words[i];
+        // A pattern typed as plain text is its own expansion.
+        const bool plain = is_literal_word(word);
+        if (!plain && expand_single_word(word, EXPAND_COMMANDS, buffers.text) != EXPAND_OK) return -1;
+        if (pattern_matches(plain ? word : buffers.text, subject, buffers)) return 1;
         if (interrupt_pending) return STATUS_INTERRUPTED;
     }
     return 0;
