@@ -111,6 +111,13 @@ bool for_words(const command_node* in_clause, string_vector& words) {
     const command_node* body = body_of(in_clause);
     const command_record* record = body ? node_record(body) : nullptr;
     std::int16_t count = 0;
+    // `in "$@"` alone, the usual list, gives the parameters as they are:
+    // quoted, they are neither split nor matched against file names.
+    if (record && record->kind == RECORD_SIMPLE && record->word_count == 1 && !record->words.empty() &&
+        record->words[0] == "\"$@\"" && !options.nounset) {
+        words.assign(positional_params.parameters_begin(), positional_params.parameters_end());
+        return true;
+    }
     if (record && record->kind == RECORD_SIMPLE) {
         for (std::int16_t i = 0; i < record->word_count; ++i) {
             std::string expanded;

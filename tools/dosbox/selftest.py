@@ -42,12 +42,16 @@ INTERACTIVE = [
 ] + [(keys, b"ok\r\n", what) for keys, what in keyed.BREAK_SESSIONS]
 
 
-def keyed_session(programs, keys):
+def keyed_session(programs, keys, files=None, setup=""):
     """DOSSH.EXE on DOSBox's console with the keys typed, the programs'
-    folder as Y:: (finished, the files the session left on C:)."""
+    folder as Y:, `files` (name -> bytes) on C: and the `setup` lines run
+    before it: (finished, the files the session left on C:)."""
     with tempfile.TemporaryDirectory() as drive:
+        for name, data in (files or {}).items():
+            with open(os.path.join(drive, name), "wb") as f:
+                f.write(data)
         with open(os.path.join(drive, "K.BAT"), "wb") as f:
-            f.write(f'Y:\\KEYS.EXE "{keys}" Y:\\DOSSH.EXE\r\n'.encode())
+            f.write(f'{setup}Y:\\KEYS.EXE "{keys}" Y:\\DOSSH.EXE\r\n'.encode())
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
         try:
             subprocess.run(["dosbox", "-conf", dosrun.CONF, "-c", f"mount y {programs}",
@@ -60,7 +64,7 @@ def keyed_session(programs, keys):
         found = {}
         for name in os.listdir(drive):
             path = os.path.join(drive, name)
-            if name != "K.BAT" and os.path.isfile(path):
+            if name != "K.BAT" and name not in (files or {}) and os.path.isfile(path):
                 with open(path, "rb") as f:
                     found[name.upper()] = f.read()
         return finished, found
@@ -78,6 +82,16 @@ def interactive(build):
         print(f"{'ok  ' if ok else 'FAIL'} interactive: {what}")
         if not ok:
             print(f"     finished={finished} O={got!r}")
+    # A history file of 500 lines (the most the shell keeps) is read at the
+    # start, and the typed line runs.
+    history = "".join(f"echo history line number {i:04d} of the session\r\n" for i in range(500))
+    finished, found = keyed_session(programs, "echo hi>O~exit~", {"H.TXT": history.encode()},
+                                    "set HISTFILE=C:\\H.TXT\r\n")
+    ok = finished and found.get("O") == b"hi\r\n"
+    ok_all = ok_all and ok
+    print(f"{'ok  ' if ok else 'FAIL'} interactive: a history file of 500 lines")
+    if not ok:
+        print(f"     finished={finished} O={found.get('O')!r}")
     for keys, expected, what in keyed.SCREEN_SESSIONS:
         finished, found = keyed_session(programs, keys + "@Y:\\SCREEN.COM S.BIN~exit~")
         rows = keyed.screen_rows(found.get("S.BIN", b""))
