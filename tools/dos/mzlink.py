@@ -29,7 +29,13 @@ import subprocess
 import sys
 
 REGISTERS = ["eax", "ebx", "ecx", "edx", "esi", "edi", "ebp"]
-STUB_SIZE = 9  # 66 68 imm32 (pushl) + E9 rel16 (jmp)
+STUB_SIZE = 9  # 66 68 imm32 (pushl) + E9 rel16 (jmp to the segment's trampoline)
+# A segment's stubs lie near its end, and the far call at its start is more
+# than 32 KB back: a 16-bit jump there would reach it only by wrapping IP past
+# FFFFh. QEMU's TCG has been seen to run such a wrapped jump wrongly in one
+# layout, so the stubs jump forward to one 32-bit jump (66 E9 rel32) placed
+# after them, which lands on the far call with no wrap at all.
+TRAMPOLINE_SIZE = 6
 SEGMENT = 0x10000
 MAX_SEGMENTS = 8
 
@@ -152,7 +158,7 @@ def segment_script(segments, stub_counts, stack, data_size):
         for obj in objects:
             body.append(f"{obj}(.text .text.*)")
         body.append(f"__stubs_{i} = .;")
-        body.append(f". = . + {stub_counts[i] * STUB_SIZE};")
+        body.append(f". = . + {stub_counts[i] * STUB_SIZE + (TRAMPOLINE_SIZE if stub_counts[i] else 0)};")
         body.append(f"__text_end_{i} = .;")
         out.append(f"  .text{i} {i << 16:#x} : AT({at}) {{\n    " + "\n    ".join(body) + "\n  }")
         out.append(f"  ASSERT(__text_end_{i} - {i << 16:#x} <= 0x10000, \"code segment {i} exceeds 64 KB\")")
@@ -462,10 +468,15 @@ def main():
     for seg, table in enumerate(needed):
         base = syms[f"__stubs_{seg}"] - (seg << 16)
         far_call = syms[f"__far_call_{seg}"] - (seg << 16)
+        if not table:
+            continue
+        trampoline = base + stub_counts[seg] * STUB_SIZE
         for target, index in table.items():
             at = base + index * STUB_SIZE
-            stub = b"\x66\x68" + struct.pack("<I", target) + b"\xE9" + struct.pack("<H", (far_call - (at + 9)) & 0xFFFF)
+            stub = b"\x66\x68" + struct.pack("<I", target) + b"\xE9" + struct.pack("<H", trampoline - (at + STUB_SIZE))
             images[seg][at:at + STUB_SIZE] = stub
+        jump = b"\x66\xE9" + struct.pack("<i", far_call - (trampoline + TRAMPOLINE_SIZE))
+        images[seg][trampoline:trampoline + TRAMPOLINE_SIZE] = jump
 
     data_path = os.path.join(args.work, "data.bin")
     run([objcopy, "-O", "binary", "--only-section=.data", elf, data_path])

@@ -186,6 +186,9 @@ class Machine:
                "-display", "none", "-vga", "std", "-no-reboot", "-nodefaults", "-serial", "none",
                "-parallel", "none", "-device", EXIT_PORT_DEVICE]
         cmd += ["-monitor", f"unix:{monitor},server,nowait" if monitor else "none"]
+        # QEMU's own diagnostics for a run that goes wrong, e.g. "-d nochain" or
+        # "-d exec -D trace.log".
+        cmd += os.environ.get("DOSSH_QEMU_EXTRA", "").split()
         if self.floppy:
             cmd += ["-drive", f"file={self.floppy},format=raw,if=none,id=fda",
                     "-device", "floppy,unit=0,drive=fda,drive-type=144"]

@@ -16,7 +16,7 @@
 
 usage: selftest.py [--show] [--sweep] BUILD_DOS_DIR
 (--show prints the screens; --sweep also runs the DOS commands with the
-shell loaded at 14 places, which CI does not)
+shell loaded at 14 places, as CI does)
 """
 import os
 import re
@@ -181,8 +181,8 @@ SWEEP = "rd; md; del; ren; copy; dtype; cd \\; echo done"
 def sweep(bin_dir, work):
     """The DOS commands without their arguments, with the shell loaded at
     different places (an environment of 1 to 64 bytes, a D: disk or not):
-    each must report the missing parameter and the shell go on. Not in CI:
-    a fault that follows the load address shows here first."""
+    each must report the missing parameter and the shell go on. A fault
+    that follows the load address shows here first."""
     bad = []
     for disks in ("C", "CD"):
         for size in (1, 2, 4, 8, 16, 32, 64):
