@@ -7,7 +7,7 @@ segment<<16 | offset, and function pointers, tables and .init_array hold such
 values everywhere. Every segment starts with a head (the far return at offset
 0, the far call, one indirect-call thunk per register). A near call whose
 target lies in another segment is re-pointed at a stub in the caller's
-segment (pushl $target; jmp far_call) appended after its code, and calls to
+segment (pushl $target; pushw $far_call; ret) appended after its code, and calls to
 the shared indirect-call thunks are re-pointed at the caller segment's own
 copy. All data (static data, bss, heap, stack) shares one 64 KB segment with
 DS = ES = SS; --data asks DOS for less of it (a small helper program that
@@ -29,7 +29,11 @@ import subprocess
 import sys
 
 REGISTERS = ["eax", "ebx", "ecx", "edx", "esi", "edi", "ebp"]
-STUB_SIZE = 9  # 66 68 imm32 (pushl) + E9 rel16 (jmp)
+# 66 68 imm32 (pushl target), 68 imm16 (pushw far_call), C3 (ret). A jmp
+# rel16 back to the far call from a stub past 8000h must wrap past FFFFh,
+# which QEMU's TCG does not always do (it went on at CS:10000h+); the ret
+# loads the offset as it is.
+STUB_SIZE = 10
 SEGMENT = 0x10000
 MAX_SEGMENTS = 8
 
@@ -464,7 +468,7 @@ def main():
         far_call = syms[f"__far_call_{seg}"] - (seg << 16)
         for target, index in table.items():
             at = base + index * STUB_SIZE
-            stub = b"\x66\x68" + struct.pack("<I", target) + b"\xE9" + struct.pack("<H", (far_call - (at + 9)) & 0xFFFF)
+            stub = b"\x66\x68" + struct.pack("<I", target) + b"\x68" + struct.pack("<H", far_call) + b"\xC3"
             images[seg][at:at + STUB_SIZE] = stub
 
     data_path = os.path.join(args.work, "data.bin")
