@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-// Kept short: on DOS every byte here is taken from the heap's segment.
+// Kept short: on DOS every byte here stays in the one data segment, which
+// the stack shares.
 const char dir_usage[] =
     "Lists the files and subdirectories of a directory.\n"
     "\n"

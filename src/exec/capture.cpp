@@ -125,6 +125,27 @@ void abandon(capture_record* record) {
     dos_errno = saved_errno;
 }
 
+// The writer is gone: the file's own handle reads it from the start, up
+// to where the writing ended. The reader, or -1 with the record given up;
+// a suspended capture that got no file back has lost its text.
+int stop_writing(capture_record* record, int status) {
+    put_back(record);
+    record->status = static_cast<std::int16_t>(status);
+    record->writing = false;
+    const int reader = record->file;
+    if (reader < 0) {
+        abandon(record);
+        dos_errno = DOS_EMFILE;
+        return -1;
+    }
+    const long length = dos_tell(reader);
+    if (length < 0 || finish_temp_text(reader, length) < 0) {
+        abandon(record);
+        return -1;
+    }
+    return reader;
+}
+
 }  // namespace
 
 int capture_begin(std::int16_t* out, int target, int no_target) {
@@ -189,22 +210,8 @@ int capture_switch(int key, int status) {
     if (record == nullptr) {
         return -1;
     }
-    put_back(record);
-    record->status = static_cast<std::int16_t>(status);
-    record->writing = false;
-
-    // The writer is gone: the file's own handle reads it from the start,
-    // up to where the writing ended. A suspended capture that got no file
-    // back has lost its text.
-    const int reader = record->file;
+    const int reader = stop_writing(record, status);
     if (reader < 0) {
-        abandon(record);
-        dos_errno = DOS_EMFILE;
-        return -1;
-    }
-    const long length = dos_tell(reader);
-    if (length < 0 || finish_temp_text(reader, length) < 0) {
-        abandon(record);
         return -1;
     }
     int new_key = reader;
@@ -274,12 +281,11 @@ int pipe_stage_switch(int key, int status, int previous) {
     if (record == nullptr) {
         return -1;
     }
-    put_back(record);
-    record->status = static_cast<std::int16_t>(status);
-    record->writing = false;
-    const int reader = record->file;
-    const long length = reader >= 0 ? dos_tell(reader) : -1;
-    if (length < 0 || finish_temp_text(reader, length) < 0 || reader == 0 || dup2_keep_mode(reader, 0) < 0) {
+    const int reader = stop_writing(record, status);
+    if (reader < 0) {
+        return -1;
+    }
+    if (reader == 0 || dup2_keep_mode(reader, 0) < 0) {
         abandon(record);
         return -1;
     }

@@ -1,12 +1,12 @@
 // Running command text: one line at a time into a tree that runs once it is
 // complete, a whole string (-c, eval, trap actions), a script file (`.`,
-// profiles), with the option policy (noexec, hashahead, errexit, onecmd)
-// applied after each tree.
+// profiles), with the option policy for each tree: noexec and hashahead
+// decide whether it runs, errexit and onecmd apply after it.
 #pragma once
 
-struct command_node;
-
 #include <cstdint>
+
+struct command_node;
 
 // What run_tree did with a tree: `ran` is false when the options kept it from
 // running (noexec, or a hash-ahead check that failed, status 1).

@@ -77,6 +77,8 @@ volatile std::int16_t interrupt_pending = 0;
 
 long read_interruptible(int fd, void* buffer, unsigned long n) {
     for (;;) {
+        // A long copy calls DOS only for files, where it looks for no break.
+        dos_poll_break();
         if (interrupt_pending) {
             dos_errno = 0;
             return -1;
