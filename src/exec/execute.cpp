@@ -434,7 +434,14 @@ int prepare_command(string_vector& words, std::int16_t& count, int expanding, co
                     report_bad_substitution(words[i], result);
                     return -1;
                 }
-                words[i].swap(expanded);
+                // A result that fits where the word is is copied over it (one
+                // copy where a swap of two inline strings makes three, and the
+                // buffer stays for the next word); a longer one is swapped.
+                if (expanded.size() <= words[i].capacity()) {
+                    words[i].assign(expanded);
+                } else {
+                    words[i].swap(expanded);
+                }
             }
         }
     }

@@ -13,8 +13,9 @@
 
 namespace {
 
-// Four ways of a set hold the trees of texts whose hash falls there. DOS
-// has one 64 KB segment for all data, so it keeps a few short texts only.
+// Four ways of a set hold the trees of texts whose hash falls there. On DOS
+// the heap shares the shell's one memory block with its code and data, so
+// the build for it keeps a few short texts only.
 #ifdef DOSSH_SMALL_MEMORY
 constexpr std::size_t KEPT_SETS = 2;
 constexpr std::size_t KEPT_TEXT_LIMIT = 80;

@@ -55,7 +55,11 @@ void append_time_code(std::string& text, char code) {
 void append_directory(std::string& text, bool whole) {
     char path[DOS_PATH_MAX];
     if (current_dir(path) != nullptr) {
-        text.append(path, whole ? std::string(path).size() : 1);
+        if (whole) {
+            text += path;
+        } else {
+            text += path[0];
+        }
         return;
     }
     text += static_cast<char>('A' + dos_current_drive());

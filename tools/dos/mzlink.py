@@ -7,7 +7,7 @@ segment<<16 | offset, and function pointers, tables and .init_array hold such
 values everywhere. Every segment starts with a head (the far return at offset
 0, the far call, one indirect-call thunk per register). A near call whose
 target lies in another segment is re-pointed at a stub in the caller's
-segment (pushl $target; jmp far_call) appended after its code, and calls to
+segment (pushl $target; pushw $far_call; ret) appended after its code, and calls to
 the shared indirect-call thunks are re-pointed at the caller segment's own
 copy. All data (static data, bss, heap, stack) shares one 64 KB segment with
 DS = ES = SS; --data asks DOS for less of it (a small helper program that
@@ -29,13 +29,11 @@ import subprocess
 import sys
 
 REGISTERS = ["eax", "ebx", "ecx", "edx", "esi", "edi", "ebp"]
-STUB_SIZE = 9  # 66 68 imm32 (pushl) + E9 rel16 (jmp to the segment's trampoline)
-# A segment's stubs lie near its end, and the far call at its start is more
-# than 32 KB back: a 16-bit jump there would reach it only by wrapping IP past
-# FFFFh. QEMU's TCG has been seen to run such a wrapped jump wrongly in one
-# layout, so the stubs jump forward to one 32-bit jump (66 E9 rel32) placed
-# after them, which lands on the far call with no wrap at all.
-TRAMPOLINE_SIZE = 6
+# 66 68 imm32 (pushl target), 68 imm16 (pushw far_call), C3 (ret). A jmp
+# rel16 back to the far call from a stub past 8000h must wrap past FFFFh,
+# which QEMU's TCG does not always do (it went on at CS:10000h+); the ret
+# loads the offset as it is.
+STUB_SIZE = 10
 SEGMENT = 0x10000
 MAX_SEGMENTS = 8
 
@@ -158,7 +156,7 @@ def segment_script(segments, stub_counts, stack, data_size):
         for obj in objects:
             body.append(f"{obj}(.text .text.*)")
         body.append(f"__stubs_{i} = .;")
-        body.append(f". = . + {stub_counts[i] * STUB_SIZE + (TRAMPOLINE_SIZE if stub_counts[i] else 0)};")
+        body.append(f". = . + {stub_counts[i] * STUB_SIZE};")
         body.append(f"__text_end_{i} = .;")
         out.append(f"  .text{i} {i << 16:#x} : AT({at}) {{\n    " + "\n    ".join(body) + "\n  }")
         out.append(f"  ASSERT(__text_end_{i} - {i << 16:#x} <= 0x10000, \"code segment {i} exceeds 64 KB\")")
@@ -468,15 +466,10 @@ def main():
     for seg, table in enumerate(needed):
         base = syms[f"__stubs_{seg}"] - (seg << 16)
         far_call = syms[f"__far_call_{seg}"] - (seg << 16)
-        if not table:
-            continue
-        trampoline = base + stub_counts[seg] * STUB_SIZE
         for target, index in table.items():
             at = base + index * STUB_SIZE
-            stub = b"\x66\x68" + struct.pack("<I", target) + b"\xE9" + struct.pack("<H", trampoline - (at + STUB_SIZE))
+            stub = b"\x66\x68" + struct.pack("<I", target) + b"\x68" + struct.pack("<H", far_call) + b"\xC3"
             images[seg][at:at + STUB_SIZE] = stub
-        jump = b"\x66\xE9" + struct.pack("<i", far_call - (trampoline + TRAMPOLINE_SIZE))
-        images[seg][trampoline:trampoline + TRAMPOLINE_SIZE] = jump
 
     data_path = os.path.join(args.work, "data.bin")
     run([objcopy, "-O", "binary", "--only-section=.data", elf, data_path])

@@ -14,9 +14,10 @@
 - Ctrl-C while a program runs with the shell swapped out ends the program
   and the shell comes back.
 
-usage: selftest.py [--show] [--sweep] BUILD_DOS_DIR
-(--show prints the screens; --sweep also runs the DOS commands with the
-shell loaded at 14 places, as CI does)
+- the DOS commands without arguments with the shell loaded at 14 places
+  (a jump that had to wrap past FFFFh went astray under TCG only there).
+
+usage: selftest.py [--show] BUILD_DOS_DIR   (--show prints the screens)
 """
 import os
 import re
@@ -201,7 +202,7 @@ def sweep(bin_dir, work):
 
 
 def main():
-    args = [a for a in sys.argv[1:] if a not in ("--show", "--sweep")]
+    args = [a for a in sys.argv[1:] if a != "--show"]
     show = "--show" in sys.argv
     if len(args) != 1:
         sys.exit(__doc__)
@@ -216,10 +217,9 @@ def main():
         folder = os.path.join(work, "first")
         os.makedirs(folder)
         check_first_shell(bin_dir, folder, show)
-        if "--sweep" in sys.argv:
-            folder = os.path.join(work, "sweep")
-            os.makedirs(folder)
-            sweep(bin_dir, folder)
+        folder = os.path.join(work, "sweep")
+        os.makedirs(folder)
+        sweep(bin_dir, folder)
         folder = os.path.join(work, "break")
         os.makedirs(folder)
         check_break_while_swapped(bin_dir, folder)
