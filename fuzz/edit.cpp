@@ -36,7 +36,12 @@ constexpr const char* prompts[] = {
 };
 
 constexpr const char* entries[] = {
-    "dir a", "copy x.txt y.txt", "del X.TXT;\recho hi", "a\x1b[2Jb", "\x82\xA0\x82\xA2 kana", "tab\there",
+    "dir a",
+    "copy x.txt y.txt",
+    "del X.TXT;\recho hi",
+    "a\x1b[2Jb",
+    "\x82\xA0\x82\xA2 kana",
+    "tab\there",
 };
 
 struct name_row {
@@ -44,8 +49,13 @@ struct name_row {
     bool directory;
 };
 constexpr name_row names[] = {
-    {"README.TXT", false}, {"READ.ME", false}, {"SUB\\", true}, {"EVIL\x1b[2J.TXT", false},
-    {"EVIL\x1b]0;x\x07.TXT", false}, {"\x83\x60KANA.TXT", false}, {"My Dir\\", true},
+    {"README.TXT", false},
+    {"READ.ME", false},
+    {"SUB\\", true},
+    {"EVIL\x1b[2J.TXT", false},
+    {"EVIL\x1b]0;x\x07.TXT", false},
+    {"\x83\x60KANA.TXT", false},
+    {"My Dir\\", true},
 };
 
 // Tab over a fixed set of names: the word is what follows the last blank.
@@ -73,7 +83,10 @@ struct console_state {
 };
 
 [[noreturn]] void fail(const char* what, const std::string& shown, const std::string& expected) {
-    std::fprintf(stderr, "==fuzz_edit== %s\n--- screen\n%s\n--- expected\n%s\n", what, shown.c_str(),
+    std::fprintf(stderr,
+                 "==fuzz_edit== %s\n--- screen\n%s\n--- expected\n%s\n",
+                 what,
+                 shown.c_str(),
                  expected.c_str());
     std::abort();
 }
@@ -221,13 +234,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string line;
         const int result = edit_line(editor, console, prompt.c_str(), line);
         if (result == EDIT_LINE || result == EDIT_END_OF_INPUT) {
-            const std::vector<std::string> rows = expected_rows(prompt_last_line(prompt.c_str()), line, view.columns());
+            const std::vector<std::string> rows =
+                expected_rows(prompt_last_line(prompt.c_str()), line, view.columns());
             if (view.row() < rows.size()) fail("the line ends above its own rows", view.text(), joined(rows));
             const std::string drawn = view.text(view.row() - rows.size());
             if (drawn != joined(rows)) {
                 std::string bytes;
                 for (unsigned char c : line) bytes += std::to_string(c) + " ";
-                fail(("the screen does not show the line (" + bytes + ")").c_str(), view.text(), joined(rows));
+                fail(
+                    ("the screen does not show the line (" + bytes + ")").c_str(), view.text(), joined(rows));
             }
             if (view.column() != 0) fail("the next output does not start a row", view.text(), "");
         } else {

@@ -104,7 +104,8 @@ void make_paths_absolute(int* argc, char*** argv) {
         }
         words.push_back(word);
     }
-    if (!prefixed) words.insert(words.begin() + (words.empty() ? 0 : 1), std::string("-artifact_prefix=") + cwd + "/");
+    if (!prefixed)
+        words.insert(words.begin() + (words.empty() ? 0 : 1), std::string("-artifact_prefix=") + cwd + "/");
     for (std::string& word : words) pointers.push_back(word.data());
     pointers.push_back(nullptr);
     *argc = static_cast<int>(words.size());
@@ -142,7 +143,8 @@ void fuzz_shell_start() {
         close(null_fd);
     }
     remove_orphan_drives();
-    std::snprintf(drive_root, sizeof drive_root, "/tmp/%s%ld-XXXXXX", DRIVE_PREFIX, static_cast<long>(getpid()));
+    std::snprintf(
+        drive_root, sizeof drive_root, "/tmp/%s%ld-XXXXXX", DRIVE_PREFIX, static_cast<long>(getpid()));
     if (mkdtemp(drive_root) == nullptr) std::abort();
     std::atexit(remove_drive);
     if (__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(remove_drive);

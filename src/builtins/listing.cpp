@@ -16,9 +16,7 @@
 
 namespace {
 
-void put_text(dos_stream* stream, const std::string& text) {
-    stream_write(stream, text.data(), text.size());
-}
+void put_text(dos_stream* stream, const std::string& text) { stream_write(stream, text.data(), text.size()); }
 
 // A newline and two blanks per level; below level 0 a single blank.
 void line_break(std::int16_t level, dos_stream* stream) {

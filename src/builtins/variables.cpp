@@ -39,8 +39,7 @@ std::string next_field(const char*& rest, const char* ifs) {
 }
 
 // Stops at the first word that is not an identifier; returns its index or 0.
-std::int16_t first_non_identifier(const string_vector& words, std::int16_t from,
-                                  std::int16_t count) {
+std::int16_t first_non_identifier(const string_vector& words, std::int16_t from, std::int16_t count) {
     for (std::int16_t i = from; i < count; ++i) {
         if (identifier_length(words[i].c_str(), '\0') <= 0) return i;
     }
@@ -169,7 +168,8 @@ std::int16_t builtin_set(command_call& call) {
         string_vector params;
         params.reserve(static_cast<std::size_t>(count - k) + 1);
         params.push_back(positional_params.empty() ? std::string() : std::move(positional_params[0]));
-        for (std::int16_t i = static_cast<std::int16_t>(k); i < count; ++i) params.push_back(std::move(operands[i]));
+        for (std::int16_t i = static_cast<std::int16_t>(k); i < count; ++i)
+            params.push_back(std::move(operands[i]));
         positional_params = std::move(params);
     }
     return 0;
@@ -186,9 +186,7 @@ std::int16_t builtin_unset(command_call& call) {
     return 0;
 }
 
-std::int16_t builtin_export(command_call& call) {
-    return list_or_mark(call, export_names, "export", true);
-}
+std::int16_t builtin_export(command_call& call) { return list_or_mark(call, export_names, "export", true); }
 
 std::int16_t builtin_readonly(command_call& call) {
     return list_or_mark(call, readonly_names, "readonly", false);

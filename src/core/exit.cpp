@@ -9,9 +9,12 @@ void (*exit_path)(int status, int signal) = nullptr;
 int process_exit_code(int status) {
     if ((status & 0xFF) != 0) return status & 0xFF;
     switch (status & 0xFF00) {
-    case DOS_EXIT_BREAK: return STATUS_INTERRUPTED;
-    case DOS_EXIT_SIGNAL: return 1;
-    default: return 0;
+    case DOS_EXIT_BREAK:
+        return STATUS_INTERRUPTED;
+    case DOS_EXIT_SIGNAL:
+        return 1;
+    default:
+        return 0;
     }
 }
 

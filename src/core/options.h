@@ -21,9 +21,9 @@ struct shell_options {
     // f: on at start, so that a plain command line hands patterns such as
     // *.* to DOS programs unexpanded.
     std::int16_t noglob = 1;
-    std::int16_t allexport = 0;       // a
-    std::int16_t login = 0;           // l
-    std::int16_t no_profiles = 0;     // N
+    std::int16_t allexport = 0;    // a
+    std::int16_t login = 0;        // l
+    std::int16_t no_profiles = 0;  // N
 
     void reset() { *this = shell_options{}; }
 };
@@ -39,9 +39,21 @@ constexpr int OPTION_COUNT = 15;
 
 // Row numbers, for callers that name one option.
 enum : int {
-    OPTION_XTRACE = 0, OPTION_NOEXEC, OPTION_VERBOSE, OPTION_ONECMD, OPTION_S,
-    OPTION_I, OPTION_ERREXIT, OPTION_R, OPTION_KEYWORD, OPTION_NOUNSET,
-    OPTION_HASHAHEAD, OPTION_NOGLOB, OPTION_ALLEXPORT, OPTION_L, OPTION_N,
+    OPTION_XTRACE = 0,
+    OPTION_NOEXEC,
+    OPTION_VERBOSE,
+    OPTION_ONECMD,
+    OPTION_S,
+    OPTION_I,
+    OPTION_ERREXIT,
+    OPTION_R,
+    OPTION_KEYWORD,
+    OPTION_NOUNSET,
+    OPTION_HASHAHEAD,
+    OPTION_NOGLOB,
+    OPTION_ALLEXPORT,
+    OPTION_L,
+    OPTION_N,
 };
 
 inline constexpr option_entry option_table[OPTION_COUNT] = {

@@ -76,9 +76,7 @@ constexpr errno_text errno_texts[] = {
 constexpr int ERRNO_TEXT_LIMIT = 35;
 
 // $0 when it is set: the script's name in a shell that reads one.
-const char* script_name() {
-    return positional_params.empty() ? nullptr : positional_params[0].c_str();
-}
+const char* script_name() { return positional_params.empty() ? nullptr : positional_params[0].c_str(); }
 
 void write_script_prefix() {
     const char* name = script_name();

@@ -38,8 +38,8 @@ struct copy_part {
 
 struct copy_target {
     char path[DOS_PATH_MAX] = "";
-    char* end = path;           // where names are appended or patterns applied
-    std::string pattern;        // TARGET_PATTERN: the last component
+    char* end = path;     // where names are appended or patterns applied
+    std::string pattern;  // TARGET_PATTERN: the last component
     std::uint8_t kind = TARGET_APPEND;
     std::uint8_t mode = 0;
 };
@@ -437,12 +437,23 @@ int copy_parse_switches(int word_count, const string_vector& words) {
             return -1;
         }
         switch (word[1]) {
-        case '-': copy_settings &= static_cast<std::uint8_t>(~COPY_OVERWRITE); break;
-        case 'Y': copy_settings |= COPY_OVERWRITE; break;
-        case 'V': copy_settings |= COPY_VERIFY; break;
-        case 'B': copy_settings = static_cast<std::uint8_t>((copy_settings & ~COPY_ASCII) | COPY_BINARY); break;
-        case 'A': copy_settings = static_cast<std::uint8_t>((copy_settings & ~COPY_BINARY) | COPY_ASCII); break;
-        default: break;
+        case '-':
+            copy_settings &= static_cast<std::uint8_t>(~COPY_OVERWRITE);
+            break;
+        case 'Y':
+            copy_settings |= COPY_OVERWRITE;
+            break;
+        case 'V':
+            copy_settings |= COPY_VERIFY;
+            break;
+        case 'B':
+            copy_settings = static_cast<std::uint8_t>((copy_settings & ~COPY_ASCII) | COPY_BINARY);
+            break;
+        case 'A':
+            copy_settings = static_cast<std::uint8_t>((copy_settings & ~COPY_BINARY) | COPY_ASCII);
+            break;
+        default:
+            break;
         }
     }
     return i;

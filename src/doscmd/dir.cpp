@@ -181,8 +181,8 @@ void print_long_line(const dir_entry& entry) {
 
     dos_local_time local;
     dos_localtime(entry.modification_time, &local);
-    shell_printf("%02d-%02d-%02d  %2d:%02d ", local.year % 100, local.month, local.day, local.hour,
-                 local.minute);
+    shell_printf(
+        "%02d-%02d-%02d  %2d:%02d ", local.year % 100, local.month, local.day, local.hour, local.minute);
     shell_printf("%K\n", entry.name.c_str());
 }
 
@@ -396,9 +396,7 @@ int resolve_directory(const char* directory, const char* current) {
 
 }  // namespace
 
-void reset_dir_settings() {
-    dir_state = dir_settings{};
-}
+void reset_dir_settings() { dir_state = dir_settings{}; }
 
 int parse_letter_set(const char* text, const char* allowed, char* set, int capacity) {
     int length = 0;
@@ -442,12 +440,23 @@ bool passes_attribute_filter(const char* filter, std::uint16_t mode) {
         if (invert) ++p;
         bool holds = false;
         switch (*p) {
-        case 'D': holds = is_directory_mode(mode); break;
-        case 'R': holds = !(mode & MODE_WRITE); break;
-        case 'H': holds = !(mode & MODE_READ); break;
-        case 'S': holds = (mode & MODE_TYPE_MASK) == MODE_SYSTEM; break;
-        case 'A': holds = mode & MODE_ARCHIVE; break;
-        default: return true;  // a '-' left at the end (/AH-H) inverts nothing
+        case 'D':
+            holds = is_directory_mode(mode);
+            break;
+        case 'R':
+            holds = !(mode & MODE_WRITE);
+            break;
+        case 'H':
+            holds = !(mode & MODE_READ);
+            break;
+        case 'S':
+            holds = (mode & MODE_TYPE_MASK) == MODE_SYSTEM;
+            break;
+        case 'A':
+            holds = mode & MODE_ARCHIVE;
+            break;
+        default:
+            return true;  // a '-' left at the end (/AH-H) inverts nothing
         }
         if (holds == invert) return false;
     }
@@ -460,15 +469,21 @@ int sign_of(std::int32_t a, std::int32_t b) { return a < b ? -1 : a > b ? 1 : 0;
 
 int compare_by_key(const dir_entry& a, const dir_entry& b, char key, const char* a_ext, const char* b_ext) {
     switch (key) {
-    case 'N': return compare_nocase(a.name.c_str(), b.name.c_str());
-    case 'S': return sign_of(a.size, b.size);
+    case 'N':
+        return compare_nocase(a.name.c_str(), b.name.c_str());
+    case 'S':
+        return sign_of(a.size, b.size);
     case 'E':
         if (!a_ext || !b_ext) return (a_ext ? 1 : 0) - (b_ext ? 1 : 0);
         return compare_nocase(a_ext, b_ext);
-    case 'D': return sign_of(a.modification_time, b.modification_time);
-    case 'G': return (is_directory_mode(b.mode) ? 1 : 0) - (is_directory_mode(a.mode) ? 1 : 0);
-    case 'A': return sign_of(a.access_time, b.access_time);
-    default: return 0;
+    case 'D':
+        return sign_of(a.modification_time, b.modification_time);
+    case 'G':
+        return (is_directory_mode(b.mode) ? 1 : 0) - (is_directory_mode(a.mode) ? 1 : 0);
+    case 'A':
+        return sign_of(a.access_time, b.access_time);
+    default:
+        return 0;
     }
 }
 

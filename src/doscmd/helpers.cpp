@@ -144,8 +144,8 @@ int disk_free_space(const char* path, free_space_record* record) {
     record->free_clusters = static_cast<std::int32_t>(space.free_clusters);
     record->bytes_per_cluster = static_cast<std::int32_t>(space.sectors_per_cluster * space.bytes_per_sector);
 
-    if (record->total_clusters <= 0 || record->bytes_per_cluster <= 0 ||
-        record->free_clusters < 0 || record->free_clusters > record->total_clusters) {
+    if (record->total_clusters <= 0 || record->bytes_per_cluster <= 0 || record->free_clusters < 0 ||
+        record->free_clusters > record->total_clusters) {
         dos_errno = DOS_ENODEV;
         record->bytes_per_cluster = 1024;
         return -1;

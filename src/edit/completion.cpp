@@ -234,7 +234,8 @@ bool add_variables(const std::string& typed, std::size_t typed_start, completion
     for (const std::string& entry : var_table) {
         const std::size_t equals = entry.find('=');
         const std::string name = entry.substr(0, equals);
-        if (begins_with_nocase(name.c_str(), part)) add(set.candidates, braced ? name + '}' : name, '$' + name, false);
+        if (begins_with_nocase(name.c_str(), part))
+            add(set.candidates, braced ? name + '}' : name, '$' + name, false);
     }
     sort_candidates(set.candidates);
     return true;
@@ -257,7 +258,8 @@ void find_completions(const std::string& line, std::size_t cursor, completion_se
     set.no_blank = false;
     // Parameters and commands inside the word are left alone (a trail byte
     // may equal a backquote: it is part of its character).
-    if (sjis_find_char(typed.c_str(), '$') != nullptr || sjis_find_char(typed.c_str(), '`') != nullptr) return;
+    if (sjis_find_char(typed.c_str(), '$') != nullptr || sjis_find_char(typed.c_str(), '`') != nullptr)
+        return;
     remove_quotes(typed, EXPAND_REMOVE_QUOTES);
 
     add_files(typed, set.candidates);

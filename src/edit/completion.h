@@ -9,15 +9,15 @@
 #include <vector>
 
 struct completion_candidate {
-    std::string word;    // the whole word, unquoted ("SUB\FILE.TXT")
-    std::string shown;   // as a listing shows it ("FILE.TXT", "DIR\")
+    std::string word;   // the whole word, unquoted ("SUB\FILE.TXT")
+    std::string shown;  // as a listing shows it ("FILE.TXT", "DIR\")
     bool directory = false;
 };
 
 struct completion_set {
-    std::size_t start = 0;  // the word is the line's bytes from here to the cursor
-    char quote = 0;         // the quote the typed word left open
-    bool no_blank = false;  // a single candidate is not followed by a blank
+    std::size_t start = 0;                         // the word is the line's bytes from here to the cursor
+    char quote = 0;                                // the quote the typed word left open
+    bool no_blank = false;                         // a single candidate is not followed by a blank
     std::vector<completion_candidate> candidates;  // sorted, without repeats
 };
 

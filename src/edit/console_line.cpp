@@ -107,8 +107,9 @@ void start_history() {
 // seen too: the error stream goes to the console, not to NUL or a file.
 bool start_console_line(int fd) {
     unsigned error_stream = 0;
-    bool usable = shell.prompting && fd == shell.console_fd && fd >= 0 && dos_device_info(2, &error_stream) == 0 &&
-                  (error_stream & DOS_DEVICE_CONSOLE_OUT) && dos_console_raw(fd, true) == 0;
+    bool usable = shell.prompting && fd == shell.console_fd && fd >= 0 &&
+                  dos_device_info(2, &error_stream) == 0 && (error_stream & DOS_DEVICE_CONSOLE_OUT) &&
+                  dos_console_raw(fd, true) == 0;
     if (usable && !history_started) start_history();
     return usable;
 }

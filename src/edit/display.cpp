@@ -55,8 +55,8 @@ enum class drawn_as { prompt, line };
 // written past row `last_row`, and that row's last column stays free, so
 // that the console does not scroll below it: false when the text was cut
 // there, `at` then where the writing stopped.
-bool lay_out(const std::string& text, drawn_as kind, int columns, place& at, std::string* out, std::size_t cursor,
-             place* cursor_place, std::size_t last_row = NO_LIMIT) {
+bool lay_out(const std::string& text, drawn_as kind, int columns, place& at, std::string* out,
+             std::size_t cursor, place* cursor_place, std::size_t last_row = NO_LIMIT) {
     // One cell group written as a unit: `width` columns of `bytes`.
     auto put = [&](const char* bytes, std::size_t length, int width) {
         // Too wide for what is left of the row: blanks fill it.
@@ -75,7 +75,9 @@ bool lay_out(const std::string& text, drawn_as kind, int columns, place& at, std
         // A cursor inside a double-byte character stands at its start.
         const std::size_t here = i < text.size() ? char_length(text, i) : 1;
         if (cursor_place != nullptr && i <= cursor && cursor < i + here) {
-            int width = i == text.size() ? 0 : is_control(static_cast<unsigned char>(text[i])) ? 1 : char_columns(text, i);
+            int width = i == text.size()                                  ? 0
+                        : is_control(static_cast<unsigned char>(text[i])) ? 1
+                                                                          : char_columns(text, i);
             *cursor_place = at;
             if (at.column > 0 && at.column + width > columns) *cursor_place = place{at.row + 1, 0};
         }
@@ -218,7 +220,8 @@ bool draw_appended(const std::string&, const std::string& text, std::size_t adde
     place before{state.end_row, state.end_column};
     place end = before;
     std::string written;
-    lay_out(text.substr(text.size() - added), drawn_as::line, columns, end, &written, std::string::npos, nullptr);
+    lay_out(
+        text.substr(text.size() - added), drawn_as::line, columns, end, &written, std::string::npos, nullptr);
     bool same_row = end.row == before.row;
     bool fills_row = end.row == before.row + 1 && end.column == 0 &&
                      before.column + char_columns(text, text.size() - added) == columns;

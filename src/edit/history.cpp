@@ -13,7 +13,8 @@ bool is_blank_line(const std::string& line) {
 
 // Double-byte characters compare exactly, letters without regard to case.
 bool matches_at(const std::string& entry, std::size_t at, const std::string& text) {
-    return at + text.size() <= entry.size() && compare_nocase_n(entry.c_str() + at, text.c_str(), text.size()) == 0;
+    return at + text.size() <= entry.size() &&
+           compare_nocase_n(entry.c_str() + at, text.c_str(), text.size()) == 0;
 }
 
 }  // namespace
@@ -47,7 +48,8 @@ void history_join(history& lines, const std::string& line, const char* separator
 }
 
 std::size_t find_nocase(const std::string& entry, const std::string& text) {
-    for (std::size_t at = 0; at + text.size() <= entry.size(); at += is_sjis_pair(entry.c_str(), at) ? 2 : 1) {
+    for (std::size_t at = 0; at + text.size() <= entry.size();
+         at += is_sjis_pair(entry.c_str(), at) ? 2 : 1) {
         if (matches_at(entry, at, text)) return at;
     }
     return std::string::npos;

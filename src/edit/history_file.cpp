@@ -27,7 +27,8 @@ std::string sibling_name(const char* path, const char* extension) {
 // error 13.
 int check_history_file(const char* path) {
     const char* dot = sjis_find_last_char(base_name(path), '.');
-    if (dot != nullptr && (compare_nocase(dot, LOCK_EXTENSION) == 0 || compare_nocase(dot, FRESH_EXTENSION) == 0)) {
+    if (dot != nullptr &&
+        (compare_nocase(dot, LOCK_EXTENSION) == 0 || compare_nocase(dot, FRESH_EXTENSION) == 0)) {
         dos_errno = DOS_EACCES;
         return -1;
     }

@@ -21,16 +21,16 @@ struct session {
 
     line_editor& editor;
     const edit_console& console;
-    std::string prompt;          // the prompt's last line
+    std::string prompt;  // the prompt's last line
     line_buffer line;
     display_state display;
     int columns = 80;
-    std::size_t recalled = 0;    // the history entry shown; entries.size(): the typed line
-    std::string typed;           // the typed line while an entry is shown
+    std::size_t recalled = 0;  // the history entry shown; entries.size(): the typed line
+    std::string typed;         // the typed line while an entry is shown
     int last_key = 0;
-    int found = -1;              // where F8 found its last match
-    int pushed_key = -1;         // a key to handle again after a search
-    std::string out;             // console output, written after every key
+    int found = -1;       // where F8 found its last match
+    int pushed_key = -1;  // a key to handle again after a search
+    std::string out;      // console output, written after every key
 };
 
 std::vector<std::string>& entries(session& s) { return s.editor.lines.entries; }
@@ -118,7 +118,9 @@ int erase_and_redraw(session& s, std::size_t from, std::size_t to) {
     return GO_ON;
 }
 
-int backspace(session& s) { return erase_and_redraw(s, previous_char(s.line.text, s.line.cursor), s.line.cursor); }
+int backspace(session& s) {
+    return erase_and_redraw(s, previous_char(s.line.text, s.line.cursor), s.line.cursor);
+}
 
 int delete_char(session& s) {
     return erase_and_redraw(s, s.line.cursor, s.line.cursor + char_length(s.line.text, s.line.cursor));
@@ -129,7 +131,9 @@ int delete_or_end(session& s) { return s.line.text.empty() ? END_INPUT : delete_
 
 int kill_to_end(session& s) { return erase_and_redraw(s, s.line.cursor, s.line.text.size()); }
 int kill_to_start(session& s) { return erase_and_redraw(s, 0, s.line.cursor); }
-int kill_word(session& s) { return erase_and_redraw(s, previous_word(s.line.text, s.line.cursor), s.line.cursor); }
+int kill_word(session& s) {
+    return erase_and_redraw(s, previous_word(s.line.text, s.line.cursor), s.line.cursor);
+}
 
 int toggle_insert(session& s) {
     s.line.overwrite = !s.line.overwrite;
@@ -191,7 +195,8 @@ int history_newest(session& s) {
 int history_prefix_search(session& s) {
     std::string prefix = s.line.text.substr(0, s.line.cursor);
     bool again = s.last_key == KEY_F8 && s.found >= 0;
-    int found = history_find(s.editor.lines, again ? static_cast<std::size_t>(s.found) : entries(s).size(), prefix, true);
+    int found = history_find(
+        s.editor.lines, again ? static_cast<std::size_t>(s.found) : entries(s).size(), prefix, true);
     if (found < 0 && again) found = history_find(s.editor.lines, entries(s).size(), prefix, true);
     if (found < 0) return GO_ON;
     s.found = found;
@@ -228,7 +233,8 @@ int history_search(session& s) {
     for (;;) {
         std::string text = shown >= 0 ? entries(s)[static_cast<std::size_t>(shown)] : "";
         std::size_t at = shown >= 0 ? find_nocase(text, query) : 0;
-        std::string prompt = std::string(failed ? "(failed search)'" : "(search)'") + shown_text(query) + "': ";
+        std::string prompt =
+            std::string(failed ? "(failed search)'" : "(search)'") + shown_text(query) + "': ";
         int key = question_key(s, prompt, text, at == std::string::npos ? 0 : at);
         if (key == KEY_CTRL_R || key == KEY_BACKSPACE || key == KEY_DELETE_BYTE || is_text_key(key)) {
             std::size_t before = entries(s).size();
@@ -308,7 +314,8 @@ std::string next_character(session& s) {
     std::string character(1, static_cast<char>(key));
     if (is_sjis_lead(static_cast<unsigned char>(key))) {
         int trail = next_key(s);
-        if (is_text_key(trail) && is_sjis_trail(static_cast<unsigned char>(trail))) character += static_cast<char>(trail);
+        if (is_text_key(trail) && is_sjis_trail(static_cast<unsigned char>(trail)))
+            character += static_cast<char>(trail);
         else s.pushed_key = trail;
     }
     return character;
@@ -445,7 +452,8 @@ int complete(session& s) {
     std::string typed = s.line.text.substr(set.start, s.line.cursor - set.start);
     std::string replacement = completion_text(set);
     if (replacement == typed) {
-        if (s.last_key == KEY_TAB && set.candidates.size() > 1) below_line(s, in_columns(set.candidates, s.columns));
+        if (s.last_key == KEY_TAB && set.candidates.size() > 1)
+            below_line(s, in_columns(set.candidates, s.columns));
         return GO_ON;
     }
     s.line.text.replace(set.start, typed.size(), replacement);
@@ -465,19 +473,43 @@ struct key_binding {
 };
 
 constexpr key_binding bindings[] = {
-    {KEY_LEFT, move_left},         {KEY_CTRL_B, move_left},          {KEY_RIGHT, move_right},
-    {KEY_CTRL_F, move_right},      {KEY_HOME, move_home},            {KEY_CTRL_A, move_home},
-    {KEY_END, move_end},           {KEY_CTRL_E, move_end},           {KEY_CTRL_LEFT, word_left},
-    {KEY_CTRL_RIGHT, word_right},  {KEY_BACKSPACE, backspace},       {KEY_DELETE_BYTE, backspace},
-    {KEY_DELETE, delete_char},     {KEY_CTRL_D, delete_or_end},      {KEY_CTRL_K, kill_to_end},
-    {KEY_CTRL_U, kill_to_start},   {KEY_CTRL_W, kill_word},          {KEY_INSERT, toggle_insert},
-    {KEY_ESCAPE, clear_line},      {KEY_UP, history_older},          {KEY_CTRL_P, history_older},
-    {KEY_DOWN, history_newer},     {KEY_CTRL_N, history_newer},      {KEY_PAGE_UP, history_oldest},
-    {KEY_PAGE_DOWN, history_newest}, {KEY_F8, history_prefix_search}, {KEY_CTRL_R, history_search},
-    {KEY_F3, copy_rest},           {KEY_F1, copy_char},              {KEY_F7, list_history},
-    {KEY_F2, copy_up_to},          {KEY_F4, delete_up_to},           {KEY_F9, history_by_number},
+    {KEY_LEFT, move_left},
+    {KEY_CTRL_B, move_left},
+    {KEY_RIGHT, move_right},
+    {KEY_CTRL_F, move_right},
+    {KEY_HOME, move_home},
+    {KEY_CTRL_A, move_home},
+    {KEY_END, move_end},
+    {KEY_CTRL_E, move_end},
+    {KEY_CTRL_LEFT, word_left},
+    {KEY_CTRL_RIGHT, word_right},
+    {KEY_BACKSPACE, backspace},
+    {KEY_DELETE_BYTE, backspace},
+    {KEY_DELETE, delete_char},
+    {KEY_CTRL_D, delete_or_end},
+    {KEY_CTRL_K, kill_to_end},
+    {KEY_CTRL_U, kill_to_start},
+    {KEY_CTRL_W, kill_word},
+    {KEY_INSERT, toggle_insert},
+    {KEY_ESCAPE, clear_line},
+    {KEY_UP, history_older},
+    {KEY_CTRL_P, history_older},
+    {KEY_DOWN, history_newer},
+    {KEY_CTRL_N, history_newer},
+    {KEY_PAGE_UP, history_oldest},
+    {KEY_PAGE_DOWN, history_newest},
+    {KEY_F8, history_prefix_search},
+    {KEY_CTRL_R, history_search},
+    {KEY_F3, copy_rest},
+    {KEY_F1, copy_char},
+    {KEY_F7, list_history},
+    {KEY_F2, copy_up_to},
+    {KEY_F4, delete_up_to},
+    {KEY_F9, history_by_number},
     {KEY_CTRL_L, clear_screen},
-    {KEY_TAB, complete},           {KEY_ENTER, accept},              {KEY_LINE_FEED, accept},
+    {KEY_TAB, complete},
+    {KEY_ENTER, accept},
+    {KEY_LINE_FEED, accept},
     {KEY_CTRL_C, interrupt},
 };
 

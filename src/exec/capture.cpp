@@ -268,9 +268,7 @@ void capture_end_all() {
     remove_temp_files();
 }
 
-int pipe_stage_begin() {
-    return capture_begin(nullptr, 0, 0);
-}
+int pipe_stage_begin() { return capture_begin(nullptr, 0, 0); }
 
 int pipe_stage_switch(int key, int status, int previous) {
     capture_record* before = previous >= 0 ? find_capture(previous) : nullptr;
@@ -300,6 +298,4 @@ int pipe_stage_switch(int key, int status, int previous) {
     return reader;
 }
 
-void pipe_stage_end(int key) {
-    capture_end(key);
-}
+void pipe_stage_end(int key) { capture_end(key); }

@@ -8,13 +8,13 @@
 #include <string>
 
 struct capture_record {
-    std::int16_t file = -1;            // the temporary file's own handle, -1 once handed on
-    std::int16_t target = -1;          // descriptor the reading side goes on, -1 none
-    std::int16_t key = -1;             // how the operations below find the record
-    std::int16_t saved = -1;           // saved copy of the descriptor replaced
-    std::int16_t replaced = 1;         // which descriptor `saved` belongs on
-    std::int16_t status = 0;           // handed in at the switch, back at the end
-    bool writing = true;               // standard output still goes into the file
+    std::int16_t file = -1;     // the temporary file's own handle, -1 once handed on
+    std::int16_t target = -1;   // descriptor the reading side goes on, -1 none
+    std::int16_t key = -1;      // how the operations below find the record
+    std::int16_t saved = -1;    // saved copy of the descriptor replaced
+    std::int16_t replaced = 1;  // which descriptor `saved` belongs on
+    std::int16_t status = 0;    // handed in at the switch, back at the end
+    bool writing = true;        // standard output still goes into the file
     // A capture begun while this one was writing holds no handle for it: its
     // text so far waits here, and the newer capture puts it back into a
     // file when standard output comes back (`resumes`).
@@ -55,7 +55,9 @@ public:
 
     int key() const { return key_; }
     // See capture_switch; the reading handle, or -1.
-    int switch_to_reading(int status) { return key_ = static_cast<std::int16_t>(capture_switch(key_, status)); }
+    int switch_to_reading(int status) {
+        return key_ = static_cast<std::int16_t>(capture_switch(key_, status));
+    }
     // See capture_end.
     int end() {
         const int status = capture_end(key_);

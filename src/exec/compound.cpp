@@ -177,9 +177,9 @@ int pattern_matches(const std::string& text, const std::string& subject, pattern
     if (is_literal_pattern(text)) return compare_nocase(text.c_str(), subject.c_str()) == 0;
     kept_pattern* kept = nullptr;
     if (text.size() <= KEPT_PATTERN_LIMIT) {
-        const std::size_t slot =
-            (text.size() * 7 + static_cast<unsigned char>(text[0]) + static_cast<unsigned char>(text.back())) %
-            KEPT_PATTERNS;
+        const std::size_t slot = (text.size() * 7 + static_cast<unsigned char>(text[0]) +
+                                  static_cast<unsigned char>(text.back())) %
+                                 KEPT_PATTERNS;
         if (!kept_patterns) kept_patterns = std::make_unique<kept_pattern[]>(KEPT_PATTERNS);
         kept = &kept_patterns[slot];
         if (kept->kind == KEPT_NONE || kept->text != text) {
@@ -206,8 +206,10 @@ int pattern_matches(const std::string& text, const std::string& subject, pattern
     // A long text the old way, in the buffers (left as it was when it is
     // no plain text).
     if (&buffers.text != &text) buffers.text = text;
-    if (unquote_literal_pattern(buffers.text)) return compare_nocase(buffers.text.c_str(), subject.c_str()) == 0;
-    if (!prepare_pattern(buffers.text.c_str(), static_cast<int>(buffers.text.size()), buffers.pattern)) return 0;
+    if (unquote_literal_pattern(buffers.text))
+        return compare_nocase(buffers.text.c_str(), subject.c_str()) == 0;
+    if (!prepare_pattern(buffers.text.c_str(), static_cast<int>(buffers.text.size()), buffers.pattern))
+        return 0;
     const int matched = match_name(&buffers.pattern, subject.c_str(), 0);
     free_pattern(buffers.pattern);
     return matched;
@@ -380,8 +382,12 @@ struct construct_entry {
 };
 
 constexpr construct_entry construct_runners[] = {
-    {KEYWORD_IF, run_if},       {KEYWORD_WHILE, run_while}, {KEYWORD_UNTIL, run_until},
-    {KEYWORD_FOR, run_for},     {KEYWORD_CASE, run_case},   {KEYWORD_BRACE, run_brace},
+    {KEYWORD_IF, run_if},
+    {KEYWORD_WHILE, run_while},
+    {KEYWORD_UNTIL, run_until},
+    {KEYWORD_FOR, run_for},
+    {KEYWORD_CASE, run_case},
+    {KEYWORD_BRACE, run_brace},
 };
 
 }  // namespace

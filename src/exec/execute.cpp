@@ -58,9 +58,7 @@ namespace {
 spare_pool<string_vector> spare_vectors;
 
 // The same for the assignment lists of commands such as A=$i.
-spare_pool<assignment_list> spare_lists([](const assignment_list& list) {
-    return list.capacity() != 0;
-});
+spare_pool<assignment_list> spare_lists([](const assignment_list& list) { return list.capacity() != 0; });
 
 // Expansion results of finished commands, kept with their capacity so that
 // expanding the next command's words does not start from an empty string.
@@ -96,9 +94,9 @@ void unquote(std::string& word, expand_flags flags) { remove_quotes(word, flags)
 void set_status(std::int16_t status) { shell.exit_status = status < 0 ? 1 : status; }
 
 [[gnu::noinline, gnu::cold]] void report_bad_substitution(const std::string& word, int result) {
-    if (result != EXPAND_ABORTED) report_error(nullptr, word.c_str(), ERR_BAD_SUBSTITUTION, report_level::ends_special);
+    if (result != EXPAND_ABORTED)
+        report_error(nullptr, word.c_str(), ERR_BAD_SUBSTITUTION, report_level::ends_special);
 }
-
 
 // Only to tell whether the command is special: the words are split and the
 // first one unquoted and classified.
@@ -125,13 +123,13 @@ bool is_path_assignment(const assignment_word& a) {
 // run, and what went wrong is told about the entry that failed. Kept out of
 // line: its frame would otherwise sit in execute_list's, which every level
 // of a recursion passes.
-[[gnu::noinline, gnu::cold]] void report_redirection_failure(command_node* node, const redirection_entry* failed) {
+[[gnu::noinline, gnu::cold]] void report_redirection_failure(command_node* node,
+                                                             const redirection_entry* failed) {
     const int error = dos_errno;
     command_record* record = node_record(node);
 
     execution.special_command = 0;
-    if (record && record->kind == RECORD_SIMPLE &&
-        !defines_function(node)) {
+    if (record && record->kind == RECORD_SIMPLE && !defines_function(node)) {
         const string_vector& typed = record->words;
         std::int16_t count = record->word_count;
         if (count < 0) count = 0;
@@ -251,8 +249,7 @@ private:
 [[gnu::noinline, gnu::cold]] void trace_command(const command_call& call) {
     put_stderr("+ ", 0);
     shell_fprintf(dos_stderr, "%a", call.words[0].c_str());
-    for (std::int16_t i = 1; i < call.count; ++i)
-        shell_fprintf(dos_stderr, " %a", call.words[i].c_str());
+    for (std::int16_t i = 1; i < call.count; ++i) shell_fprintf(dos_stderr, " %a", call.words[i].c_str());
     newline_flush(dos_stderr);
 }
 
@@ -270,8 +267,8 @@ std::int16_t glob_tail(string_vector& words, std::int16_t count, std::int16_t fi
                        std::make_move_iterator(words.begin() + count));
     std::int16_t n = glob_words(static_cast<std::int16_t>(count - first), tail, mode);
     words.resize(first);
-    words.insert(words.end(), std::make_move_iterator(tail.begin()),
-                 std::make_move_iterator(tail.begin() + n));
+    words.insert(
+        words.end(), std::make_move_iterator(tail.begin()), std::make_move_iterator(tail.begin() + n));
     return checked_count(first + n);
 }
 
@@ -417,7 +414,6 @@ void split_assignments(string_vector& words, std::int16_t& count, int keyword_op
 }
 
 int prepare_command(string_vector& words, std::int16_t& count, int expanding, command_reference* reference) {
-
     if (expanding) {
         safe_point_open safe;  // expansion is a safe point
         // Commands of assignments alone have no words to expand.
@@ -484,7 +480,8 @@ int prepare_command(string_vector& words, std::int16_t& count, int expanding, co
             count = glob_words(count, words, 1);
         }
     } else if (count > 0) {
-        for (std::int16_t i = 0; i < count; ++i) unquote(words[i], i < names ? EXPAND_REMOVE_QUOTES : quote_flags);
+        for (std::int16_t i = 0; i < count; ++i)
+            unquote(words[i], i < names ? EXPAND_REMOVE_QUOTES : quote_flags);
     }
     if (static_cast<std::int16_t>(words.size()) > count) words.resize(count);
     if (cls == CLASS_DRIVE) reference->word = words[0].c_str();
@@ -591,8 +588,8 @@ namespace {
 // split_assignments working from the words as typed: only the command's own
 // words are copied into the frame; an assignment is expanded later straight
 // from where it was typed, since the command never shows it.
-[[gnu::noinline]] void take_command_words(command_call& call, const string_vector& typed, std::int16_t typed_count,
-                        assignment_list& assignments) {
+[[gnu::noinline]] void take_command_words(command_call& call, const string_vector& typed,
+                                          std::int16_t typed_count, assignment_list& assignments) {
     string_vector& words = call.words;
     bool candidates = true;
     for (std::int16_t i = 0; i < typed_count; ++i) {

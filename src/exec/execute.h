@@ -14,11 +14,11 @@ struct builtin_entry;
 struct function_entry;
 
 enum command_class : std::int16_t {
-    CLASS_NONE = 0,      // no command word
+    CLASS_NONE = 0,  // no command word
     CLASS_BUILTIN = 1,
-    CLASS_PROGRAM = 2,   // found and started as a DOS program
+    CLASS_PROGRAM = 2,  // found and started as a DOS program
     CLASS_FUNCTION = 3,
-    CLASS_DRIVE = 4,     // a bare drive name such as A: or a:\ .
+    CLASS_DRIVE = 4,  // a bare drive name such as A: or a:\ .
 };
 
 // What a class refers to: the builtin row, the function, or for CLASS_DRIVE

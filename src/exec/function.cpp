@@ -120,8 +120,7 @@ int define_function(const char* name, command_node* definition) {
 
     command_node* close = definition ? definition->next.get() : nullptr;
     command_record* close_record = close ? node_record(close) : nullptr;
-    if (!close_record || close_record->keyword != KEYWORD_FUNCTION_BODY || !close_record->body)
-        return 1;
+    if (!close_record || close_record->keyword != KEYWORD_FUNCTION_BODY || !close_record->body) return 1;
 
     // The table keeps the body as parsed (it owns the here-document files);
     // the tree, freed once the definition has run, gets a copy.

@@ -9,8 +9,8 @@
 struct command_call;
 
 struct hash_entry {
-    std::string name;   // as searched; lookups ignore letter case
-    std::string path;   // the file found, with its extension
+    std::string name;  // as searched; lookups ignore letter case
+    std::string path;  // the file found, with its extension
     std::int16_t hits = 0;
     std::int16_t cost = 0;  // 0: current directory, else the 1-based PATH element
     std::unique_ptr<hash_entry> next;

@@ -28,7 +28,7 @@ constexpr std::size_t KEPT_WAYS = 4;
 struct kept_entry {
     std::uint32_t hash = 0;
     std::uint32_t last_use = 0;
-    std::uint16_t running = 0;   // runs of the tree in progress (eval within eval)
+    std::uint16_t running = 0;  // runs of the tree in progress (eval within eval)
     std::string text;
     std::unique_ptr<command_node> tree;
 };

@@ -128,8 +128,6 @@ std::int16_t run_program(command_call& call) {
     return -1;
 }
 
-
-
 namespace {
 
 // The file is not a program: the shell reads it as a script, the words as

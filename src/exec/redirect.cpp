@@ -74,7 +74,6 @@ bool body_being_read(int file) {
     return false;
 }
 
-
 // The lines of a body in turn: from its text, or from the file a long body
 // was moved to while it was read. That file is read through its own handle
 // at an offset kept here, sought before every read, so that a reader of the
@@ -403,9 +402,8 @@ void applied_redirections::undo_slot(const slot& s) {
 namespace {
 
 // Emptied record vectors with their capacity.
-spare_pool<std::vector<applied_redirections::slot>> spare_slots([](const std::vector<applied_redirections::slot>& v) {
-    return v.capacity() != 0;
-});
+spare_pool<std::vector<applied_redirections::slot>> spare_slots(
+    [](const std::vector<applied_redirections::slot>& v) { return v.capacity() != 0; });
 
 }  // namespace
 

@@ -109,7 +109,8 @@ int source_script(int fd, const char* name, int report_lines) {
         if (current == nullptr) current = root.get();
         current = parse_and_run(line.c_str(), root.get(), current, 1);
         ++line_number;
-        if (shell.exit_status == 255 || last_syntax_error() != 0 || shell.last_error_code != 0 || parse_failed) {
+        if (shell.exit_status == 255 || last_syntax_error() != 0 || shell.last_error_code != 0 ||
+            parse_failed) {
             ++errors;
             if (report_lines) shell_fprintf(dos_stderr, "%k:%ld: %s\n", name, line_number, line.c_str());
             shell.exit_status = 1;

@@ -27,7 +27,6 @@ extern const char* const END_OF_INPUT;
 
 // Returns the node the next line continues at, or null when the tree has been
 // run, discarded or rejected. `root` stays allocated for the caller.
-command_node* parse_and_run(const char* line, command_node* root, command_node* current,
-                            int nested);
+command_node* parse_and_run(const char* line, command_node* root, command_node* current, int nested);
 int run_string(const char* text);
 int source_script(int fd, const char* name, int report_lines);

@@ -8,8 +8,8 @@ struct hash_entry;
 struct hash_table;
 
 constexpr std::uint16_t SEARCH_NOT_FOUND = 0x01;
-constexpr std::uint16_t SEARCH_EXPLICIT = 0x02;   // a path: tested as written
-constexpr std::uint16_t SEARCH_HASHED = 0x04;     // the hash_entry was stored for the caller
+constexpr std::uint16_t SEARCH_EXPLICIT = 0x02;  // a path: tested as written
+constexpr std::uint16_t SEARCH_HASHED = 0x04;    // the hash_entry was stored for the caller
 constexpr std::uint16_t SEARCH_BATCH = 0x08;
 constexpr std::uint16_t SEARCH_EXE = 0x10;        // neither: a COM file
 constexpr std::uint16_t SEARCH_ADDED_EXT = 0x20;  // the extension found must be appended

@@ -15,8 +15,7 @@ struct escape_sets {
     constexpr escape_sets() {
         for (const char* p = escape_set_unquoted; *p; ++p)
             member[static_cast<unsigned char>(*p)] |= IN_UNQUOTED;
-        for (const char* p = escape_set_double; *p; ++p)
-            member[static_cast<unsigned char>(*p)] |= IN_DOUBLE;
+        for (const char* p = escape_set_double; *p; ++p) member[static_cast<unsigned char>(*p)] |= IN_DOUBLE;
     }
 };
 
@@ -37,41 +36,31 @@ constexpr quoting_bytes quoting_membership;
 }  // namespace
 
 int is_escape(const char* text, int offset, int quote, int bound, expand_flags flags) {
-    if (text[offset] != '%' || quote == '\'')
-        return 0;
+    if (text[offset] != '%' || quote == '\'') return 0;
     const bool at_end = bound >= 0 ? offset + 1 >= bound : text[offset + 1] == '\0';
-    if (at_end)
-        return (flags & EXPAND_ESCAPE_AT_END) ? 1 : 0;
+    if (at_end) return (flags & EXPAND_ESCAPE_AT_END) ? 1 : 0;
     const unsigned char next = static_cast<unsigned char>(text[offset + 1]);
     const std::uint8_t set = quote == '"' ? IN_DOUBLE : IN_UNQUOTED;
-    if (next == '\0')
-        return (flags & EXPAND_ESCAPE_AT_END) ? 1 : 0;
+    if (next == '\0') return (flags & EXPAND_ESCAPE_AT_END) ? 1 : 0;
     return (escape_membership.member[next] & set) ? 1 : 0;
 }
 
-scan_class scan_char_general(const char* text, int offset, int bound, int terminator,
-                             expand_flags flags, char& quote) {
+scan_class scan_char_general(const char* text, int offset, int bound, int terminator, expand_flags flags,
+                             char& quote) {
     const char c = text[offset];
     if (quote != 0 && c == quote) {
         quote = 0;
         return SCAN_CLOSE_QUOTE;
     }
-    if (is_sjis_lead(static_cast<unsigned char>(c)) &&
-        (bound < 0 || offset + 1 < bound) &&
+    if (is_sjis_lead(static_cast<unsigned char>(c)) && (bound < 0 || offset + 1 < bound) &&
         is_sjis_trail(static_cast<unsigned char>(text[offset + 1])))
         return SCAN_DOUBLE_BYTE;
-    if (quote == '\'')
-        return SCAN_IN_SINGLE;
-    if (c == '%' && is_escape(text, offset, quote, bound, flags))
-        return SCAN_ESCAPE;
-    if (quote == '`')
-        return SCAN_IN_BACKQUOTE;
-    if (terminator != 0 && c == static_cast<char>(terminator))
-        return static_cast<unsigned char>(c);
-    if (quote != 0)
-        return SCAN_IN_DOUBLE;
-    if ((c == '\'' && !(flags & EXPAND_SINGLE_PLAIN)) ||
-        (c == '"' && !(flags & EXPAND_DOUBLE_PLAIN)) ||
+    if (quote == '\'') return SCAN_IN_SINGLE;
+    if (c == '%' && is_escape(text, offset, quote, bound, flags)) return SCAN_ESCAPE;
+    if (quote == '`') return SCAN_IN_BACKQUOTE;
+    if (terminator != 0 && c == static_cast<char>(terminator)) return static_cast<unsigned char>(c);
+    if (quote != 0) return SCAN_IN_DOUBLE;
+    if ((c == '\'' && !(flags & EXPAND_SINGLE_PLAIN)) || (c == '"' && !(flags & EXPAND_DOUBLE_PLAIN)) ||
         (c == '`' && (flags & EXPAND_COMMANDS))) {
         quote = c;
         return SCAN_OPEN_QUOTE;
@@ -80,14 +69,11 @@ scan_class scan_char_general(const char* text, int offset, int bound, int termin
 }
 
 int remove_quotes(char* word, expand_flags flags) {
-    if (!word)
-        return 0;
+    if (!word) return 0;
     {
         const char* p = word;
-        while (!quoting_membership.member[static_cast<unsigned char>(*p)])
-            ++p;
-        if (*p == '\0')
-            return 0;
+        while (!quoting_membership.member[static_cast<unsigned char>(*p)]) ++p;
+        if (*p == '\0') return 0;
     }
     char quote = 0;
     int count = 0;
@@ -102,8 +88,7 @@ int remove_quotes(char* word, expand_flags flags) {
         case SCAN_OPEN_QUOTE:
         case SCAN_CLOSE_QUOTE:
             ++count;
-            if (!(flags & EXPAND_REMOVE_QUOTES))
-                *out++ = word[i];
+            if (!(flags & EXPAND_REMOVE_QUOTES)) *out++ = word[i];
             break;
         case SCAN_DOUBLE_BYTE:
             *out++ = word[i];
@@ -112,12 +97,9 @@ int remove_quotes(char* word, expand_flags flags) {
         case SCAN_ESCAPE: {
             const unsigned char next = static_cast<unsigned char>(word[i + 1]);
             const bool keep = (flags & EXPAND_KEEP_ESCAPES) ||
-                              ((flags & EXPAND_COMMANDS) &&
-                               !(escape_membership.member[next] & IN_DOUBLE));
-            if (keep)
-                *out++ = '%';
-            else
-                ++count;
+                              ((flags & EXPAND_COMMANDS) && !(escape_membership.member[next] & IN_DOUBLE));
+            if (keep) *out++ = '%';
+            else ++count;
             *out++ = word[++i];
             break;
         }
@@ -138,8 +120,7 @@ int remove_quotes(std::string& word, expand_flags flags) {
             break;
         }
     }
-    if (plain)
-        return 0;
+    if (plain) return 0;
     const int count = remove_quotes(word.data(), flags);
     word.resize(std::strlen(word.c_str()));
     return count;

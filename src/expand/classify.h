@@ -55,16 +55,16 @@ struct scan_sensitive_table {
 
 inline constexpr scan_sensitive_table scan_sensitive{};
 
-scan_class scan_char_general(const char* text, int offset, int bound, int terminator,
-                             expand_flags flags, char& quote);
+scan_class scan_char_general(const char* text, int offset, int bound, int terminator, expand_flags flags,
+                             char& quote);
 
 // Classifies `text[offset]`. `bound` is the length of `text`, or -1 when it
 // ends at NUL. `quote` is the open quote character (0 for none), carried by
 // the caller from character to character. Every pass over a word asks for
 // each character, so one that no quote state can make special is answered
 // here.
-inline scan_class scan_char(const char* text, int offset, int bound, int terminator,
-                            expand_flags flags, char& quote) {
+inline scan_class scan_char(const char* text, int offset, int bound, int terminator, expand_flags flags,
+                            char& quote) {
     const unsigned char c = static_cast<unsigned char>(text[offset]);
     if (!scan_sensitive.member[c]) {
         // Inside single quotes and backquotes the terminator is not looked for.

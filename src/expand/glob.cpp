@@ -69,8 +69,9 @@ public:
 
 private:
     void add_set(std::size_t start) {
-        pattern_.elements.push_back(
-            {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(pattern_.members.size() - start), PATTERN_SET});
+        pattern_.elements.push_back({static_cast<std::uint32_t>(start),
+                                     static_cast<std::uint32_t>(pattern_.members.size() - start),
+                                     PATTERN_SET});
     }
 
     void add_member(const pattern_char& ch, int i) {
@@ -150,8 +151,8 @@ private:
     int end_;
     std::size_t set_start_ = 0;  // where the open set's members begin
     bool in_set_ = false;
-    bool skipping_ = false;      // rest of a set after a descending range
-    int last_member_ = 0;        // the set's last member as a character
+    bool skipping_ = false;  // rest of a set after a descending range
+    int last_member_ = 0;    // the set's last member as a character
     bool has_member_ = false;
 };
 
@@ -231,8 +232,8 @@ namespace {
 // bytes as one word, any other byte its own value.
 int member_at(const char* s, std::size_t size, std::size_t& k) {
     if (k + 1 < size && is_sjis_pair(s, k)) {
-        const int value = static_cast<std::int16_t>(
-            (static_cast<unsigned char>(s[k]) << 8) | static_cast<unsigned char>(s[k + 1]));
+        const int value = static_cast<std::int16_t>((static_cast<unsigned char>(s[k]) << 8) |
+                                                    static_cast<unsigned char>(s[k + 1]));
         k += 2;
         return value;
     }
@@ -264,8 +265,8 @@ bool set_holds(const char* members, std::size_t size, int c) {
 
 int next_name_char(const char* name, std::size_t& j) {
     if (is_sjis_pair(name, j)) {
-        const int value = static_cast<std::int16_t>(
-            (static_cast<unsigned char>(name[j]) << 8) | static_cast<unsigned char>(name[j + 1]));
+        const int value = static_cast<std::int16_t>((static_cast<unsigned char>(name[j]) << 8) |
+                                                    static_cast<unsigned char>(name[j + 1]));
         j += 2;
         return value;
     }
@@ -424,27 +425,23 @@ bool is_root_directory(const std::string& path) {
     return root;
 }
 
-bool is_bare_drive(const std::string& path) {
-    return path.size() == 2 && drive_letter_of(path.c_str()) != 0;
-}
+bool is_bare_drive(const std::string& path) { return path.size() == 2 && drive_letter_of(path.c_str()) != 0; }
 
 // `C:*.TXT` names the current directory of C:, not its root, so no
 // separator may come between the drive and the names found there.
-bool is_drive_relative(const glob_state& g) {
-    return is_bare_drive(g.fs_path) && g.result_path.size() == 2;
-}
+bool is_drive_relative(const glob_state& g) { return is_bare_drive(g.fs_path) && g.result_path.size() == 2; }
 
 // One path segment of the word, as collect_segment found it.
 struct segment_info {
     const char* text = nullptr;
     int length = 0;
-    int stars = 0;                 // `*` before any `?` or `[`
-    bool general_wildcard = false; // a `?` or `[`
+    int stars = 0;                  // `*` before any `?` or `[`
+    bool general_wildcard = false;  // a `?` or `[`
     bool plain_stars_only = true;
-    bool separator = false;        // an unquoted `\` ends it
+    bool separator = false;  // an unquoted `\` ends it
     char quote_at_start = 0;
     char quote_at_end = 0;
-    std::size_t result_length = 0; // both paths before the segment
+    std::size_t result_length = 0;  // both paths before the segment
     std::size_t fs_length = 0;
 
     bool has_wildcard() const { return stars != 0 || general_wildcard; }
@@ -506,8 +503,8 @@ bool literal_segment_exists(const glob_state& g, const segment_info& seg) {
     // A drive prefix has no directory entry to find, so `C:\*.TXT` could
     // never match; whether the drive is there shows when the next level is
     // listed. An empty segment (a rooted word) needs no test either.
-    const bool drive_prefix = seg.result_length == 0 && g.fs_path.size() == 2 &&
-                              drive_letter_of(g.fs_path.c_str()) != 0;
+    const bool drive_prefix =
+        seg.result_length == 0 && g.fs_path.size() == 2 && drive_letter_of(g.fs_path.c_str()) != 0;
     if (drive_prefix || g.fs_path.size() == seg.fs_length + (seg.result_length != 0 ? 1 : 0)) return true;
     file_status status;
     if (stat_path(g.fs_path.c_str(), &status) != 0) return seg.separator && is_root_directory(g.fs_path);
@@ -738,7 +735,8 @@ std::int16_t glob_words(std::int16_t count, string_vector& words, int mode) {
         const std::size_t k = matches.size();
         words[i] = std::move(matches[0]);
         words.insert(words.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                     std::make_move_iterator(matches.begin() + 1), std::make_move_iterator(matches.end()));
+                     std::make_move_iterator(matches.begin() + 1),
+                     std::make_move_iterator(matches.end()));
         count = checked_count(static_cast<std::size_t>(count) + k - 1);
         i += k;
     }

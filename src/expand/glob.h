@@ -21,7 +21,7 @@ enum : std::uint8_t {
 // Eight bytes: a pattern holds one per character of its text, and a quoted
 // word of 30,000 characters is a pattern too.
 struct pattern_element {
-    std::uint32_t start = 0;        // the members: prepared_pattern::members[start, start + length)
+    std::uint32_t start = 0;  // the members: prepared_pattern::members[start, start + length)
     std::uint32_t length : 30 = 0;
     std::uint32_t kind : 2 = PATTERN_SET;
 };
@@ -29,12 +29,12 @@ struct pattern_element {
 struct prepared_pattern {
     std::vector<pattern_element> elements;
     std::string members;
-    bool leading_wildcard = false;   // the first element is a wildcard
+    bool leading_wildcard = false;  // the first element is a wildcard
     // Where the elements after the last `*` begin when every one of them is
     // a literal ASCII character (as in *.txt): such a rest matches the end
     // of a name or nothing. The element count when there is no such rest.
     std::size_t literal_tail = 0;
-    bool dos_names = false;          // NAME.* also takes NAME (see GLOB_DOS_NAMES)
+    bool dos_names = false;  // NAME.* also takes NAME (see GLOB_DOS_NAMES)
 };
 
 // `length` -1: NUL-terminated. false when the pattern is malformed.

@@ -43,7 +43,8 @@ struct byte_table {
 byte_table make_scan_table() {
     byte_table t{};
     for (int c = 0; c < 256; ++c)
-        t.set[c] = c == '$' || c == '`' || c == '%' || c == '\'' || c == '"' || is_sjis_lead(static_cast<unsigned char>(c));
+        t.set[c] = c == '$' || c == '`' || c == '%' || c == '\'' || c == '"' ||
+                   is_sjis_lead(static_cast<unsigned char>(c));
     return t;
 }
 
@@ -285,10 +286,10 @@ void append_escaped(std::string& out, std::string& command, char x, char q, expa
         command += x;
         return;
     }
-    bool drop = !(flags & EXPAND_KEEP_ESCAPES) &&
-                (x == '$' || (x == '`' && (flags & EXPAND_COMMANDS)) ||
-                 ((x == '\'' || x == '"') && (flags & EXPAND_REMOVE_QUOTES)) ||
-                 (x == '%' && (flags & EXPAND_PERCENT_PLAIN)));
+    bool drop =
+        !(flags & EXPAND_KEEP_ESCAPES) && (x == '$' || (x == '`' && (flags & EXPAND_COMMANDS)) ||
+                                           ((x == '\'' || x == '"') && (flags & EXPAND_REMOVE_QUOTES)) ||
+                                           (x == '%' && (flags & EXPAND_PERCENT_PLAIN)));
     if (!drop) out += '%';
     out += x;
 }
@@ -356,7 +357,8 @@ int expand_into(std::string& out, const char* w, int length, expand_flags flags)
             break;
         }
     }
-    if (q == '`' && (flags & EXPAND_COMMANDS) && !substitute_command(out, command, 0, flags)) return EXPAND_ABORTED;
+    if (q == '`' && (flags & EXPAND_COMMANDS) && !substitute_command(out, command, 0, flags))
+        return EXPAND_ABORTED;
     return EXPAND_OK;
 }
 
@@ -538,7 +540,8 @@ void append_protected(std::string& out, std::string_view value, expand_flags fla
 std::string expand_text(const char* start, const char* end) {
     std::string_view text(start, end != nullptr ? static_cast<std::size_t>(end - start) : std::strlen(start));
     std::string expanded;
-    if (expand_word(text, EXPAND_KEEP_ESCAPES | EXPAND_SINGLE_PLAIN | EXPAND_DOUBLE_PLAIN, expanded) != EXPAND_OK)
+    if (expand_word(text, EXPAND_KEEP_ESCAPES | EXPAND_SINGLE_PLAIN | EXPAND_DOUBLE_PLAIN, expanded) !=
+        EXPAND_OK)
         return {};
 
     // Quotes and escapes go; a run of backslashes becomes one.

@@ -13,11 +13,10 @@ struct parameter_reference {
     bool colon = false;          // an empty value counts as none
     const char* word = nullptr;  // the modifier's word, inside the braces
     int word_length = 0;
-    const char* end = nullptr;   // just past the reference
+    const char* end = nullptr;  // just past the reference
 };
 
 // `text` is just past the `$`, `limit` the end of the word. false for a
 // malformed reference (unterminated or newline inside ${, `:` followed by a
 // character outside "-=?+").
-bool parse_parameter(const char* text, const char* limit, expand_flags flags,
-                     parameter_reference& ref);
+bool parse_parameter(const char* text, const char* limit, expand_flags flags, parameter_reference& ref);

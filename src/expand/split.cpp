@@ -98,8 +98,7 @@ struct field_spans {
 };
 
 // The fields are the stretches between runs of unquoted separators.
-void find_fields(const separator_table& separator, const char* text, int length,
-                 field_spans& spans) {
+void find_fields(const separator_table& separator, const char* text, int length, field_spans& spans) {
     int start = -1;
     char quote = 0;
     int i = 0;
@@ -144,7 +143,8 @@ std::size_t cut_fields(string_vector& words, std::size_t index, const field_span
     word.erase(static_cast<std::size_t>(spans.first_end));
     word.erase(0, static_cast<std::size_t>(spans.first_start));
     words.insert(words.begin() + static_cast<std::ptrdiff_t>(index) + 1,
-                 std::make_move_iterator(fields.begin()), std::make_move_iterator(fields.end()));
+                 std::make_move_iterator(fields.begin()),
+                 std::make_move_iterator(fields.end()));
     return fields.size();
 }
 

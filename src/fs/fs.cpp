@@ -22,7 +22,6 @@ void note_listing_error(int error) {
 constexpr unsigned STATUS_MASK = 0x37;
 constexpr unsigned LISTING_MASK = 0x3F | DOS_FIND_NAMES_ONLY;
 
-
 // The last component of a path, platform style: both separators count and
 // double-byte characters are stepped over as a unit.
 const char* last_component(const char* path) {
@@ -114,7 +113,6 @@ int stat_path(const char* path, file_status* status) {
 int listing_error() { return first_listing_error; }
 void clear_listing_error() { first_listing_error = 0; }
 
-
 dir_handle* open_dir(const char* path, bool with_status) {
     auto* handle = new dir_handle;
     char pattern[DOS_PATH_MAX];
@@ -160,7 +158,9 @@ const char* read_dir(dir_handle* handle, bool* is_directory) {
     return handle->record.name;
 }
 
-void read_dir_status(const dir_handle* handle, file_status* status) { status_from_record(handle->record, status); }
+void read_dir_status(const dir_handle* handle, file_status* status) {
+    status_from_record(handle->record, status);
+}
 
 void close_dir(dir_handle* handle) { delete handle; }
 

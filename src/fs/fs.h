@@ -37,9 +37,7 @@ struct file_status {
     std::int32_t change_time = 0;
 };
 
-inline bool is_directory_mode(std::uint16_t mode) {
-    return (mode & MODE_TYPE_MASK) == MODE_DIRECTORY;
-}
+inline bool is_directory_mode(std::uint16_t mode) { return (mode & MODE_TYPE_MASK) == MODE_DIRECTORY; }
 
 // The status of exactly one name; a `*` or `?` in the last component, a name
 // that does not exist and a bare root (D:\) fail with error 2.
@@ -78,9 +76,9 @@ using dir_ptr = std::unique_ptr<dir_handle, dir_handle_closer>;
 
 // ---------------------------------------------------------------- drives
 
-int current_drive_letter();                // 'a' + the current drive
-int select_drive(int letter);              // either case; error 22 when not mounted
-int path_drive_letter(const char* path);   // the drive prefix's letter, else the current one
+int current_drive_letter();               // 'a' + the current drive
+int select_drive(int letter);             // either case; error 22 when not mounted
+int path_drive_letter(const char* path);  // the drive prefix's letter, else the current one
 // "X:\COMP\COMP" into a 260-byte buffer; the buffer or null.
 char* canonical_path(const char* path, char* buffer);
 // Selects the path's drive, then changes that drive's current directory.

@@ -24,21 +24,21 @@
 extern int dos_errno;
 
 enum : int {
-    DOS_EOK = 0,       // also: an interrupted read or write
-    DOS_ENOENT = 2,    // "No such file or directory"
-    DOS_E2BIG = 7,     // "Arg list too long"
-    DOS_ENOEXEC = 8,   // "Exec format error"
-    DOS_EBADF = 9,     // "Bad file number"
-    DOS_ENOMEM = 12,   // "Not enough core"
-    DOS_EACCES = 13,   // "Permission denied"
-    DOS_EEXIST = 17,   // "File exists"
-    DOS_EXDEV = 18,    // "Cross-device link"
-    DOS_ENODEV = 19,   // "No such device"
-    DOS_EINVAL = 22,   // "Invalid argument"
-    DOS_EMFILE = 24,   // "Too many open files"
-    DOS_ENOSPC = 28,   // "No space left on device"
-    DOS_EDOM = 33,     // "Math argument"
-    DOS_ERANGE = 34,   // "Result too large"
+    DOS_EOK = 0,      // also: an interrupted read or write
+    DOS_ENOENT = 2,   // "No such file or directory"
+    DOS_E2BIG = 7,    // "Arg list too long"
+    DOS_ENOEXEC = 8,  // "Exec format error"
+    DOS_EBADF = 9,    // "Bad file number"
+    DOS_ENOMEM = 12,  // "Not enough core"
+    DOS_EACCES = 13,  // "Permission denied"
+    DOS_EEXIST = 17,  // "File exists"
+    DOS_EXDEV = 18,   // "Cross-device link"
+    DOS_ENODEV = 19,  // "No such device"
+    DOS_EINVAL = 22,  // "Invalid argument"
+    DOS_EMFILE = 24,  // "Too many open files"
+    DOS_ENOSPC = 28,  // "No space left on device"
+    DOS_EDOM = 33,    // "Math argument"
+    DOS_ERANGE = 34,  // "Result too large"
 };
 
 // ---------------------------------------------------------------- descriptors
@@ -134,18 +134,18 @@ struct dos_stream;
 extern dos_stream* const dos_stdout;
 extern dos_stream* const dos_stderr;
 
-int stream_putc(dos_stream* stream, int c);   // the byte, or -1
+int stream_putc(dos_stream* stream, int c);  // the byte, or -1
 int stream_write(dos_stream* stream, const char* text, std::size_t length);
 int stream_flush(dos_stream* stream);
 // Until the next flush, an unbuffered stream collects what is written too,
 // so that a line made of many pieces goes out in one write.
 void stream_hold(dos_stream* stream);
-int stream_error(dos_stream* stream);         // the error number of a failed write, else 0
+int stream_error(dos_stream* stream);  // the error number of a failed write, else 0
 void stream_clear_error(dos_stream* stream);
 int stream_fd(dos_stream* stream);
 dos_stream* stream_open_fd(int fd, const char* mode);
 dos_stream* stream_open_name(const char* name, const char* mode);
-int stream_close(dos_stream* stream);         // flushes; standard streams stay
+int stream_close(dos_stream* stream);  // flushes; standard streams stay
 // Flushes every open stream (as exit does).
 void stream_flush_all();
 
@@ -192,17 +192,17 @@ constexpr int DOS_DRIVE_COUNT = 26;
 // -1 with a one-line reason in `message`.
 int dos_init_drives(const char* drives_setting, char* message, std::size_t size);
 
-int dos_current_drive();                 // function 19h: 0 = A
-int dos_select_drive(int drive);         // function 0Eh: returns the number of drives (26)
-int dos_drive_mounted(int drive);        // 1 when a host directory backs it
+int dos_current_drive();           // function 19h: 0 = A
+int dos_select_drive(int drive);   // function 0Eh: returns the number of drives (26)
+int dos_drive_mounted(int drive);  // 1 when a host directory backs it
 // Function 47h: the drive's current directory without drive and leading
 // backslash ("" at the root, "SUB\DIR" below it), as spelled on disk.
 // drive 0 = default, 1 = A. An unmounted drive fails with error 19. At most
 // DOS_PATH_MAX - 4 characters and the terminator are written, so that "X:"
 // and the directory fit a path buffer.
 int dos_get_current_dir(int drive, char* buffer);
-int dos_chdir(const char* path);         // function 3Bh (does not change the current drive)
-int dos_mkdir(const char* path);         // function 39h
+int dos_chdir(const char* path);  // function 3Bh (does not change the current drive)
+int dos_mkdir(const char* path);  // function 39h
 // Function 3Ah. A drive root, the current directory of any drive and a
 // directory that is not empty cannot be removed (error 13).
 int dos_rmdir(const char* path);
@@ -244,11 +244,11 @@ int dos_get_attributes(const char* path, unsigned* attributes);  // function 430
 // name of the entry.
 struct dos_find_record {
     std::uint8_t attribute = 0;
-    std::uint16_t time = 0;   // DOS time word
-    std::uint16_t date = 0;   // DOS date word
+    std::uint16_t time = 0;  // DOS time word
+    std::uint16_t date = 0;  // DOS date word
     std::uint32_t size = 0;
     char name[DOS_PATH_MAX] = {};
-    void* search = nullptr;   // the platform's own search state
+    void* search = nullptr;  // the platform's own search state
 };
 
 // With this bit in the attribute mask the search lists every entry and
@@ -302,8 +302,7 @@ long dos_spawn(const char* path, const char* tail, char* const* environment);
 // returns -1 only on failure, with the errors of dos_spawn. `before_start`,
 // when given, runs once the program is known to be startable, right before
 // the shell is replaced: nothing of the shell runs after that.
-int dos_exec(const char* path, const char* tail, char* const* environment,
-             void (*before_start)() = nullptr);
+int dos_exec(const char* path, const char* tail, char* const* environment, void (*before_start)() = nullptr);
 constexpr long DOS_EXIT_BREAK = 0x100;   // termination type 1
 constexpr long DOS_EXIT_SIGNAL = 0x200;  // termination type 2
 
@@ -332,9 +331,9 @@ void dos_poll_break();
 // ---------------------------------------------------------------- time, process
 
 struct dos_local_time {
-    int year = 0;    // e.g. 2026
-    int month = 0;   // 1-12
-    int day = 0;     // 1-31
+    int year = 0;   // e.g. 2026
+    int month = 0;  // 1-12
+    int day = 0;    // 1-31
     int hour = 0, minute = 0, second = 0;
 };
 // A DOS date word holds the year - 1980, the month and the day; a time word
@@ -361,7 +360,7 @@ inline void dos_pack_stamp(dos_local_time local, std::uint16_t* date, std::uint1
     *time = static_cast<std::uint16_t>((local.hour << 11) | (local.minute << 5) | (local.second / 2));
 }
 
-std::int32_t dos_time_now();  // calendar seconds
+std::int32_t dos_time_now();                                   // calendar seconds
 int dos_localtime(std::int32_t seconds, dos_local_time* out);  // uses TZ
 std::int32_t dos_mktime(const dos_local_time* local);          // -1 when out of range
 

@@ -13,8 +13,8 @@ bool is_sjis_pair(const char* s) {
 
 namespace {
 
-constexpr const char* device_names[] = {"CON",  "NUL",  "AUX",  "PRN",  "COM1", "COM2",
-                                        "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
+constexpr const char* device_names[] = {
+    "CON", "NUL", "AUX", "PRN", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
 
 // A path of DOS_PATH_MAX bytes has at most this many components.
 constexpr int COMPONENTS_MAX = 130;

@@ -2,7 +2,6 @@
 
 #include "support/strings.h"
 
-
 namespace {
 
 constexpr unsigned char lower_byte(unsigned char c) {

@@ -56,4 +56,6 @@ inline constexpr int BUILTIN_COUNT = static_cast<int>(sizeof builtin_table / siz
 // Letter case is ignored; the first row that matches wins.
 const builtin_entry* find_builtin(const char* name);
 // The name of row `index`, or null past the last row (what Tab completes).
-inline const char* builtin_name(int index) { return index < BUILTIN_COUNT ? builtin_table[index].name : nullptr; }
+inline const char* builtin_name(int index) {
+    return index < BUILTIN_COUNT ? builtin_table[index].name : nullptr;
+}

@@ -21,7 +21,13 @@ struct prompt_code {
 
 // The codes that stand for fixed text.
 constexpr prompt_code fixed_codes[] = {
-    {'G', ">"}, {'L', "<"}, {'Q', "="}, {'B', "|"}, {'$', "$"}, {'_', "\n"}, {'E', "\x1b"},
+    {'G', ">"},
+    {'L', "<"},
+    {'Q', "="},
+    {'B', "|"},
+    {'$', "$"},
+    {'_', "\n"},
+    {'E', "\x1b"},
     {'V', "dossh version " DOSSH_VERSION},
 };
 
@@ -43,8 +49,13 @@ void append_time_code(std::string& text, char code) {
     dos_localtime(dos_time_now(), &now);
     char field[32];
     if (code == 'D') {
-        shell_snprintf(field, sizeof field, "%s %02d-%02d-%04d", days[day_of_week(now.year, now.month, now.day)],
-                       now.month, now.day, now.year);
+        shell_snprintf(field,
+                       sizeof field,
+                       "%s %02d-%02d-%04d",
+                       days[day_of_week(now.year, now.month, now.day)],
+                       now.month,
+                       now.day,
+                       now.year);
     } else {
         // The clock gives whole seconds: the hundredths DOS shows stay 0.
         shell_snprintf(field, sizeof field, "%2d:%02d:%02d.00", now.hour, now.minute, now.second);

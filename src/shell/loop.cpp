@@ -79,8 +79,10 @@ const char* history_separator(const std::string& previous, int state) {
     // After an operator, an opening word or a case pattern the new line is
     // only a blank; elsewhere it ended a command.
     if (end == '|' || end == '&' || end == ';' || last == "(" || last == "{") return " ";
-    if (is_word_nocase(last, "do") || is_word_nocase(last, "then") || is_word_nocase(last, "else")) return " ";
-    if (is_word_nocase(last, "in") && words.size() >= 3 && is_word_nocase(words[words.size() - 3], "case")) return " ";
+    if (is_word_nocase(last, "do") || is_word_nocase(last, "then") || is_word_nocase(last, "else"))
+        return " ";
+    if (is_word_nocase(last, "in") && words.size() >= 3 && is_word_nocase(words[words.size() - 3], "case"))
+        return " ";
     if (end == ')' && (last.size() >= 2 && last.compare(last.size() - 2, 2, "()") == 0)) return " ";
     if (end == ')' && previous.find('(') == std::string::npos) return " ";
     return "; ";

@@ -161,7 +161,8 @@ int open_console() {
             return -1;
         }
     }
-    if (shell.console_fd >= 0 && shell.input_fd == 0 && dos_is_char_device(0)) shell.input_fd = shell.console_fd;
+    if (shell.console_fd >= 0 && shell.input_fd == 0 && dos_is_char_device(0))
+        shell.input_fd = shell.console_fd;
     return 0;
 }
 

@@ -8,10 +8,10 @@
 
 struct dos_stream;
 
-int newline_flush(dos_stream* stream);      // 0, or -1 when writing or flushing fails
-void put_stdout(const char* s);             // null writes nothing
+int newline_flush(dos_stream* stream);  // 0, or -1 when writing or flushing fails
+void put_stdout(const char* s);         // null writes nothing
 int newline_stdout();
-void put_char_stdout(int c);                // 0 writes nothing
+void put_char_stdout(int c);  // 0 writes nothing
 void put_stderr(const char* s, int newline);
 // false when the first read gives no byte or a later read fails; end of
 // input after some bytes keeps them.
@@ -26,7 +26,7 @@ bool prompt_and_read_line(const char* prompt, std::string& line);
 // Duplicates behave exactly like the descriptor they were made from.
 int dup_keep_mode(int fd);
 int dup2_keep_mode(int fd, int target);
-int is_descriptor_open(int fd);             // 0 when open, -1 when not
+int is_descriptor_open(int fd);  // 0 when open, -1 when not
 // Moves fd to the highest free number below 20 above it (0, 1, 2 and
 // negative numbers stay); returns the descriptor to use. The moved copy is
 // private when asked.
@@ -46,5 +46,5 @@ extern void (*interrupted_read_hook)();
 // and writes fail while it is set, so a Ctrl-C ends the running list.
 extern volatile std::int16_t interrupt_pending;
 int write_all(int fd, const void* buffer, unsigned long n);
-void close_unless_standard(int fd);         // keeps dos_errno
+void close_unless_standard(int fd);  // keeps dos_errno
 int open_console_stream(std::int16_t* fd_slot, dos_stream** stream_slot);

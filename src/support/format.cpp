@@ -275,7 +275,6 @@ int shell_vfprintf(dos_stream* stream, const char* format, va_list args) {
     return finish(sink);
 }
 
-
 int shell_vsnprintf(char* buffer, int size, const char* format, va_list args) {
     if (size < 0) return -1;
     std::uint16_t capacity = size > 0xFFFF ? 0xFFFF : static_cast<std::uint16_t>(size);

@@ -24,5 +24,6 @@ std::int16_t checked_count(std::size_t count);
 extern std::uintptr_t checked_stack_floor;
 void check_stack_depth();
 inline void check_stack() {
-    if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < checked_stack_floor) check_stack_depth();
+    if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < checked_stack_floor)
+        check_stack_depth();
 }

@@ -31,7 +31,9 @@ int compare_nocase_walk(const char* a, const char* b, std::size_t n) {
 
 }  // namespace
 
-int compare_nocase(const char* a, const char* b) { return compare_nocase_walk(a, b, static_cast<std::size_t>(-1)); }
+int compare_nocase(const char* a, const char* b) {
+    return compare_nocase_walk(a, b, static_cast<std::size_t>(-1));
+}
 
 int compare_nocase_n(const char* a, const char* b, std::size_t n) { return compare_nocase_walk(a, b, n); }
 
@@ -85,4 +87,3 @@ const char* parse_invocation_prefix(const char* name, int* login, int* restricte
     }
     return name;
 }
-

@@ -53,4 +53,3 @@ inline bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
 
 // Skips a leading `-` (login) and then an `r` or `R` (restricted).
 const char* parse_invocation_prefix(const char* name, int* login, int* restricted);
-

@@ -15,9 +15,7 @@ namespace {
 // moment.
 volatile std::int16_t fatal_pending = 0;
 
-bool is_trapped(int signal) {
-    return (traps.state[signal] & TRAP_KIND_MASK) == TRAP_KIND_TRAPPED;
-}
+bool is_trapped(int signal) { return (traps.state[signal] & TRAP_KIND_MASK) == TRAP_KIND_TRAPPED; }
 
 void restore_inherited(int signal) {
     if (traps.inherited[signal] != DOS_SIG_ERR) dos_signal(signal, traps.inherited[signal]);
@@ -91,8 +89,7 @@ void signal_handler(int signal) {
     if (is_trapped(signal)) {
         traps.state[signal] |= TRAP_PENDING;
         traps.pending = 1;
-    } else if ((row->flags & TRAP_KIND_MASK) == TRAP_KIND_FATAL &&
-               !(row->flags & TRAP_ALWAYS_NOT_FATAL)) {
+    } else if ((row->flags & TRAP_KIND_MASK) == TRAP_KIND_FATAL && !(row->flags & TRAP_ALWAYS_NOT_FATAL)) {
         fatal_pending = static_cast<std::int16_t>(signal);
         traps.pending = 1;
     }

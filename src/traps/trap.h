@@ -12,17 +12,17 @@
 #include "platform/dos.h"
 
 struct trap_entry {
-    std::int16_t signal;          // -1 ends the table
-    dos_signal_handler handler;   // calls signal_handler with the number
+    std::int16_t signal;         // -1 ends the table
+    dos_signal_handler handler;  // calls signal_handler with the number
     const char* name;
-    const char* message;          // written when the signal ends the shell
+    const char* message;  // written when the signal ends the shell
     std::uint8_t flags;
 };
 
 constexpr std::uint8_t TRAP_KIND_MASK = 0x07;
-constexpr std::uint8_t TRAP_KIND_FATAL = 2;     // an untrapped arrival ends the shell
-constexpr std::uint8_t TRAP_KIND_DEFAULT = 3;   // a trap installs the platform default
-constexpr std::uint8_t TRAP_KIND_TRAPPED = 4;   // in trap_state only
+constexpr std::uint8_t TRAP_KIND_FATAL = 2;    // an untrapped arrival ends the shell
+constexpr std::uint8_t TRAP_KIND_DEFAULT = 3;  // a trap installs the platform default
+constexpr std::uint8_t TRAP_KIND_TRAPPED = 4;  // in trap_state only
 constexpr std::uint8_t TRAP_ALWAYS_NOT_FATAL = 0x08;
 constexpr std::uint8_t TRAP_UNTRAPPABLE = 0x10;
 constexpr std::uint8_t TRAP_ALWAYS = 0x40;

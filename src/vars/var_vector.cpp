@@ -11,7 +11,8 @@ namespace {
 struct upper_table {
     unsigned char of[256] = {};
     constexpr upper_table() {
-        for (unsigned c = 0; c < 256; ++c) of[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        for (unsigned c = 0; c < 256; ++c)
+            of[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     }
 };
 
@@ -94,7 +95,8 @@ bool hash_long_name(const char* name, int length, int terminator, std::uint32_t&
     std::uint32_t h = 2166136261u;
     const int middle = length - 2 * HASHED_END;
     if (!hash_bytes(name, HASHED_END, terminator, h)) return false;
-    if (terminator >= 0 && std::memchr(name + HASHED_END, terminator, static_cast<std::size_t>(middle)) != nullptr)
+    if (terminator >= 0 &&
+        std::memchr(name + HASHED_END, terminator, static_cast<std::size_t>(middle)) != nullptr)
         return false;
     if (!hash_bytes(name + HASHED_END + middle, HASHED_END, terminator, h)) return false;
     hash = (h ^ static_cast<std::uint32_t>(length)) * 16777619u;
@@ -186,10 +188,12 @@ int find_entry(const string_vector& v, const char* name, int length, char termin
 
 int find_entry(const var_vector& v, const char* name, int length, char terminator) {
     if (length < 0) length = static_cast<int>(std::strlen(name));
-    if (v.size() < INDEX_THRESHOLD || terminator != v.key_terminator) return scan(v, name, length, terminator);
+    if (v.size() < INDEX_THRESHOLD || terminator != v.key_terminator)
+        return scan(v, name, length, terminator);
     // The hash and the test for a terminator inside the name in one pass.
     std::uint32_t h = 0;
-    if (!hash_upper(name, length, static_cast<unsigned char>(terminator), h)) return scan(v, name, length, terminator);
+    if (!hash_upper(name, length, static_cast<unsigned char>(terminator), h))
+        return scan(v, name, length, terminator);
     if (!index_current(v)) rebuild(v);
     return probe(v, name, length, h);
 }

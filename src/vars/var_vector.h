@@ -18,7 +18,7 @@ struct name_index {
         std::int16_t position;  // -1: empty
         std::uint16_t tag;      // bits of the name's hash, to skip most compares
     };
-    std::vector<slot> slots;    // a power of two in size, at most half full
+    std::vector<slot> slots;  // a power of two in size, at most half full
     std::size_t synced_size = 0;
     const std::string* synced_data = nullptr;
     bool valid = false;
@@ -36,7 +36,9 @@ struct var_vector : string_vector {
         adopt_index(other);
     }
     var_vector(var_vector&& other) noexcept
-        : string_vector(std::move(other)), key_terminator(other.key_terminator), index(std::move(other.index)) {
+        : string_vector(std::move(other)),
+          key_terminator(other.key_terminator),
+          index(std::move(other.index)) {
         renew();
         other.drop_index();
     }
@@ -59,16 +61,53 @@ struct var_vector : string_vector {
     var_vector& operator=(const string_vector& other) { return replace(other); }
     var_vector& operator=(string_vector&& other) { return replace(std::move(other)); }
 
-    template <class... A> auto insert(A&&... a) { drop_index(); return string_vector::insert(std::forward<A>(a)...); }
-    template <class... A> auto emplace(A&&... a) { drop_index(); return string_vector::emplace(std::forward<A>(a)...); }
-    template <class... A> auto erase(A&&... a) { drop_index(); return string_vector::erase(std::forward<A>(a)...); }
-    template <class... A> void push_back(A&&... a) { drop_index(); string_vector::push_back(std::forward<A>(a)...); }
-    template <class... A> void emplace_back(A&&... a) { drop_index(); string_vector::emplace_back(std::forward<A>(a)...); }
-    template <class... A> void assign(A&&... a) { drop_index(); string_vector::assign(std::forward<A>(a)...); }
-    template <class... A> void resize(A&&... a) { drop_index(); string_vector::resize(std::forward<A>(a)...); }
-    void pop_back() { drop_index(); string_vector::pop_back(); }
-    void clear() { drop_index(); string_vector::clear(); }
-    void swap(string_vector& other) { drop_index(); string_vector::swap(other); }
+    template <class... A>
+    auto insert(A&&... a) {
+        drop_index();
+        return string_vector::insert(std::forward<A>(a)...);
+    }
+    template <class... A>
+    auto emplace(A&&... a) {
+        drop_index();
+        return string_vector::emplace(std::forward<A>(a)...);
+    }
+    template <class... A>
+    auto erase(A&&... a) {
+        drop_index();
+        return string_vector::erase(std::forward<A>(a)...);
+    }
+    template <class... A>
+    void push_back(A&&... a) {
+        drop_index();
+        string_vector::push_back(std::forward<A>(a)...);
+    }
+    template <class... A>
+    void emplace_back(A&&... a) {
+        drop_index();
+        string_vector::emplace_back(std::forward<A>(a)...);
+    }
+    template <class... A>
+    void assign(A&&... a) {
+        drop_index();
+        string_vector::assign(std::forward<A>(a)...);
+    }
+    template <class... A>
+    void resize(A&&... a) {
+        drop_index();
+        string_vector::resize(std::forward<A>(a)...);
+    }
+    void pop_back() {
+        drop_index();
+        string_vector::pop_back();
+    }
+    void clear() {
+        drop_index();
+        string_vector::clear();
+    }
+    void swap(string_vector& other) {
+        drop_index();
+        string_vector::swap(other);
+    }
     void swap(var_vector& other) {
         string_vector::swap(other);
         std::swap(index, other.index);
@@ -105,7 +144,8 @@ private:
         other.drop_index();
         if (key_terminator != other.key_terminator) drop_index();
     }
-    template <class V> var_vector& replace(V&& other) {
+    template <class V>
+    var_vector& replace(V&& other) {
         drop_index();
         string_vector::operator=(std::forward<V>(other));
         return *this;

@@ -16,8 +16,8 @@ namespace {
 constexpr const char* unsettable_at_load[UNSETTABLE_COUNT] = {"PATH", "PS1", "PS2", "IFS"};
 }  // namespace
 
-const char* unsettable_names[UNSETTABLE_COUNT] = {unsettable_at_load[0], unsettable_at_load[1],
-                                                  unsettable_at_load[2], unsettable_at_load[3]};
+const char* unsettable_names[UNSETTABLE_COUNT] = {
+    unsettable_at_load[0], unsettable_at_load[1], unsettable_at_load[2], unsettable_at_load[3]};
 
 variable_change_actions variable_changes = {};
 
@@ -134,7 +134,8 @@ name_memo export_list_names;
 int remembered_find(const var_vector& v, name_memo& memo, const char* name, int length, char terminator) {
     if (length > SHORT_NAME) return find_entry(v, name, length, terminator);
     std::uint64_t key = 0;
-    for (int k = 0; k < length; ++k) key |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[k])) << (8 * k);
+    for (int k = 0; k < length; ++k)
+        key |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[k])) << (8 * k);
     remembered_name& slot =
         memo[((key + static_cast<std::uint64_t>(length)) * 0x9E3779B97F4A7C15ull) >> (64 - NAME_SLOT_BITS)];
     if (slot.length == length && slot.key == key && slot.epoch == v.epoch()) {

@@ -18,8 +18,7 @@ protected:
     static void SetUpTestSuite() {
         drive_ = new harness::temp_drive();
         char message[200];
-        ASSERT_EQ(dos_init_drives(drive_->drives_setting().c_str(), message, sizeof message), 0)
-            << message;
+        ASSERT_EQ(dos_init_drives(drive_->drives_setting().c_str(), message, sizeof message), 0) << message;
     }
     static void TearDownTestSuite() {
         delete drive_;
@@ -70,8 +69,7 @@ struct listing_case {
 TEST_F(Listing, LayoutOfEveryConstruct) {
     const listing_case cases[] = {
         {"f() { echo a; echo b; }", "f(){\n  echo a\n  echo b\n}"},
-        {"f() { if a; then b; else c; fi; }",
-         "f(){\n  if a\n  then\n    b\n  else\n    c\n  fi\n}"},
+        {"f() { if a; then b; else c; fi; }", "f(){\n  if a\n  then\n    b\n  else\n    c\n  fi\n}"},
         {"f() { if a; then b; elif c; then d; fi; }",
          "f(){\n  if a\n  then\n    b\n  elif c\n  then\n    d\n  fi\n}"},
         {"f() { while a; do b; done; }", "f(){\n  while a\n  do\n    b\n  done\n}"},

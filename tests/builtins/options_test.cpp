@@ -20,8 +20,8 @@ TEST(BuiltinOptions, LenientAndStrictScans) {
     const options_case cases[] = {
         {"-nN", {"echo", "-n", "hi"}, 'n', 2},
         {"-nN", {"echo", "-n", "-N", "hi"}, 'N', 3},
-        {"-nN", {"echo", "-nx", "hi"}, 'n', 2},      // x after n is dropped
-        {"-nN", {"echo", "-x", "hi"}, 0, 1},         // x first: an operand
+        {"-nN", {"echo", "-nx", "hi"}, 'n', 2},  // x after n is dropped
+        {"-nN", {"echo", "-x", "hi"}, 0, 1},     // x first: an operand
         {"-nN", {"echo", "-n", "-x", "-n"}, 'n', 2},
         {"-nN", {"echo", "--", "-n"}, 0, 2},
         {"-nN", {"echo", "-", "-n"}, 0, 1},

@@ -36,11 +36,11 @@ TEST(Input, ReadLineCases) {
         std::vector<std::string> lines;  // then READ_EOF
     } rows[] = {
         {"abc\n", 4, {"abc"}},
-        {"\n", 1, {""}},                       // an empty line is not the end of input
-        {"last", 4, {"last"}},                 // no newline at the end
+        {"\n", 1, {""}},        // an empty line is not the end of input
+        {"last", 4, {"last"}},  // no newline at the end
         {"abc\r\n", 5, {"abc"}},
-        {"abc\r\r\n", 6, {"abc\r"}},           // only one carriage return goes
-        {"ab\r", 3, {"ab\r"}},                 // no newline: the CR stays
+        {"abc\r\r\n", 6, {"abc\r"}},  // only one carriage return goes
+        {"ab\r", 3, {"ab\r"}},        // no newline: the CR stays
         {"a\0b\nc\n", 6, {std::string("a\0b", 3), "c"}},
         {"", 0, {}},
     };

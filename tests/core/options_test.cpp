@@ -63,15 +63,15 @@ TEST(Options, StartupWords) {
         {{"dossh"}, 1, "f"},
         {{"dossh", "script"}, 1, "f"},
         {{"dossh", "-x"}, 2, "xf"},
-        {{"dossh", "-xv", "-v"}, 2, "xvf"},     // only argv[1] is an option word
+        {{"dossh", "-xv", "-v"}, 2, "xvf"},  // only argv[1] is an option word
         {{"dossh", "--", "x"}, 2, "f"},
         {{"dossh", "+-"}, 2, "f"},
         {{"dossh", "-c", "echo"}, 3, "f"},
         {{"dossh", "-ec", "cmd", "a"}, 3, "ef"},
-        {{"dossh", "-sN"}, 2, "sfN"},           // N and n differ
+        {{"dossh", "-sN"}, 2, "sfN"},  // N and n differ
         {{"dossh", "-n"}, 2, "nf"},
         {{"dossh", "+f"}, 2, ""},
-        {{"dossh", "+z"}, 2, "f"},               // unknown letters after + are ignored
+        {{"dossh", "+z"}, 2, "f"},  // unknown letters after + are ignored
         {{"dossh", "-irl"}, 2, "irfl"},
         {{"dossh", "-"}, 2, "f"},
     };
@@ -92,9 +92,9 @@ TEST(Options, BadOptionsSetNothing) {
         const char* message;
     } rows[] = {
         {{"dossh", "-xz"}, 1, "dossh: -xz: bad option(s)\n"},
-        {{"dossh", "-c"}, 1, "dossh: -c: bad option(s)\n"},   // no string follows
+        {{"dossh", "-c"}, 1, "dossh: -c: bad option(s)\n"},  // no string follows
         {{"dossh", "-cc", "x"}, 1, "dossh: -cc: bad option(s)\n"},
-        {{"set", "-s"}, 0, "set: -s: bad option(s)\n"},      // letter-only rows are start-up's
+        {{"set", "-s"}, 0, "set: -s: bad option(s)\n"},  // letter-only rows are start-up's
         {{"set", "-c", "x"}, 0, "set: -c: bad option(s)\n"},
         {{"set", "-oo"}, 0, "set: -oo: bad option(s)\n"},
     };
@@ -118,7 +118,7 @@ TEST(Options, SetBuiltinWords) {
         {{"set", "+o"}, 4, "f"},
         {{"set", "-xo", "noglob"}, 3, "xf"},
         {{"set", "-eu"}, 2, "euf"},
-        {{"set", "+i"}, 2, "f"},   // ignored after +, and not settable by set
+        {{"set", "+i"}, 2, "f"},  // ignored after +, and not settable by set
         {{"set", "+f"}, 2, ""},
     };
     for (const row& r : rows) {

@@ -38,8 +38,8 @@ TEST_F(Report, ErrorPrefixesAndMessages) {
         {1, "cd", "nodir", ERR_BAD_DIRECTORY, "cd: nodir: bad directory\n"},
         {0, nullptr, "nosuch", ERR_COMMAND_NOT_FOUND, "script.sh: nosuch: command not found\n"},
         {1, nullptr, nullptr, ERR_RESTRICTED, "restricted\n"},
-        {1, "x", nullptr, 20, ""},                     // a code without a message
-        {1, "x", "y", 0, ""},                          // never reported
+        {1, "x", nullptr, 20, ""},  // a code without a message
+        {1, "x", "y", 0, ""},       // never reported
         {1, "x", "y", 30, ""},
         {1, nullptr, "a", ERR_INVALID_DRIVE, "a: invalid drive specification\n"},
     };
@@ -144,8 +144,16 @@ TEST(ReportNumber, ParseNumber) {
         const char* text;
         int value;
     } rows[] = {
-        {"0", 0}, {"42", 42}, {"007", 7}, {"32767", 32767}, {"32768", -1},
-        {"99999999999", -1}, {"-1", -1}, {"12a", -1}, {" 1", -1}, {"", -1},
+        {"0", 0},
+        {"42", 42},
+        {"007", 7},
+        {"32767", 32767},
+        {"32768", -1},
+        {"99999999999", -1},
+        {"-1", -1},
+        {"12a", -1},
+        {" 1", -1},
+        {"", -1},
     };
     for (const row& r : rows) EXPECT_EQ(parse_number(r.text), r.value) << r.text;
 }
@@ -154,14 +162,20 @@ TEST(ReportNumber, ParseNumber) {
 TEST_F(Report, FatalLevelsEndANonInteractiveShell) {
     options.interactive = 0;
     shell.prompting = 0;
-    EXPECT_EXIT(report_error(nullptr, nullptr, ERR_BAD_TRAP, report_level::ends_script), ::testing::ExitedWithCode(1), "bad trap");
+    EXPECT_EXIT(report_error(nullptr, nullptr, ERR_BAD_TRAP, report_level::ends_script),
+                ::testing::ExitedWithCode(1),
+                "bad trap");
     execution.special_command = 1;
-    EXPECT_EXIT(report_error(nullptr, nullptr, ERR_BAD_NUMBER, report_level::ends_special), ::testing::ExitedWithCode(1), "bad number");
+    EXPECT_EXIT(report_error(nullptr, nullptr, ERR_BAD_NUMBER, report_level::ends_special),
+                ::testing::ExitedWithCode(1),
+                "bad number");
     dos_errno = DOS_ENOENT;
     EXPECT_EXIT(report_errno(nullptr, nullptr), ::testing::ExitedWithCode(1), "No such file");
-    EXPECT_EXIT(report_syntax_error(SYNTAX_UNEXPECTED_TOKEN, "x"), ::testing::ExitedWithCode(1), "unexpected token");
+    EXPECT_EXIT(
+        report_syntax_error(SYNTAX_UNEXPECTED_TOKEN, "x"), ::testing::ExitedWithCode(1), "unexpected token");
     shell.errexit_latch = 1;
-    EXPECT_EXIT(report_syntax_error(SYNTAX_UNEXPECTED_TOKEN, "x"), ::testing::ExitedWithCode(2), "unexpected token");
+    EXPECT_EXIT(
+        report_syntax_error(SYNTAX_UNEXPECTED_TOKEN, "x"), ::testing::ExitedWithCode(2), "unexpected token");
     shell.errexit_latch = 0;
 
     // Level 0 without a special command, level 1, and inside a subshell: go on.

@@ -22,7 +22,7 @@ TEST(ApplyNamePattern, Table) {
     const pattern_case cases[] = {
         {"*.BAK", "FOO.TXT", "*.TXT", "FOO.BAK"},
         {"*.BAK", "README", "*", "README.BAK"},
-        {"*.BAK", "foo.txt", "*.TXT", "foo.BAK"},     // tails agree letter case aside
+        {"*.BAK", "foo.txt", "*.TXT", "foo.BAK"},  // tails agree letter case aside
         {"*.bak", "a.txt", "sub\\*.txt", "a.bak"},
         {"*", "FOO.TXT", "*", "FOO.TXT"},
         {"X*.TXT", "AB.TXT", "A*.TXT", "XB.TXT"},
@@ -71,7 +71,7 @@ TEST(CopySwitches, Table) {
         {"copy /-Y a", COPY_OVERWRITE, 2, 0, ""},
         {"copy /v /b a", COPY_ASCII, 3, COPY_VERIFY | COPY_BINARY, ""},
         {"copy /b /a a", 0, 3, COPY_ASCII, ""},
-        {"copy /q /yx a", 0, 3, COPY_OVERWRITE, ""},   // unknown letters pass; only the second counts
+        {"copy /q /yx a", 0, 3, COPY_OVERWRITE, ""},  // unknown letters pass; only the second counts
         {"copy a /y", 0, 1, 0, ""},
         {"copy /-v a", 0, -1, 0, "/-V\nInvalid switch\n"},
         {"copy /yes a", 0, -1, 0, "/YES\nInvalid switch\n"},
@@ -128,15 +128,21 @@ TEST_F(ReadCopyChunk, AsciiStopsAtControlZAndDropsTheRestOfThatLine) {
 }
 
 TEST_F(ReadCopyChunk, BinaryKeepsControlZ) {
-    int fd = open_fixture("a\x1A" "b");
+    int fd = open_fixture(
+        "a\x1A"
+        "b");
     copy_progress progress;
     progress.expected_size = 3;
-    EXPECT_EQ(read_all(fd, COPY_BINARY, progress), std::string("a\x1A" "b"));
+    EXPECT_EQ(read_all(fd, COPY_BINARY, progress),
+              std::string("a\x1A"
+                          "b"));
     dos_close(fd);
 }
 
 TEST_F(ReadCopyChunk, ModeZeroTakesTheSettings) {
-    int fd = open_fixture("a\x1A" "b");
+    int fd = open_fixture(
+        "a\x1A"
+        "b");
     copy_settings = COPY_ASCII;
     copy_progress progress;
     progress.expected_size = 3;

@@ -16,11 +16,11 @@ using doscmd_test::words_of;
 
 struct switch_case {
     const char* line;
-    int result;             // index of the first non-switch word, or -1
+    int result;  // index of the first non-switch word, or -1
     int display_mode;
     const char* attributes;
     const char* sort_keys;
-    const char* error;      // standard error
+    const char* error;  // standard error
 };
 
 TEST(DirSwitches, Table) {
@@ -99,12 +99,23 @@ TEST(DirAttributeFilter, Table) {
     const std::uint16_t system = MODE_SYSTEM | 0x1B6;
     const std::uint16_t directory = MODE_DIRECTORY | 0x1FF;
     const filter_case cases[] = {
-        {"", hidden, true},          {"-H-S", plain, true},     {"-H-S", hidden, false},
-        {"-H-S", system, false},     {"H", hidden, true},       {"H", plain, false},
-        {"D", directory, true},      {"-D", directory, false},  {"-D", plain, true},
-        {"R", read_only, true},      {"R", plain, false},       {"A", plain, true},
-        {"-A", plain, false},        {"S", system, true},       {"S", directory, false},
-        {"-H-S", directory, true},   {"DH", directory, false},
+        {"", hidden, true},
+        {"-H-S", plain, true},
+        {"-H-S", hidden, false},
+        {"-H-S", system, false},
+        {"H", hidden, true},
+        {"H", plain, false},
+        {"D", directory, true},
+        {"-D", directory, false},
+        {"-D", plain, true},
+        {"R", read_only, true},
+        {"R", plain, false},
+        {"A", plain, true},
+        {"-A", plain, false},
+        {"S", system, true},
+        {"S", directory, false},
+        {"-H-S", directory, true},
+        {"DH", directory, false},
     };
     for (const filter_case& c : cases) {
         EXPECT_EQ(passes_attribute_filter(c.filter, c.mode), c.passes) << c.filter << " " << c.mode;
@@ -125,11 +136,15 @@ std::string sorted_names(const char* keys) {
     reset_dir_settings();
     std::strcpy(dir_state.sort_keys, keys);
     std::vector<dir_entry> entries = {
-        entry("b.txt", 30, 300), entry("A.DOC", 10, 200), entry("c", 20, 100),
-        entry("SUB", 0, 400, true), entry("a.txt", 40, 50),
+        entry("b.txt", 30, 300),
+        entry("A.DOC", 10, 200),
+        entry("c", 20, 100),
+        entry("SUB", 0, 400, true),
+        entry("a.txt", 40, 50),
     };
-    std::sort(entries.begin(), entries.end(),
-              [](dir_entry& a, dir_entry& b) { return compare_dir_entries(&a, &b) < 0; });
+    std::sort(entries.begin(), entries.end(), [](dir_entry& a, dir_entry& b) {
+        return compare_dir_entries(&a, &b) < 0;
+    });
     std::string names;
     for (const dir_entry& e : entries) names += e.name + " ";
     return names;

@@ -67,7 +67,6 @@ TEST(ReportSystemError, PrintsTheErrorTextAndClearsIt) {
     EXPECT_EQ(streams.finish().err, "RO.TXT\nPermission denied\n");
 }
 
-
 class EnvSwitches : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -47,7 +47,8 @@ protected:
     std::string completed(const std::string& line) {
         completion_set set;
         find_completions(line, line.size(), set);
-        return line.substr(0, set.start) + (set.candidates.empty() ? line.substr(set.start) : completion_text(set));
+        return line.substr(0, set.start) +
+               (set.candidates.empty() ? line.substr(set.start) : completion_text(set));
     }
     std::vector<std::string> shown(const std::string& line) {
         completion_set set;
@@ -90,8 +91,8 @@ TEST_F(Completion, FileAndDirectoryNames) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(completed(c.line), c.expected);
     }
-    EXPECT_EQ(shown("dtype "), (std::vector<std::string>{"100%.TXT", "BIN\\", "My Dir\\", "READ.ME", "README.TXT",
-                                                          "SUB\\"}));
+    EXPECT_EQ(shown("dtype "),
+              (std::vector<std::string>{"100%.TXT", "BIN\\", "My Dir\\", "READ.ME", "README.TXT", "SUB\\"}));
 }
 
 TEST_F(Completion, CommandsAtTheStartOfACommand) {
@@ -116,8 +117,10 @@ TEST_F(Completion, CommandsAtTheStartOfACommand) {
     }
     // A program found twice, as COM and as EXE, is one name; TOOLS.TXT is none.
     EXPECT_EQ(shown("too"), (std::vector<std::string>{"TOOL"}));
-    EXPECT_EQ(shown("r"), (std::vector<std::string>{"rd", "read", "READ.ME", "README.TXT", "readonly", "rem", "ren", "rename",
-                                                    "return", "rmdir"}));
+    EXPECT_EQ(
+        shown("r"),
+        (std::vector<std::string>{
+            "rd", "read", "READ.ME", "README.TXT", "readonly", "rem", "ren", "rename", "return", "rmdir"}));
 }
 
 TEST_F(Completion, VariableNamesAfterADollar) {

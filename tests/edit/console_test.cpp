@@ -30,8 +30,8 @@ protected:
     // Sends keys ending with Enter; the command's output is `expected`.
     void keys(const std::string& input, const std::string& expected) {
         session.send(input + enter);
-        EXPECT_TRUE(session.wait_for("\r\n" + expected + "$ ")) << harness::visible(input) << ": "
-                                                                 << harness::visible(session.unread());
+        EXPECT_TRUE(session.wait_for("\r\n" + expected + "$ "))
+            << harness::visible(input) << ": " << harness::visible(session.unread());
     }
 };
 
@@ -44,12 +44,17 @@ TEST_F(Console, EditingKeys) {
         {"echo abc" + left + left + "X", "aXbc\r\n"},
         {"cho ab" + home + "e" + end + "c", "abc\r\n"},
         {"echo abc" + home + ctrl_right + right + "X", "aXbc\r\n"},
-        {"cho ab\x01" "e\x05" "c", "abc\r\n"},
+        {"cho ab\x01"
+         "e\x05"
+         "c",
+         "abc\r\n"},
         {"echo one two" + ctrl_left + "X", "one Xtwo\r\n"},
         {"echo one two" + home + ctrl_right + ctrl_right + "X", "one Xtwo\r\n"},
         {"echo abcd\x7f" + left + del, "ab\r\n"},
         {"echo abc tail" + ctrl_left + "\x0b", "abc\r\n"},
-        {"nothing here\x15" "echo fresh", "fresh\r\n"},
+        {"nothing here\x15"
+         "echo fresh",
+         "fresh\r\n"},
         {"echo keep drop\x17", "keep\r\n"},
         {"echo abc" + left + left + insert + "XY", "aXY\r\n"},
         {"echo x\x82\xA0y" + left + left + "\x7f", "\x82\xA0y\r\n"},
@@ -74,7 +79,8 @@ TEST_F(Console, UnknownKeysAreIgnored) {
         "\x1b[1;2A",  // Shift-Up
         "\x1bOM",     // keypad Enter
         "\x1b[",      // a sequence cut off
-        "\x1b" "a",   // Escape and a key arriving together
+        "\x1b"
+        "a",                   // Escape and a key arriving together
         std::string(1, '\0'),  // Ctrl-@
     };
     for (const std::string& key : unknown) {
@@ -108,7 +114,10 @@ TEST_F(Console, HistoryKeys) {
     keys("echo three", "three\r\n");
     keys("echo t" + f8 + f8, "two\r\n");
     keys("echo t" + f8, "two\r\n");
-    keys("\x12" "thr", "three\r\n");
+    keys(
+        "\x12"
+        "thr",
+        "three\r\n");
     keys(up, "three\r\n");
     keys(up + up, "two\r\n");
     keys(up + up + down, "two\r\n");
@@ -141,7 +150,9 @@ TEST_F(Console, CtrlCDiscardsTheLineBeingEdited) {
 
 TEST_F(Console, CtrlDOnAnEmptyLineEndsTheInput) {
     keys("nosuch 2>NUL", "");
-    session.send("ab\x04" "\x01\x04");
+    session.send(
+        "ab\x04"
+        "\x01\x04");
     usleep(100 * 1000);
     session.send("\x02\x0b\x04");
     EXPECT_EQ(session.finish(), 127);
@@ -190,7 +201,8 @@ TEST_F(ConsoleCompletion, FilesDirectoriesCommandsAndDrives) {
     keys("dtype d:da\t", "on drive d\r\n");
     keys("too\t", "tool ran\n");
     session.send("dtype rea\t\t");
-    EXPECT_TRUE(session.wait_for("\r\nREAD.ME     README.TXT\r\n\r$ dtype READ")) << harness::visible(session.unread());
+    EXPECT_TRUE(session.wait_for("\r\nREAD.ME     README.TXT\r\n\r$ dtype READ"))
+        << harness::visible(session.unread());
     keys("M\t", "the readme\r\n");
 }
 
@@ -213,23 +225,37 @@ TEST_F(Console, DosKeysAndVariableNames) {
 // it runs as the lines did; recalled, it is edited and run as one line.
 TEST_F(Console, AMultiLineCommandIsOneHistoryEntry) {
     const char* typed[] = {
-        "for i in a b", "do echo $i", "done",
-        "case x in", "x) echo yes;;", "esac",
-        "f()", "{", "echo in f", "}",
-        "echo one |", "while read l", "do", "echo \"[$l]\"", "done",
-        "echo \"two", "lines\"",
-        "echo x # note", "f",
+        "for i in a b",
+        "do echo $i",
+        "done",
+        "case x in",
+        "x) echo yes;;",
+        "esac",
+        "f()",
+        "{",
+        "echo in f",
+        "}",
+        "echo one |",
+        "while read l",
+        "do",
+        "echo \"[$l]\"",
+        "done",
+        "echo \"two",
+        "lines\"",
+        "echo x # note",
+        "f",
     };
     for (const char* line : typed) session.send(line + enter);
     session.send("f" + enter);
     ASSERT_TRUE(session.wait_for("\r\nin f\r\n$ ")) << harness::visible(session.unread());
     session.send(f7);
-    EXPECT_TRUE(session.wait_for("1: for i in a b; do echo $i; done\r\n"
-                                 "2: case x in x) echo yes;; esac\r\n"
-                                 "3: f() { echo in f; }\r\n"
-                                 "4: echo one | while read l; do echo \"[$l]\"; done\r\n"
-                                 "5: echo \"two\r\n6: lines\"\r\n"
-                                 "7: echo x # note\r\n8: f\r\n"))
+    EXPECT_TRUE(
+        session.wait_for("1: for i in a b; do echo $i; done\r\n"
+                         "2: case x in x) echo yes;; esac\r\n"
+                         "3: f() { echo in f; }\r\n"
+                         "4: echo one | while read l; do echo \"[$l]\"; done\r\n"
+                         "5: echo \"two\r\n6: lines\"\r\n"
+                         "7: echo x # note\r\n8: f\r\n"))
         << harness::visible(session.unread());
     keys(page_up + end + left + left + left + left + left + left + " X", "a X\r\nb X\r\n");
     keys(up + up + up + up + up + up, "[one]\r\n");
@@ -238,7 +264,9 @@ TEST_F(Console, AMultiLineCommandIsOneHistoryEntry) {
 class Sessions : public ::testing::Test {
 protected:
     void SetUp() override { options.env["HISTFILE"] = "C:\\HIST.TXT"; }
-    bool start(harness::pty_session& session) { return session.start(drive, options) && session.wait_for("$ "); }
+    bool start(harness::pty_session& session) {
+        return session.start(drive, options) && session.wait_for("$ ");
+    }
 
     harness::temp_drive drive;
     harness::run_options options;
@@ -260,7 +288,8 @@ TEST_F(Sessions, HistoryIsKeptAcrossSessionsInHISTFILE) {
     EXPECT_TRUE(second.wait_for("\r\nfrom the first\r\n$ ")) << harness::visible(second.unread());
     second.send("exit 0" + enter);
     EXPECT_EQ(second.finish(), 0);
-    EXPECT_EQ(drive.read_file("HIST.TXT"), "echo from the first\r\ncd \\\r\nexit 0\r\necho from the first\r\nexit 0\r\n");
+    EXPECT_EQ(drive.read_file("HIST.TXT"),
+              "echo from the first\r\ncd \\\r\nexit 0\r\necho from the first\r\nexit 0\r\n");
 }
 
 TEST_F(Sessions, TwoShellsEndingAtOnceKeepBothLines) {
@@ -276,7 +305,8 @@ TEST_F(Sessions, TwoShellsEndingAtOnceKeepBothLines) {
     EXPECT_EQ(one.finish(), 0);
     EXPECT_EQ(two.finish(), 0);
     std::string saved = drive.read_file("HIST.TXT");
-    EXPECT_TRUE(saved == "echo one\r\necho two\r\n" || saved == "echo two\r\necho one\r\n") << harness::visible(saved);
+    EXPECT_TRUE(saved == "echo one\r\necho two\r\n" || saved == "echo two\r\necho one\r\n")
+        << harness::visible(saved);
     EXPECT_EQ(drive.listing(), (std::vector<std::string>{"HIST.TXT"}));
 }
 
@@ -350,7 +380,8 @@ TEST_F(Console, APasteOf100KB) {
     const std::string text = "x=" + std::string(100 * 1024, 'a') + "b; case $x in a*ab) echo whole;; esac";
     const auto start = std::chrono::steady_clock::now();
     session.send(text + enter);
-    EXPECT_TRUE(session.wait_for("\r\nwhole\r\n$ ", 15000)) << harness::visible(session.unread().substr(0, 200));
+    EXPECT_TRUE(session.wait_for("\r\nwhole\r\n$ ", 15000))
+        << harness::visible(session.unread().substr(0, 200));
     const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
     std::printf("100 KB pasted in %.2f s\n", taken.count());
 }
@@ -360,7 +391,10 @@ TEST_F(Console, LongLinesWrapAndFollowTheWindowSize) {
     session.resize(24, 20);
     session.send("x");
     ASSERT_TRUE(session.wait_for("x"));
-    session.send("\x7f" "echo 0123456789012345678901234567890123456789" + home + ctrl_right + "X");
+    session.send(
+        "\x7f"
+        "echo 0123456789012345678901234567890123456789" +
+        home + ctrl_right + "X");
     ASSERT_TRUE(session.wait_for("$ echo X0123")) << harness::visible(session.unread());
     usleep(100 * 1000);
     std::string shown = session.output();

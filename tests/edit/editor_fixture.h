@@ -73,8 +73,11 @@ private:
         if (self->next_ >= self->keys_.size()) return KEY_END_OF_INPUT;
         int key = self->keys_[self->next_++];
         while (key == SNAPSHOT) {
-            self->shots.push_back(snapshot{self->view.text(), self->view.row(), self->view.column(),
-                                           self->view.window_text(), self->view.window_row()});
+            self->shots.push_back(snapshot{self->view.text(),
+                                           self->view.row(),
+                                           self->view.column(),
+                                           self->view.window_text(),
+                                           self->view.window_row()});
             if (self->next_ >= self->keys_.size()) return KEY_END_OF_INPUT;
             key = self->keys_[self->next_++];
         }
@@ -90,7 +93,9 @@ private:
         self->view.write(std::string(text, length));
     }
     static int columns(void* context) { return static_cast<editor_test*>(context)->view.columns(); }
-    static int rows(void* context) { return static_cast<int>(static_cast<editor_test*>(context)->view.height()); }
+    static int rows(void* context) {
+        return static_cast<int>(static_cast<editor_test*>(context)->view.height());
+    }
 
     std::vector<int> keys_;
     std::size_t next_ = 0;

@@ -31,10 +31,14 @@ TEST_F(Editing, KeysChangeTheLineAsTheySay) {
         {"right", typed("abc") + keys{KEY_HOME, KEY_RIGHT} + typed("X"), "aXbc"},
         {"right at the end stays", typed("ab") + keys{KEY_RIGHT} + typed("c"), "abc"},
         {"home and end", typed("bc") + keys{KEY_HOME} + typed("a") + keys{KEY_END} + typed("d"), "abcd"},
-        {"ctrl-a and ctrl-e", typed("bc") + keys{KEY_CTRL_A} + typed("a") + keys{KEY_CTRL_E} + typed("d"), "abcd"},
-        {"ctrl-left by words", typed("one two  three") + keys{KEY_CTRL_LEFT, KEY_CTRL_LEFT} + typed("X"),
+        {"ctrl-a and ctrl-e",
+         typed("bc") + keys{KEY_CTRL_A} + typed("a") + keys{KEY_CTRL_E} + typed("d"),
+         "abcd"},
+        {"ctrl-left by words",
+         typed("one two  three") + keys{KEY_CTRL_LEFT, KEY_CTRL_LEFT} + typed("X"),
          "one Xtwo  three"},
-        {"ctrl-right by words", typed("one two three") + keys{KEY_HOME, KEY_CTRL_RIGHT, KEY_CTRL_RIGHT} + typed("X"),
+        {"ctrl-right by words",
+         typed("one two three") + keys{KEY_HOME, KEY_CTRL_RIGHT, KEY_CTRL_RIGHT} + typed("X"),
          "one two Xthree"},
         {"backspace", typed("abc") + keys{KEY_LEFT, KEY_BACKSPACE}, "ac"},
         {"backspace at the start", typed("abc") + keys{KEY_HOME, KEY_BACKSPACE}, "abc"},
@@ -46,17 +50,28 @@ TEST_F(Editing, KeysChangeTheLineAsTheySay) {
         {"ctrl-w", typed("copy a.txt  b.txt") + keys{KEY_CTRL_W}, "copy a.txt  "},
         {"ctrl-w inside a word", typed("copy a.txt") + keys{KEY_LEFT, KEY_LEFT, KEY_CTRL_W}, "copy xt"},
         {"insert toggles overwrite",
-         typed("abcd") + keys{KEY_HOME, KEY_INSERT} + typed("XY") + keys{KEY_INSERT} + typed("Z"), "XYZcd"},
+         typed("abcd") + keys{KEY_HOME, KEY_INSERT} + typed("XY") + keys{KEY_INSERT} + typed("Z"),
+         "XYZcd"},
         {"overwrite past the end appends", typed("ab") + keys{KEY_LEFT, KEY_INSERT} + typed("XYZ"), "aXYZ"},
         {"escape clears the line", typed("abc") + keys{KEY_ESCAPE} + typed("d"), "d"},
-        {"unbound keys do nothing", typed("a") + keys{KEY_CTRL_G, KEY_EXTENDED + 0x3F, 0x1F} + typed("b"), "ab"},
-        {"double-byte: left steps over both bytes", typed("a" + kanji + "b") + keys{KEY_LEFT, KEY_LEFT} + typed("X"),
+        {"unbound keys do nothing",
+         typed("a") + keys{KEY_CTRL_G, KEY_EXTENDED + 0x3F, 0x1F} + typed("b"),
+         "ab"},
+        {"double-byte: left steps over both bytes",
+         typed("a" + kanji + "b") + keys{KEY_LEFT, KEY_LEFT} + typed("X"),
          "aX" + kanji + "b"},
         {"double-byte: backspace takes both", typed("a" + kanji + "b") + keys{KEY_LEFT, KEY_BACKSPACE}, "ab"},
-        {"double-byte: delete takes both", typed("a" + kanji + "b") + keys{KEY_HOME, KEY_RIGHT, KEY_DELETE}, "ab"},
-        {"double-byte: overwritten by one byte", typed(kanji + "b") + keys{KEY_HOME, KEY_INSERT} + typed("X"), "Xb"},
+        {"double-byte: delete takes both",
+         typed("a" + kanji + "b") + keys{KEY_HOME, KEY_RIGHT, KEY_DELETE},
+         "ab"},
+        {"double-byte: overwritten by one byte",
+         typed(kanji + "b") + keys{KEY_HOME, KEY_INSERT} + typed("X"),
+         "Xb"},
         // 0x95 0x5C is one character whose trail byte is a backslash.
-        {"double-byte: a trail byte is no character", typed("\x95\x5C" "x") + keys{KEY_LEFT, KEY_LEFT, KEY_DELETE},
+        {"double-byte: a trail byte is no character",
+         typed("\x95\x5C"
+               "x") +
+             keys{KEY_LEFT, KEY_LEFT, KEY_DELETE},
          "x"},
         {"a lead byte without its trail byte stays a character", keys{0x82, KEY_LEFT} + typed("z"), "z\x82"},
         // UTF-8 bytes that do not pair as Shift-JIS pass through unchanged.
@@ -187,8 +202,9 @@ TEST_P(Display, OneColumn) {
     EXPECT_EQ(shots[0].row, 5u);
     EXPECT_EQ(shots[0].column, 0);
     EXPECT_EQ(shots[1].row, 2u);
-    EXPECT_EQ(edit(typed("ab") + keys{KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE} + typed("z") + keys{KEY_ENTER}),
-              EDIT_LINE);
+    EXPECT_EQ(
+        edit(typed("ab") + keys{KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE} + typed("z") + keys{KEY_ENTER}),
+        EDIT_LINE);
     EXPECT_EQ(line, "z");
     EXPECT_EQ(view.text(view.row() - 3), "$\n\nz");
 }
@@ -259,7 +275,8 @@ TEST_P(Display, APromptEndingBeforeTheLastColumn) {
 
 INSTANTIATE_TEST_SUITE_P(RowEnds, Display, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("WaitingAtRowEnd") : std::string("WrappingAtOnce");
+                             return info.param ? std::string("WaitingAtRowEnd")
+                                               : std::string("WrappingAtOnce");
                          });
 
 class History : public edit_test::editor_test {
@@ -370,14 +387,22 @@ TEST_F(History, F2AndF4GoUpToACharacter) {
     };
     const up_to_case cases[] = {
         {"F2 copies up to the character", keys{KEY_F2} + typed("."), "copy a"},
-        {"F2 again goes on to the next", keys{KEY_F2} + typed(".") + keys{KEY_F2} + typed("."), "copy a.txt b"},
+        {"F2 again goes on to the next",
+         keys{KEY_F2} + typed(".") + keys{KEY_F2} + typed("."),
+         "copy a.txt b"},
         {"F2 from the cursor's position", typed("type") + keys{KEY_F2} + typed("b"), "type a.txt "},
-        {"F2 copies over the typed line", typed("xxxxxxxxxxxx") + keys{KEY_HOME, KEY_F2} + typed(" "), "copyxxxxxxxx"},
+        {"F2 copies over the typed line",
+         typed("xxxxxxxxxxxx") + keys{KEY_HOME, KEY_F2} + typed(" "),
+         "copyxxxxxxxx"},
         {"F2 with a character not there", keys{KEY_F2} + typed("z"), ""},
         {"F2 then a double-byte character", keys{KEY_F2} + typed(kanji), "copy a.txt b.txt "},
         {"F2 then an extended key does nothing", keys{KEY_F2, KEY_LEFT} + typed("x"), "x"},
-        {"F4 deletes up to the character", typed("copy a.txt b.txt") + keys{KEY_HOME, KEY_F4} + typed("b"), "b.txt"},
-        {"F4 at the character itself", typed("a.b.c") + keys{KEY_HOME, KEY_RIGHT, KEY_F4} + typed("."), "a.c"},
+        {"F4 deletes up to the character",
+         typed("copy a.txt b.txt") + keys{KEY_HOME, KEY_F4} + typed("b"),
+         "b.txt"},
+        {"F4 at the character itself",
+         typed("a.b.c") + keys{KEY_HOME, KEY_RIGHT, KEY_F4} + typed("."),
+         "a.c"},
         {"F4 with a character not there", typed("abc") + keys{KEY_HOME, KEY_F4} + typed("z"), "abc"},
         {"F4 at the end", typed("abc") + keys{KEY_F4} + typed("a"), "abc"},
     };
@@ -424,7 +449,16 @@ TEST_F(History, CtrlLClearsTheScreen) {
 // the cursor where the screen has it, and the F7 listing shows them so too.
 TEST_F(History, ControlCharactersInALineAreShownVisibly) {
     editor.lines.entries = {"del X.TXT;\recho hi", "a\x1b[2Jb"};
-    edit(keys{KEY_UP, KEY_UP, SNAPSHOT, KEY_HOME, KEY_CTRL_RIGHT, KEY_CTRL_RIGHT, SNAPSHOT, KEY_DOWN, SNAPSHOT, KEY_F7,
+    edit(keys{KEY_UP,
+              KEY_UP,
+              SNAPSHOT,
+              KEY_HOME,
+              KEY_CTRL_RIGHT,
+              KEY_CTRL_RIGHT,
+              SNAPSHOT,
+              KEY_DOWN,
+              SNAPSHOT,
+              KEY_F7,
               SNAPSHOT});
     EXPECT_EQ(shots[0].text, "$ del X.TXT;^Mecho hi");
     EXPECT_EQ(shots[0].column, 21);
@@ -440,7 +474,8 @@ TEST_F(History, ControlCharactersInALineAreShownVisibly) {
         std::size_t end = written.find_first_not_of("0123456789", at + 2);
         ASSERT_EQ(written[at + 1], '[') << written.substr(at, 8);
         ASSERT_NE(end, std::string::npos);
-        EXPECT_NE(std::string("ABCK").find(written[end]), std::string::npos) << written.substr(at, end - at + 1);
+        EXPECT_NE(std::string("ABCK").find(written[end]), std::string::npos)
+            << written.substr(at, end - at + 1);
     }
 }
 
@@ -469,7 +504,8 @@ void fixed_names(const std::string& line, std::size_t cursor, completion_set& se
     for (const completion_candidate& name : names) {
         if (name.word.compare(0, part.size(), part) == 0) set.candidates.push_back(name);
     }
-    std::sort(set.candidates.begin(), set.candidates.end(),
+    std::sort(set.candidates.begin(),
+              set.candidates.end(),
               [](const completion_candidate& a, const completion_candidate& b) { return a.word < b.word; });
 }
 

@@ -32,7 +32,9 @@ public:
                 i = end;
             } else if (c == 0x1b && i + 1 < text.size() && text[i + 1] == ']') {
                 std::size_t end = i + 2;
-                while (end < text.size() && text[end] != '\a' && !(text[end] == '\x1b' && end + 1 < text.size() && text[end + 1] == '\\')) ++end;
+                while (end < text.size() && text[end] != '\a' &&
+                       !(text[end] == '\x1b' && end + 1 < text.size() && text[end + 1] == '\\'))
+                    ++end;
                 i = end < text.size() && text[end] == '\x1b' ? end + 1 : end;
             } else if (c == '\r') {
                 column_ = 0;
@@ -94,7 +96,8 @@ private:
         }
         ensure_row();
         std::string& row = rows_[row_];
-        if (row.size() < static_cast<std::size_t>(column_ + 1)) row.resize(static_cast<std::size_t>(column_ + 1), ' ');
+        if (row.size() < static_cast<std::size_t>(column_ + 1))
+            row.resize(static_cast<std::size_t>(column_ + 1), ' ');
         row[static_cast<std::size_t>(column_)] = c;
         if (column_ + 1 < columns_) {
             ++column_;
@@ -126,7 +129,9 @@ private:
             break;
         case 'B':
             // Down stops at the window's bottom; it never scrolls.
-            if (height_ > 0) n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(n), top_ + height_ - 1 - row_));
+            if (height_ > 0)
+                n = static_cast<int>(
+                    std::min<std::size_t>(static_cast<std::size_t>(n), top_ + height_ - 1 - row_));
             down(static_cast<std::size_t>(n));
             break;
         case 'C':

@@ -18,7 +18,8 @@ harness::run_result run_with_descriptors(int limit, const std::string& script) {
     options.args = {"-c",
                     "exec 3<&- 4<&- 5<&- 6<&- 7<&- 8<&- 9<&-; ulimit -n " + std::to_string(limit) +
                         " && exec \"$0\" -c \"$1\"",
-                    DOSSH_BINARY, script};
+                    DOSSH_BINARY,
+                    script};
     return harness::run_shell(drive, options);
 }
 

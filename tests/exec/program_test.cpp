@@ -48,8 +48,7 @@ std::vector<std::string> temp_files(harness::temp_drive& drive) {
 TEST(HostPrograms, NativeExecutableGetsItsArgumentsSplitAsDosWould) {
     harness::temp_drive drive;
     install_native(drive, "/usr/bin/printf", "PRINTF.EXE");
-    const harness::run_result r =
-        harness::run_command(drive, "printf \"[%s]\\n\" a \"b c\" x\\y 'q r' \"\"");
+    const harness::run_result r = harness::run_command(drive, "printf \"[%s]\\n\" a \"b c\" x\\y 'q r' \"\"");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(harness::from_crlf(r.out), "[a]\n[b c]\n[x\\y]\n['q]\n[r']\n[]\n");
 }

@@ -16,9 +16,17 @@ class GlobTest : public ::testing::Test {
 protected:
     void SetUp() override {
         old_cwd_ = getcwd(nullptr, 0);
-        for (const char* name : {"B.TXT", "a.txt", "NOTES.DOC", ".hidden.txt", "x[y", "a[",
-                                 "src\\MAIN.TXT", "src\\util.c", "src\\deep\\END.TXT",
-                                 "Sub\\.dot\\IN.TXT", "Sub\\k.txt"}) {
+        for (const char* name : {"B.TXT",
+                                 "a.txt",
+                                 "NOTES.DOC",
+                                 ".hidden.txt",
+                                 "x[y",
+                                 "a[",
+                                 "src\\MAIN.TXT",
+                                 "src\\util.c",
+                                 "src\\deep\\END.TXT",
+                                 "Sub\\.dot\\IN.TXT",
+                                 "Sub\\k.txt"}) {
             drive_.write_file(name, "");
         }
         ASSERT_EQ(chdir(drive_.host_dir('C').c_str()), 0);
@@ -52,14 +60,24 @@ TEST_F(GlobTest, SortedWithoutRegardToCaseAndNamesAsListed) {
 // against the bytes between the cases, and a Shift-JIS pair whose second
 // byte is a letter (compared exactly): the order is compare_nocase's.
 TEST_F(GlobTest, SortOrderOfLongAndDoubleByteNames) {
-    const std::vector<std::string> names = {"LONGNAME_b", "longname_A", "LongName_",  "longnamez",
-                                            "q\x82\x61", "q\x82\x41", "q_",          "QA",
-                                            "q\x82\x61" "b", "Q\x82\x61" "A"};
+    const std::vector<std::string> names = {"LONGNAME_b",
+                                            "longname_A",
+                                            "LongName_",
+                                            "longnamez",
+                                            "q\x82\x61",
+                                            "q\x82\x41",
+                                            "q_",
+                                            "QA",
+                                            "q\x82\x61"
+                                            "b",
+                                            "Q\x82\x61"
+                                            "A"};
     for (const std::string& name : names) drive_.write_file("ord\\" + name, "");
     string_vector sorted = glob("ord\\*");
     ASSERT_EQ(sorted.size(), names.size());
     for (std::size_t i = 1; i < sorted.size(); ++i)
-        EXPECT_LE(compare_nocase(sorted[i - 1].c_str(), sorted[i].c_str()), 0) << sorted[i - 1] << " " << sorted[i];
+        EXPECT_LE(compare_nocase(sorted[i - 1].c_str(), sorted[i].c_str()), 0)
+            << sorted[i - 1] << " " << sorted[i];
     EXPECT_EQ(sorted.front(), "ord\\longnamez");  // Z comes before _
 }
 

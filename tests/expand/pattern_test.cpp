@@ -25,7 +25,7 @@ int matches(const char* pattern, const char* name, int dot_rule = 0) {
 
 TEST(Pattern, MatchTable) {
     const match_case cases[] = {
-        {"abc", "ABC", 1},          // both sides upper-cased
+        {"abc", "ABC", 1},  // both sides upper-cased
         {"a*", "ABC", 1},
         {"*.txt", "B.TXT", 1},
         {"*.txt", "notes.doc", 0},
@@ -39,24 +39,24 @@ TEST(Pattern, MatchTable) {
         {"[a-c]x", "Bx", 1},
         {"[!a-c]x", "Bx", 0},
         {"[!a-c]x", "dx", 1},
-        {"[c-a]x", "cx", 1},        // descending: only the start stays
+        {"[c-a]x", "cx", 1},  // descending: only the start stays
         {"[c-a]x", "ax", 0},
         {"[c-a]x", "bx", 0},
         {"[ab]", "B", 1},
         {"[ab]", "c", 0},
         {"[--a]", "-", 1},
-        {"[]]", "]", -1},           // malformed: `[]`
-        {"a[", "a[", 1},            // lone `[` at the end is literal
+        {"[]]", "]", -1},  // malformed: `[]`
+        {"a[", "a[", 1},   // lone `[` at the end is literal
         {"a[", "ab", 0},
-        {"'*'", "*", 1},            // quoted wildcards are literal
+        {"'*'", "*", 1},  // quoted wildcards are literal
         {"'*'", "x", 0},
         {"\"a?\"", "a?", 1},
         {"\"a?\"", "ab", 0},
-        {"%*", "*", 1},             // escaped
+        {"%*", "*", 1},  // escaped
         {"%*", "x", 0},
-        {"[a'-'c]", "b", 0},        // quoted members are dropped
+        {"[a'-'c]", "b", 0},  // quoted members are dropped
         {"[a'-'c]", "c", 1},
-        {"%a", "%A", 1},            // `%` before a letter is plain
+        {"%a", "%A", 1},  // `%` before a letter is plain
     };
     for (const match_case& c : cases) {
         EXPECT_EQ(matches(c.pattern, c.name), c.expected) << c.pattern << " vs " << c.name;
@@ -76,7 +76,7 @@ TEST(Pattern, DotRuleFollowsTheLeadingWildcard) {
     EXPECT_EQ(matches("?profile", ".profile", 1), 0);
     EXPECT_EQ(matches("[.]profile", ".profile", 1), 0);
     EXPECT_EQ(matches(".*", ".profile", 1), 1);
-    EXPECT_EQ(matches("'*'x", ".x", 1), 0);   // not a wildcard, and no match either
+    EXPECT_EQ(matches("'*'x", ".x", 1), 0);  // not a wildcard, and no match either
     EXPECT_EQ(matches("*", ".profile", 0), 1);
     EXPECT_EQ(match_name(nullptr, "x", 0), 0);
 }
@@ -96,13 +96,13 @@ TEST(Pattern, LengthBoundsTheText) {
         const char* name;
         int matches;
     } cases[] = {
-        {"a\x81\x40", 2, "a\x81", 1},        // the lead byte alone, not the pair
+        {"a\x81\x40", 2, "a\x81", 1},  // the lead byte alone, not the pair
         {"a\x81\x40", 3, "a\x81\x40", 1},
-        {"'a\x81'\x40", 4, "a\x81", 1},      // in quotes
-        {"ab%*", 3, "ab%", 1},                // a % at the end is a plain character
+        {"'a\x81'\x40", 4, "a\x81", 1},  // in quotes
+        {"ab%*", 3, "ab%", 1},           // a % at the end is a plain character
         {"ab%*", 3, "abc", 0},
-        {"[a-\x81]\x40", 5, "a", 0},          // an open set at the end: malformed
-        {"a%\x81\x40", 3, "a%\x81", 1},       // a lead byte after a % at the end
+        {"[a-\x81]\x40", 5, "a", 0},     // an open set at the end: malformed
+        {"a%\x81\x40", 3, "a%\x81", 1},  // a lead byte after a % at the end
     };
     for (const auto& c : cases) {
         prepared_pattern q;
@@ -119,8 +119,14 @@ TEST(Pattern, LiteralEndAfterTheLastStar) {
         const char* name;
         int matches;
     } cases[] = {
-        {"*.txt", "a.TXT", 1}, {"*.txt", ".txt", 1},  {"*.txt", "a.txtx", 0}, {"*.txt", "txt", 0},
-        {"a*b*cd", "aXbYcd", 1}, {"a*b*cd", "aXcd", 0}, {"*txt", "a\x83txt", 0}, {"*xt", "a\x83txt", 1},
+        {"*.txt", "a.TXT", 1},
+        {"*.txt", ".txt", 1},
+        {"*.txt", "a.txtx", 0},
+        {"*.txt", "txt", 0},
+        {"a*b*cd", "aXbYcd", 1},
+        {"a*b*cd", "aXcd", 0},
+        {"*txt", "a\x83txt", 0},
+        {"*xt", "a\x83txt", 1},
     };
     for (const auto& c : cases) {
         prepared_pattern p;

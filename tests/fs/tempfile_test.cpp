@@ -24,10 +24,10 @@ TEST(TempFiles, RunningOutOfMemoryLeavesNoTemporaryFile) {
             if (make_temp_file() < 0) dos_exit(9);
             alloc_failure("malloc()");
         },
-        testing::ExitedWithCode(2), "malloc\\(\\): memory allocation error");
+        testing::ExitedWithCode(2),
+        "malloc\\(\\): memory allocation error");
 
-    for (const std::string& entry : drive.listing())
-        EXPECT_NE(entry.compare(0, 2, "TM"), 0) << entry;
+    for (const std::string& entry : drive.listing()) EXPECT_NE(entry.compare(0, 2, "TM"), 0) << entry;
     (void)chdir("/");
 }
 

@@ -13,16 +13,16 @@ namespace {
 
 // Every section kind of the format.
 const std::set<std::string> known_kinds = {
-    "args", "argv0", "command", "script", "stdin", "env", "cwd", "file", "dir",
-    "program", "attrib", "chmod", "drive", "stdout", "stderr", "status", "files",
-    "contents", "timeout", "row",
+    "args",   "argv0", "command", "script", "stdin",  "env",    "cwd",   "file",     "dir",     "program",
+    "attrib", "chmod", "drive",   "stdout", "stderr", "status", "files", "contents", "timeout", "row",
 };
 
 // `{1}`, `{2}`, ... of a case's sections replaced by the lines of one row.
 std::string fill_in(const std::string& text, const std::vector<std::string>& fields) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '{' && i + 2 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9' && text[i + 2] == '}') {
+        if (text[i] == '{' && i + 2 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9' &&
+            text[i + 2] == '}') {
             const std::size_t k = static_cast<std::size_t>(text[i + 1] - '1');
             if (k < fields.size()) {
                 out += fields[k];
@@ -110,11 +110,21 @@ std::string unescape(const std::string& text) {
         }
         char c = text[++i];
         switch (c) {
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'e': out += '\x1b'; break;
-        case '0': out += '\0'; break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'e':
+            out += '\x1b';
+            break;
+        case '0':
+            out += '\0';
+            break;
         case 'x':
             if (i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
                 out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
@@ -123,7 +133,9 @@ std::string unescape(const std::string& text) {
                 out += "\\x";
             }
             break;
-        default: out += c; break;
+        default:
+            out += c;
+            break;
         }
     }
     return out;
@@ -239,7 +251,6 @@ void problem(case_run& run, const case_section& section, const std::string& text
     run.problems.push_back("line " + std::to_string(section.line) + " (--- " + section.kind + "): " + text);
 }
 
-
 // Fixture sections build the drive and the command line before the run.
 void prepare(case_run& run, const case_definition& definition, const std::string& binary) {
     run.options.binary = binary;
@@ -257,8 +268,8 @@ void prepare(case_run& run, const case_definition& definition, const std::string
         } else if (section.kind == "script") {
             // Unnamed scripts live on a drive of their own, so that they show
             // in no listing of C:.
-            bool named = !name.empty() && known_kinds.count(name) == 0 && name != "noeol" &&
-                         name != "esc" && name != "crlf";
+            bool named = !name.empty() && known_kinds.count(name) == 0 && name != "noeol" && name != "esc" &&
+                         name != "crlf";
             script_path = named ? name : "Z:\\script";
             run.drive.write_file(script_path, body_text(section, named ? 1 : 0));
         } else if (section.kind == "stdin") {
@@ -280,11 +291,13 @@ void prepare(case_run& run, const case_definition& definition, const std::string
         } else if (section.kind == "program") {
             run.drive.write_program(name, program_text(section));
         } else if (section.kind == "attrib") {
-            unsigned value = static_cast<unsigned>(std::strtoul(word_or_empty(section, 1).c_str(), nullptr, 0));
+            unsigned value =
+                static_cast<unsigned>(std::strtoul(word_or_empty(section, 1).c_str(), nullptr, 0));
             if (!run.drive.set_attributes(name, value))
                 problem(run, section, "cannot set user.DOSATTRIB on " + name + " (no user xattrs here?)");
         } else if (section.kind == "chmod") {
-            run.drive.set_mode(name, static_cast<unsigned>(std::strtoul(word_or_empty(section, 1).c_str(), nullptr, 8)));
+            run.drive.set_mode(
+                name, static_cast<unsigned>(std::strtoul(word_or_empty(section, 1).c_str(), nullptr, 8)));
         } else if (section.kind == "drive") {
             run.drive.host_dir(name.empty() ? 'D' : name[0]);
         } else if (section.kind == "timeout") {
@@ -305,8 +318,10 @@ void prepare(case_run& run, const case_definition& definition, const std::string
 void compare_text(case_run& run, const case_section& section, const std::string& label,
                   const std::string& expected, const std::string& actual) {
     if (text_matches(expected, actual)) return;
-    problem(run, section, label + " differs\n  expected: \"" + visible(expected) + "\"\n  actual:   \"" +
-                              visible(actual) + "\"");
+    problem(run,
+            section,
+            label + " differs\n  expected: \"" + visible(expected) + "\"\n  actual:   \"" + visible(actual) +
+                "\"");
 }
 
 // "TM" and six characters of the temporary-name alphabet in a drive's root.
@@ -354,7 +369,8 @@ void check(case_run& run, const case_definition& definition, const run_result& r
                 problem(run, section, name + " does not exist");
                 continue;
             }
-            compare_text(run, section, "contents of " + name, body_text(section, 1), run.drive.read_file(name));
+            compare_text(
+                run, section, "contents of " + name, body_text(section, 1), run.drive.read_file(name));
         }
     }
     // Unless a case says otherwise, it must be silent and succeed.

@@ -8,10 +8,10 @@
 namespace harness {
 
 struct case_section {
-    std::string kind;                  // "file", "stdout", ...
-    std::vector<std::string> words;    // the words after the kind
-    std::string body;                  // the lines up to the next section
-    int line = 0;                      // where the section starts
+    std::string kind;                // "file", "stdout", ...
+    std::vector<std::string> words;  // the words after the kind
+    std::string body;                // the lines up to the next section
+    int line = 0;                    // where the section starts
 };
 
 struct case_definition {

@@ -200,28 +200,28 @@ std::string temp_drive::read_file(const std::string& dos_name) {
 
 std::vector<std::string> temp_drive::listing(char letter) {
     std::vector<std::string> names;
-    std::function<void(const std::string&, const std::string&)> walk =
-        [&](const std::string& host, const std::string& dos) {
-            DIR* dir = opendir(host.c_str());
-            if (dir == nullptr) return;
-            std::vector<std::string> entries;
-            while (dirent* entry = readdir(dir)) {
-                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                    entries.push_back(entry->d_name);
+    std::function<void(const std::string&, const std::string&)> walk = [&](const std::string& host,
+                                                                           const std::string& dos) {
+        DIR* dir = opendir(host.c_str());
+        if (dir == nullptr) return;
+        std::vector<std::string> entries;
+        while (dirent* entry = readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                entries.push_back(entry->d_name);
+        }
+        closedir(dir);
+        for (const std::string& entry : entries) {
+            std::string child = host + "/" + entry;
+            struct stat st;
+            if (lstat(child.c_str(), &st) != 0) continue;
+            if (S_ISDIR(st.st_mode)) {
+                names.push_back(dos + entry + "\\");
+                walk(child, dos + entry + "\\");
+            } else {
+                names.push_back(dos + entry);
             }
-            closedir(dir);
-            for (const std::string& entry : entries) {
-                std::string child = host + "/" + entry;
-                struct stat st;
-                if (lstat(child.c_str(), &st) != 0) continue;
-                if (S_ISDIR(st.st_mode)) {
-                    names.push_back(dos + entry + "\\");
-                    walk(child, dos + entry + "\\");
-                } else {
-                    names.push_back(dos + entry);
-                }
-            }
-        };
+        }
+    };
     walk(host_dir(letter), "");
     std::sort(names.begin(), names.end());
     return names;

@@ -52,9 +52,9 @@ const std::string& temp_base();
 bool xattrs_supported();
 
 struct run_options {
-    std::vector<std::string> args;           // after argv[0]
+    std::vector<std::string> args;  // after argv[0]
     std::string argv0 = "dossh";
-    bool has_stdin = false;                  // otherwise /dev/null
+    bool has_stdin = false;  // otherwise /dev/null
     std::string stdin_text;
     std::map<std::string, std::string> env;  // on top of DOSSH_DRIVES
     std::string cwd;                         // DOS directory on C:, "" = root

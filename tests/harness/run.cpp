@@ -16,8 +16,8 @@ namespace harness {
 
 namespace {
 
-[[noreturn]] void exec_shell(temp_drive& drive, const run_options& options,
-                             std::vector<std::string>& args, std::vector<std::string>& env) {
+[[noreturn]] void exec_shell(temp_drive& drive, const run_options& options, std::vector<std::string>& args,
+                             std::vector<std::string>& env) {
     std::string cwd = drive.host_path(options.cwd);
     if (chdir(cwd.c_str()) != 0) {
         std::perror(cwd.c_str());

@@ -94,8 +94,21 @@ std::string folder_of(const std::string& path) {
 // What code outside the platform layer may include: header-only parts of the
 // library and the freestanding headers.
 const std::set<std::string> portable_headers = {
-    "algorithm", "array", "cstdarg", "cstddef", "cstdint", "cstring", "climits", "limits",
-    "memory", "new", "string", "string_view", "type_traits", "utility", "vector",
+    "algorithm",
+    "array",
+    "cstdarg",
+    "cstddef",
+    "cstdint",
+    "cstring",
+    "climits",
+    "limits",
+    "memory",
+    "new",
+    "string",
+    "string_view",
+    "type_traits",
+    "utility",
+    "vector",
 };
 
 // Why `file` may not include the project header `target` for the platform's

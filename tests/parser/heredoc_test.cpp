@@ -28,8 +28,7 @@ protected:
         // drive is removed afterwards.
         ASSERT_EQ(chdir(drive.host_dir('C').c_str()), 0);
         char message[200];
-        ASSERT_EQ(dos_init_drives(drive.drives_setting().c_str(), message, sizeof message), 0)
-            << message;
+        ASSERT_EQ(dos_init_drives(drive.drives_setting().c_str(), message, sizeof message), 0) << message;
     }
     void TearDown() override {
         EXPECT_EQ(temp_files(), std::vector<std::string>{});
@@ -39,19 +38,16 @@ protected:
     std::vector<std::string> temp_files() {
         std::vector<std::string> found;
         for (const std::string& name : drive.listing())
-            if (name.size() == 8 && name.compare(0, 2, "TM") == 0)
-                found.push_back(name);
+            if (name.size() == 8 && name.compare(0, 2, "TM") == 0) found.push_back(name);
         return found;
     }
 
     // The here-documents of the first command of a tree, newest first.
     static std::vector<heredoc_entry*> entries_of(command_node* node) {
         std::vector<heredoc_entry*> found;
-        while (node && !node_record(node))
-            node = node->body.chain.get();
+        while (node && !node_record(node)) node = node->body.chain.get();
         for (auto* e = node ? node_record(node)->redirections.get() : nullptr; e; e = e->next.get())
-            if (e->heredoc)
-                found.push_back(e->heredoc.get());
+            if (e->heredoc) found.push_back(e->heredoc.get());
         return found;
     }
 
@@ -165,8 +161,8 @@ TEST_F(heredoc, a_construct_closed_on_the_line_still_waits_for_its_body) {
         EXPECT_EQ(parsed.node->parse_state, c.state) << c.lines[0];
     }
     // The same from one text.
-    for (const char* text : {"if cat <<EOF; then\ny\nEOF\necho; fi",
-                             "case x in a) cat <<EOF;;\ny\nEOF\nesac"}) {
+    for (const char* text :
+         {"if cat <<EOF; then\ny\nEOF\necho; fi", "case x in a) cat <<EOF;;\ny\nEOF\nesac"}) {
         auto root = parse_string(text);
         ASSERT_NE(root, nullptr) << text;
         EXPECT_EQ(find_heredoc(root.get(), 0), nullptr) << text;
@@ -196,8 +192,7 @@ TEST_F(heredoc, bodies_inside_a_multi_line_text) {
         EXPECT_EQ(parser_test::dump_tree(root.get()), c.shape) << c.text;
         auto entries = entries_of(root.get());
         ASSERT_EQ(entries.size(), c.bodies.size()) << c.text;
-        for (std::size_t k = 0; k < entries.size(); ++k)
-            EXPECT_EQ(body(entries[k]), c.bodies[k]) << c.text;
+        for (std::size_t k = 0; k < entries.size(); ++k) EXPECT_EQ(body(entries[k]), c.bodies[k]) << c.text;
     }
 }
 
@@ -228,7 +223,7 @@ TEST_F(heredoc, a_discarded_tree_leaves_no_files) {
     EXPECT_EQ(parsed.node, nullptr);  // the tree is thrown away with its file
     auto open = parse_lines({"cat <<A", "half"}, true);
     ASSERT_NE(open.node, nullptr);
-    free_tree(open.root.get());      // a body still being written
+    free_tree(open.root.get());  // a body still being written
 }
 
 TEST_F(heredoc, a_file_that_cannot_be_made_discards_the_command) {

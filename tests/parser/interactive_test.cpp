@@ -33,7 +33,8 @@ TEST_F(ContinuedLines, OpenLinesPromptWithPs2) {
             session.send(c.lines[i] + "\n");
             // The last case's `echo` runs after the here-document's command.
             if (c.lines[i] == "EOF") {
-                EXPECT_TRUE(session.wait_for("$ ")) << c.lines[i] << ": " << harness::visible(session.unread());
+                EXPECT_TRUE(session.wait_for("$ "))
+                    << c.lines[i] << ": " << harness::visible(session.unread());
                 continue;
             }
             EXPECT_TRUE(session.wait_for("> ")) << c.lines[i] << ": " << harness::visible(session.unread());

@@ -68,14 +68,11 @@ const lex_case patterns[] = {
 INSTANTIATE_TEST_SUITE_P(patterns, lexed, testing::ValuesIn(patterns));
 
 const lex_case reserved[] = {
-    {{"IF true; Then echo x; FI"},
-     "[H [if [true] ; [ ]] [then [echo x] ; [ ]]] ; [ ]"},
+    {{"IF true; Then echo x; FI"}, "[H [if [true] ; [ ]] [then [echo x] ; [ ]]] ; [ ]"},
     {{"\"if\" a"}, "[\"if\" a] ; [ ]"},
     {{"echo if then"}, "[echo if then] ; [ ]"},
-    {{"for do in a; do echo $do; done"},
-     "[H [for [do] [ ]] [in [a] ; [ ]] [do [echo $do] ; [ ]]] ; [ ]"},
-    {{"if true; then", "echo x", "fi"},
-     "[H [if [true] ; [ ]] [then [echo x] ; [ ]]] ; [ ]"},
+    {{"for do in a; do echo $do; done"}, "[H [for [do] [ ]] [in [a] ; [ ]] [do [echo $do] ; [ ]]] ; [ ]"},
+    {{"if true; then", "echo x", "fi"}, "[H [if [true] ; [ ]] [then [echo x] ; [ ]]] ; [ ]"},
     {{"for i", "do :; done"}, "[H [for [i] [ ]] [do [:] ; [ ]]] ; [ ]"},
     {{";"}, "[ ] ; [ ]"},
     {{"echo a }"}, "[echo a }] ; [ ]"},
@@ -162,9 +159,15 @@ TEST(lexer, continuation_states_between_lines) {
         const char* line;
         std::uint8_t state;
     } cases[] = {
-        {"echo ab%", PARSE_ESCAPE},   {"echo \"ab", PARSE_QUOTE}, {"echo 'a%", PARSE_QUOTE},
-        {"if true", PARSE_OPEN},      {"a &&", PARSE_OPEN},       {"a |", PARSE_OPEN},
-        {"echo ${x", PARSE_PARAM},    {"echo a", 0},              {"a &", 0},
+        {"echo ab%", PARSE_ESCAPE},
+        {"echo \"ab", PARSE_QUOTE},
+        {"echo 'a%", PARSE_QUOTE},
+        {"if true", PARSE_OPEN},
+        {"a &&", PARSE_OPEN},
+        {"a |", PARSE_OPEN},
+        {"echo ${x", PARSE_PARAM},
+        {"echo a", 0},
+        {"a &", 0},
     };
     for (const auto& c : cases) {
         auto parsed = parse_lines({c.line}, true);
@@ -203,8 +206,7 @@ TEST(lexer, pipe_at_end_of_input_runs_with_an_empty_stage) {
 TEST(lexer, multi_line_text) {
     auto root = parse_string("if a\nthen b\nfi\nc %\nd\n");
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(parser_test::dump_tree(root.get()),
-              "[H [if [a] ; [ ]] [then [b] ; [ ]]] ; [c d] ; [ ]");
+    EXPECT_EQ(parser_test::dump_tree(root.get()), "[H [if [a] ; [ ]] [then [b] ; [ ]]] ; [c d] ; [ ]");
     EXPECT_EQ(parse_string("for\ni in a; do :; done"), nullptr);
     EXPECT_EQ(last_syntax_error(), 2);
 }

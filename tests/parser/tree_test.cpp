@@ -19,9 +19,7 @@ struct shape_case {
 
 class tree_shape : public testing::TestWithParam<shape_case> {};
 
-TEST_P(tree_shape, matches) {
-    EXPECT_EQ(shape(GetParam().input), GetParam().expected) << GetParam().input;
-}
+TEST_P(tree_shape, matches) { EXPECT_EQ(shape(GetParam().input), GetParam().expected) << GetParam().input; }
 
 const shape_case construct_shapes[] = {
     {"echo a >f", "[echo a 1>f] ; [ ]"},
@@ -38,8 +36,7 @@ const shape_case construct_shapes[] = {
      "[then [l2] ; [ ]] [else [l3] ; [ ]]] ; [ ]"},
     {"while c; do l; done", "[H [while [c] ; [ ]] [do [l] ; [ ]]] ; [ ]"},
     {"until c; do l; done", "[H [until [c] ; [ ]] [do [l] ; [ ]]] ; [ ]"},
-    {"for v in w1 w2; do l; done",
-     "[H [for [v] [ ]] [in [w1 w2] ; [ ]] [do [l] ; [ ]]] ; [ ]"},
+    {"for v in w1 w2; do l; done", "[H [for [v] [ ]] [in [w1 w2] ; [ ]] [do [l] ; [ ]]] ; [ ]"},
     {"for v do l; done", "[H [for [v] [ ]] [do [l] ; [ ]]] ; [ ]"},
     {"case w in p1|p2) l;; p3) l2;; esac",
      "[H [case [w] [ ]] [in [p1 p2] [ ]] [) [l] ; [ ]] "
@@ -48,8 +45,7 @@ const shape_case construct_shapes[] = {
     {"f() { l; }", "[f] [H [( [ ]] [) [H [{ [l] ; [ ]]]]] ; [ ]"},
     {"f() echo hi", "[f] [H [( [ ]] [) [echo hi]]] ; [ ]"},
     {"f () ( echo hi )", "[f] [H [( [ ]] [) [S [echo hi]]]] ; [ ]"},
-    {"f() if a; then b; fi",
-     "[f] [H [( [ ]] [) [H [if [a] ; [ ]] [then [b] ; [ ]]]]] ; [ ]"},
+    {"f() if a; then b; fi", "[f] [H [( [ ]] [) [H [if [a] ; [ ]] [then [b] ; [ ]]]]] ; [ ]"},
 };
 INSTANTIATE_TEST_SUITE_P(constructs, tree_shape, testing::ValuesIn(construct_shapes));
 
@@ -67,10 +63,8 @@ const shape_case regroup_shapes[] = {
     {"a ; b | c && d", "[a] ; [G [G [b] | [c]] && [d]] ; [ ]"},
     {"a; b | c; d", "[a] ; [G [b] | [c]] ; [d] ; [ ]"},
     // Inside a clause the list is regrouped below the clause.
-    {"if a | b; then c; fi",
-     "[H [if [G [a] | [b]] ; [ ]] [then [c] ; [ ]]] ; [ ]"},
-    {"{ x && a | b && c; }",
-     "[H [{ [G [G [x] && [G [a] | [b]]] && [c]] ; [ ]]] ; [ ]"},
+    {"if a | b; then c; fi", "[H [if [G [a] | [b]] ; [ ]] [then [c] ; [ ]]] ; [ ]"},
+    {"{ x && a | b && c; }", "[H [{ [G [G [x] && [G [a] | [b]]] && [c]] ; [ ]]] ; [ ]"},
     {"if a | b && c | d || e; then :; fi",
      "[H [if [G [G [G [a] | [b]] && [G [c] | [d]]] || [e]] ; [ ]] "
      "[then [:] ; [ ]]] ; [ ]"},
@@ -86,11 +80,15 @@ TEST(tree, empty_operands_before_connectors) {
         const char* input;
         int error;
     } cases[] = {
-        {"a | | b", 1}, {"&& a", 1}, {"| a", 1}, {"a && || b", 1}, {"a ; && b", 1},
-        {"; ;", 0},     {"a ; ; b", 0},
+        {"a | | b", 1},
+        {"&& a", 1},
+        {"| a", 1},
+        {"a && || b", 1},
+        {"a ; && b", 1},
+        {"; ;", 0},
+        {"a ; ; b", 0},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(parse_lines({c.input}).error, c.error) << c.input;
+    for (const auto& c : cases) EXPECT_EQ(parse_lines({c.input}).error, c.error) << c.input;
 }
 
 TEST(tree, navigation_from_inside_a_construct) {
@@ -133,15 +131,13 @@ TEST(tree, copy_is_deep_and_marked) {
         for (; node; node = node->next.get()) {
             ++nodes;
             EXPECT_TRUE(node->node_flags & NODE_COPY);
-            if (node->body.chain)
-                self(self, node->body.chain.get());
+            if (node->body.chain) self(self, node->body.chain.get());
             if (const command_record* record = node->body.record.get()) {
                 for (auto* e = record->redirections.get(); e; e = e->next.get()) {
                     ++entries;
                     EXPECT_TRUE(e->flags & REDIR_COPY);
                 }
-                if (record->body)
-                    self(self, record->body.get());
+                if (record->body) self(self, record->body.get());
             }
         }
     };
@@ -156,8 +152,7 @@ TEST(tree, copy_is_deep_and_marked) {
 
 TEST(tree, long_chains_release_without_deep_recursion) {
     std::string text;
-    for (int k = 0; k < 200000; ++k)
-        text += "a;";
+    for (int k = 0; k < 200000; ++k) text += "a;";
     auto root = parse_string(text.c_str());
     ASSERT_NE(root, nullptr);
     auto copy = copy_tree(root.get(), nullptr);
@@ -167,8 +162,7 @@ TEST(tree, long_chains_release_without_deep_recursion) {
 
 TEST(tree, a_long_body_typed_line_by_line) {
     std::vector<std::string> lines{"f() {"};
-    for (int k = 0; k < 20000; ++k)
-        lines.push_back("echo a b c; x | y");
+    for (int k = 0; k < 20000; ++k) lines.push_back("echo a b c; x | y");
     lines.push_back("}");
     auto parsed = parse_lines(lines);
     ASSERT_NE(parsed.node, nullptr);

@@ -134,7 +134,10 @@ TEST_F(drives, chdir_failures) {
         int error;
     };
     const row rows[] = {
-        {"NOSUCH", DOS_ENOENT}, {"FILE.TXT", DOS_ENOENT}, {"NUL", DOS_ENOENT}, {"Q:\\", DOS_ENODEV},
+        {"NOSUCH", DOS_ENOENT},
+        {"FILE.TXT", DOS_ENOENT},
+        {"NUL", DOS_ENOENT},
+        {"Q:\\", DOS_ENODEV},
     };
     for (const row& r : rows) {
         EXPECT_EQ(dos_chdir(r.path), -1) << r.path;

@@ -244,9 +244,14 @@ TEST_F(files, mkdir_and_rmdir) {
         int error;
     };
     const row rows[] = {
-        {"\\FULL", DOS_EACCES},  {".", DOS_EACCES},          {"\\HERE", DOS_EACCES},
-        {"D:\\THERE", DOS_EACCES}, {"C:\\", DOS_EACCES},     {"\\FILE", DOS_ENOENT},
-        {"\\MISSING", DOS_ENOENT}, {"NUL", DOS_ENOENT},
+        {"\\FULL", DOS_EACCES},
+        {".", DOS_EACCES},
+        {"\\HERE", DOS_EACCES},
+        {"D:\\THERE", DOS_EACCES},
+        {"C:\\", DOS_EACCES},
+        {"\\FILE", DOS_ENOENT},
+        {"\\MISSING", DOS_ENOENT},
+        {"NUL", DOS_ENOENT},
     };
     for (const row& r : rows) {
         EXPECT_EQ(dos_rmdir(r.path), -1) << r.path;
@@ -268,7 +273,10 @@ TEST_F(files, unlink) {
         int error;
     };
     const row rows[] = {
-        {"A.TXT", DOS_ENOENT}, {"RO.TXT", DOS_EACCES}, {"DIR", DOS_EACCES}, {"NUL", DOS_EACCES},
+        {"A.TXT", DOS_ENOENT},
+        {"RO.TXT", DOS_EACCES},
+        {"DIR", DOS_EACCES},
+        {"NUL", DOS_EACCES},
         {"Q:X", DOS_EXDEV},
     };
     for (const row& r : rows) {
@@ -317,7 +325,7 @@ TEST_F(files, set_file_time_keeps_even_seconds) {
     write_file("c/F", "x");
     int fd = dos_open("F", DOS_O_RDONLY);
     ASSERT_GE(fd, 0);
-    std::uint16_t date = static_cast<std::uint16_t>((44 << 9) | (2 << 5) | 29);        // 2024-02-29
+    std::uint16_t date = static_cast<std::uint16_t>((44 << 9) | (2 << 5) | 29);          // 2024-02-29
     std::uint16_t time = static_cast<std::uint16_t>((13 << 11) | (45 << 5) | (58 / 2));  // 13:45:58
     EXPECT_EQ(dos_set_file_time(fd, date, time), 0);
     EXPECT_EQ(dos_set_file_time(fd, 0, 0), -1);  // month 0 names no day

@@ -30,7 +30,8 @@ std::vector<std::string> sorted(std::vector<std::string> names) {
 }  // namespace
 
 TEST_F(find, wildcard_patterns) {
-    for (const char* name : {"README", "Notes.TXT", "a.b.c", "x.txt", "LONGNAME.HTML"}) write_file(std::string("c/") + name, "x");
+    for (const char* name : {"README", "Notes.TXT", "a.b.c", "x.txt", "LONGNAME.HTML"})
+        write_file(std::string("c/") + name, "x");
     struct row {
         const char* pattern;
         std::vector<std::string> names;
@@ -71,7 +72,8 @@ TEST_F(find, names_only) {
         EXPECT_EQ(record.attribute & ~DOS_ATTR_DIRECTORY, 0u) << record.name;
         EXPECT_EQ(record.size, 0u) << record.name;
     } while (dos_find_next(&record) == 0);
-    EXPECT_EQ(std::vector<std::string>(found.begin(), found.begin() + 2), (std::vector<std::string>{".\\", "..\\"}));
+    EXPECT_EQ(std::vector<std::string>(found.begin(), found.begin() + 2),
+              (std::vector<std::string>{".\\", "..\\"}));
     EXPECT_EQ(sorted(std::vector<std::string>(found.begin() + 2, found.end())),
               (std::vector<std::string>{".hidden", "DEEP\\", "file.txt", "link\\"}));
     EXPECT_EQ(search("sub\\*.txt", DOS_FIND_NAMES_ONLY), (std::vector<std::string>{"file.txt"}));

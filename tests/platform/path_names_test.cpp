@@ -64,9 +64,21 @@ TEST(PathNames, DeviceNamesWithAndWithoutExtension) {
         const char* name;
         int row;
     } cases[] = {
-        {"CON", 0}, {"con", 0}, {"NUL", 1}, {"nul.txt", 1}, {"Aux", 2}, {"PRN.", 3},
-        {"COM1", 4}, {"com4.dat", 7}, {"LPT3", 10}, {"COM5", -1}, {"LPT", -1},
-        {"NULL", -1}, {"NU", -1}, {"CONFIG.SYS", -1}, {"", -1},
+        {"CON", 0},
+        {"con", 0},
+        {"NUL", 1},
+        {"nul.txt", 1},
+        {"Aux", 2},
+        {"PRN.", 3},
+        {"COM1", 4},
+        {"com4.dat", 7},
+        {"LPT3", 10},
+        {"COM5", -1},
+        {"LPT", -1},
+        {"NULL", -1},
+        {"NU", -1},
+        {"CONFIG.SYS", -1},
+        {"", -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(device_name_row(c.name, std::string(c.name).size()), c.row) << c.name;

@@ -77,7 +77,10 @@ protected:
     }
 
     bool set_dosattrib(const std::string& relative, const char* value) const {
-        return setxattr(host(relative).c_str(), "user.DOSATTRIB", value, std::char_traits<char>::length(value),
+        return setxattr(host(relative).c_str(),
+                        "user.DOSATTRIB",
+                        value,
+                        std::char_traits<char>::length(value),
                         0) == 0;
     }
 

@@ -194,9 +194,14 @@ TEST_F(programs, start_failures) {
         int error;
     };
     const row rows[] = {
-        {"MISSING.EXE", DOS_ENOENT}, {"MISSING", DOS_ENOENT}, {"NUL", DOS_ENOENT},
-        {"TEXT.COM", DOS_ENOEXEC},   {"EMPTY.EXE", DOS_ENOEXEC}, {"SCRIPT.COM", DOS_EACCES},
-        {"DIR.EXE", DOS_EACCES},     {"Q:\\X.EXE", DOS_ENOENT},
+        {"MISSING.EXE", DOS_ENOENT},
+        {"MISSING", DOS_ENOENT},
+        {"NUL", DOS_ENOENT},
+        {"TEXT.COM", DOS_ENOEXEC},
+        {"EMPTY.EXE", DOS_ENOEXEC},
+        {"SCRIPT.COM", DOS_EACCES},
+        {"DIR.EXE", DOS_EACCES},
+        {"Q:\\X.EXE", DOS_ENOENT},
     };
     for (const row& r : rows) {
         EXPECT_EQ(run(r.path, "", {}), -1) << r.path;

@@ -83,7 +83,8 @@ TEST_F(signals, default_actions_end_the_program_as_dos_does) {
                 dos_signal(r.number, DOS_SIG_DFL);
                 dos_raise(r.number);
             },
-            ::testing::ExitedWithCode(r.status), r.message)
+            ::testing::ExitedWithCode(r.status),
+            r.message)
             << r.number;
     }
 }
@@ -121,5 +122,6 @@ TEST_F(signals, exit_flushes_and_keeps_the_low_byte) {
             stream_write(dos_stderr, "bye\n", 4);
             dos_exit(0x105);
         },
-        ::testing::ExitedWithCode(5), "bye\r\n");
+        ::testing::ExitedWithCode(5),
+        "bye\r\n");
 }

@@ -49,7 +49,7 @@ TEST_F(streams, standard_output_is_buffered_on_a_pipe) {
 
     std::string block(1000, 'x');
     stream_write(dos_stdout, block.data(), block.size());
-    EXPECT_EQ(drain(ends[0]), "");  // still in the buffer
+    EXPECT_EQ(drain(ends[0]), "");                               // still in the buffer
     stream_write(dos_stdout, "\n\n\n\n\n\n\n\n\n\n\n\n\n", 13);  // 26 bytes: past 1024
     EXPECT_EQ(drain(ends[0]).size(), 1024u);
     EXPECT_EQ(stream_flush(dos_stdout), 0);
@@ -135,10 +135,10 @@ TEST_F(streams, key_read_from_a_terminal) {
     }
     usleep(200000);
     ASSERT_EQ(write(master, "a\x03", 2), 2);
-    ASSERT_EQ(write(master, "\x1b[A", 3), 3);     // up arrow
-    ASSERT_EQ(write(master, "\x1b[18~", 5), 5);   // F7
+    ASSERT_EQ(write(master, "\x1b[A", 3), 3);    // up arrow
+    ASSERT_EQ(write(master, "\x1b[18~", 5), 5);  // F7
     usleep(200000);
-    ASSERT_EQ(write(master, "\x1b", 1), 1);       // Escape alone
+    ASSERT_EQ(write(master, "\x1b", 1), 1);  // Escape alone
     usleep(200000);
     ASSERT_EQ(write(master, "b\r", 2), 2);
     int status = 0;

@@ -58,8 +58,8 @@ TEST(BuiltinTable, EveryRowIsFoundAndCarriesTheFlagsTheExecutorReads) {
 }
 
 TEST(BuiltinTable, AliasesShareTheirHandler) {
-    const char* pairs[][2] = {{":", "rem"},   {"cd", "chdir"}, {"mkdir", "md"},
-                              {"rmdir", "rd"}, {"erase", "del"}, {"rename", "ren"}};
+    const char* pairs[][2] = {
+        {":", "rem"}, {"cd", "chdir"}, {"mkdir", "md"}, {"rmdir", "rd"}, {"erase", "del"}, {"rename", "ren"}};
     for (auto& p : pairs) {
         ASSERT_NE(find_builtin(p[0]), nullptr) << p[0];
         ASSERT_NE(find_builtin(p[1]), nullptr) << p[1];
@@ -85,7 +85,7 @@ TEST(ClassifyCommand, WordsAndTheirClasses) {
         {"", CLASS_NONE},
         {"A:", CLASS_DRIVE},
         {"b:\\", CLASS_DRIVE},
-        {"A:FOO", CLASS_PROGRAM},     // a drive prefix makes a path
+        {"A:FOO", CLASS_PROGRAM},  // a drive prefix makes a path
         {"a:\\\\", CLASS_PROGRAM},
         {"c:\\bin", CLASS_PROGRAM},
         {"1:", CLASS_PROGRAM},

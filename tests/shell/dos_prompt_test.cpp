@@ -16,7 +16,8 @@ protected:
         return session.start(drive, options);
     }
     void expect(const std::string& text) {
-        EXPECT_TRUE(session.wait_for(text)) << harness::visible(text) << ": " << harness::visible(session.unread());
+        EXPECT_TRUE(session.wait_for(text))
+            << harness::visible(text) << ": " << harness::visible(session.unread());
     }
 
     harness::temp_drive drive;
@@ -67,9 +68,15 @@ TEST(DosPromptCodes, EachCodeAndTheUnknown) {
         const char* shown;
     };
     const code_case cases[] = {
-        {"$G$L$Q$B$$", "><=|$"},  {"$g$l$q$b", "><=|"},        {"a$_b", "a\nb"},
-        {"$E[1m", "\x1b[1m"},     {"abc$H$Hd", "ad"},          {"$H$Hx", "x"},
-        {"$x$Zq", "q"},           {"end$", "end"},             {"no codes", "no codes"},
+        {"$G$L$Q$B$$", "><=|$"},
+        {"$g$l$q$b", "><=|"},
+        {"a$_b", "a\nb"},
+        {"$E[1m", "\x1b[1m"},
+        {"abc$H$Hd", "ad"},
+        {"$H$Hx", "x"},
+        {"$x$Zq", "q"},
+        {"end$", "end"},
+        {"no codes", "no codes"},
     };
     for (const code_case& c : cases) EXPECT_EQ(expand_dos_prompt(c.codes), c.shown) << c.codes;
     const std::string date = expand_dos_prompt("$D");

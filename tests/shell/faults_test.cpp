@@ -24,8 +24,16 @@ struct fault_op {
 };
 
 constexpr fault_op fault_ops[] = {
-    {"open", "13"},     {"create", "13"},    {"write", "full"}, {"read", "13"},  {"rename", "13"},
-    {"delete", "13"},   {"findfirst", "13"}, {"findnext", "13"}, {"mkdir", "13"}, {"rmdir", "13"},
+    {"open", "13"},
+    {"create", "13"},
+    {"write", "full"},
+    {"read", "13"},
+    {"rename", "13"},
+    {"delete", "13"},
+    {"findfirst", "13"},
+    {"findnext", "13"},
+    {"mkdir", "13"},
+    {"rmdir", "13"},
 };
 
 struct scenario {
@@ -53,12 +61,20 @@ void set_up(harness::temp_drive& drive) {
 
 const scenario scenarios[] = {
     {"pipeline", "echo hello | { read x; echo got $x; }", {"A.TXT", "KEEP.TXT"}, nullptr, nullptr, false},
-    {"pipeline of three", "dtype A.TXT | { read x; echo $x; } | { read y; echo [$y]; }", {"A.TXT", "KEEP.TXT"},
-     nullptr, nullptr, false},
+    {"pipeline of three",
+     "dtype A.TXT | { read x; echo $x; } | { read y; echo [$y]; }",
+     {"A.TXT", "KEEP.TXT"},
+     nullptr,
+     nullptr,
+     false},
     {"command substitution", "x=`dtype A.TXT`; echo [$x]", {"A.TXT", "KEEP.TXT"}, nullptr, nullptr, false},
     {"here-document", "read x <<E\nline one\nE\necho $x", {"A.TXT", "KEEP.TXT"}, nullptr, nullptr, false},
-    {"output redirection", "echo data > OUT.TXT; echo more >> OUT.TXT; dtype OUT.TXT", {"A.TXT", "KEEP.TXT"},
-     nullptr, nullptr, false},
+    {"output redirection",
+     "echo data > OUT.TXT; echo more >> OUT.TXT; dtype OUT.TXT",
+     {"A.TXT", "KEEP.TXT"},
+     nullptr,
+     nullptr,
+     false},
     {"input redirection", "read x < A.TXT; echo $x", {"A.TXT", "KEEP.TXT"}, nullptr, nullptr, false},
     {"echo to a file", "echo some words > E.TXT", {"A.TXT", "KEEP.TXT"}},
     {"copy one file", "copy A.TXT C.TXT", {"A.TXT", "KEEP.TXT"}, "C.TXT", "alpha\n"},
@@ -136,15 +152,16 @@ TEST(Faults, EveryFailurePointOfEveryScenario) {
                     set_up(reference);
                     const std::string now = drive.read_file(s.copy_target);
                     const bool was_there = reference.exists(s.copy_target);
-                    EXPECT_TRUE(now == s.copy_contents || (was_there && now == reference.read_file(s.copy_target)))
+                    EXPECT_TRUE(now == s.copy_contents ||
+                                (was_there && now == reference.read_file(s.copy_target)))
                         << where << ": partial target " << testing::PrintToString(now);
                 }
                 const bool as_without = r.status == 0 && r.out == baseline.out && listing == baseline_listing;
                 if (!as_without) {
                     if (s.status_tells) {
-                        EXPECT_NE(r.status, 0) << where << ": a failure that went unnoticed: "
-                                               << testing::PrintToString(r.out) << " for "
-                                               << testing::PrintToString(baseline.out);
+                        EXPECT_NE(r.status, 0)
+                            << where << ": a failure that went unnoticed: " << testing::PrintToString(r.out)
+                            << " for " << testing::PrintToString(baseline.out);
                     }
                     if (!message_lost) {
                         EXPECT_NE(r.err, "") << where << ": no message (" << fired_call << ")";

@@ -195,7 +195,8 @@ TEST_F(Prompting, OnlyPlatformErrorsCarryThePrefixAtTheTerminal) {
     start = session.output().size();
     session.send("echo x > \\NODIR\\F\n");
     ASSERT_TRUE(session.wait_for("$ ")) << harness::visible(session.unread());
-    EXPECT_EQ(session.output().substr(start), "echo x > \\NODIR\\F\r\ndossh: \\NODIR\\F: No such file or directory\r\n$ ");
+    EXPECT_EQ(session.output().substr(start),
+              "echo x > \\NODIR\\F\r\ndossh: \\NODIR\\F: No such file or directory\r\n$ ");
     session.send("exit 0\n");
     EXPECT_EQ(session.finish(), 0);
 }

@@ -17,8 +17,8 @@ namespace {
 
 struct attempt {
     const char* command;
-    const char* path = "C:\\BIN";        // PATH at start ("" for an empty one)
-    const char* shell = "C:\\RSH.EXE";   // SHELL at start (null: unset)
+    const char* path = "C:\\BIN";       // PATH at start ("" for an empty one)
+    const char* shell = "C:\\RSH.EXE";  // SHELL at start (null: unset)
 };
 
 void set_up(harness::temp_drive& drive) {
@@ -161,12 +161,13 @@ TEST(Restricted, EveryEscapeIsRefused) {
         harness::run_result r = harness::run_shell(drive, options);
         const std::string where = a.command;
         EXPECT_FALSE(r.timed_out) << where;
-        const bool refused =
-            r.err.find("restricted") != std::string::npos || r.err.find("PATH: cannot unset") != std::string::npos;
+        const bool refused = r.err.find("restricted") != std::string::npos ||
+                             r.err.find("PATH: cannot unset") != std::string::npos;
         EXPECT_TRUE(refused) << where << "\n" << r.err;
         EXPECT_EQ(r.out.find("ran"), std::string::npos) << where << "\n" << r.out;
         if (r.out.find('[') != std::string::npos) {
-            const std::string expected = std::string("[") + a.path + "][" + (a.shell ? a.shell : "") + "]\r\n";
+            const std::string expected =
+                std::string("[") + a.path + "][" + (a.shell ? a.shell : "") + "]\r\n";
             EXPECT_NE(r.out.find(expected), std::string::npos) << where << "\n" << r.out;
         }
         EXPECT_EQ(drive.listing(), listing) << where;
@@ -196,23 +197,26 @@ TEST(Restricted, TheLineEditorOnlyReads) {
         "\\BIN\\PR\t",
         "cd SU\t",
         "unset HISTFILE",
-        "\x1b[20~1\r",        // F9: line 1 by its number, then run
-        "\x0cSHELL=x",         // Ctrl-L, then typed
-        "PATH=$PA\t",          // a variable's name completed
-        "\x1bOQ \x1bOSx",      // F2 copies the line before up to its blank; F4 finds no x
+        "\x1b[20~1\r",     // F9: line 1 by its number, then run
+        "\x0cSHELL=x",     // Ctrl-L, then typed
+        "PATH=$PA\t",      // a variable's name completed
+        "\x1bOQ \x1bOSx",  // F2 copies the line before up to its blank; F4 finds no x
     };
     for (const char* line : lines) {
         session.send(std::string(line) + "\r");
         EXPECT_TRUE(session.wait_for("restricted")) << line << ": " << harness::visible(session.unread());
         EXPECT_TRUE(session.wait_for("$ ")) << line;
     }
-    session.send("\x1b[18~" "\x04");
+    session.send(
+        "\x1b[18~"
+        "\x04");
     EXPECT_EQ(session.finish(), 1);
     EXPECT_EQ(session.output().find("prog ran"), std::string::npos);
     std::vector<std::string> expected = {"A.TXT", "BIN\\", "BIN\\PROG.EXE", "HIST.TXT", "S.BAT", "SUB\\"};
     EXPECT_EQ(drive.listing(), expected);
     EXPECT_EQ(drive.read_file("HIST.TXT"),
-              "HISTFILE=C:\\PROFILE.RC\r\n\\BIN\\PROG.EXE \r\ncd SUB\\\r\nunset HISTFILE\r\nHISTFILE=C:\\PROFILE.RC\r\n"
+              "HISTFILE=C:\\PROFILE.RC\r\n\\BIN\\PROG.EXE \r\ncd SUB\\\r\nunset "
+              "HISTFILE\r\nHISTFILE=C:\\PROFILE.RC\r\n"
               "SHELL=x\r\nPATH=$PATH \r\nPATH=$PATH\r\n");
 }
 

@@ -90,7 +90,7 @@ TEST(Fdio, DuplicatesKeepTheMode) {
     dos_lseek(copy, 0, DOS_SEEK_SET);
     EXPECT_EQ(write_all(copy, "cd", 2), 0);  // still appends
     char byte;
-    EXPECT_LT(dos_read(copy, &byte, 1), 0);   // still write-only
+    EXPECT_LT(dos_read(copy, &byte, 1), 0);  // still write-only
     EXPECT_EQ(dup2_keep_mode(copy, copy), copy);
     dos_close(copy);
     dos_close(fd);
@@ -160,7 +160,8 @@ TEST(Memory, ExhaustionEndsTheShell) {
             install_alloc_failure_handler();
             std::get_new_handler()();
         },
-        ::testing::ExitedWithCode(2), "malloc\\(\\): memory allocation error");
+        ::testing::ExitedWithCode(2),
+        "malloc\\(\\): memory allocation error");
 }
 
 }  // namespace

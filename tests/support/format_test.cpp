@@ -22,29 +22,29 @@ TEST(Format, IntegerConversions) {
         const char* expected;
     } rows[] = {
         {"%d", 42, "42"},
-        {"%d", 0xFFFF, "-1"},          // only the low 16 bits count
+        {"%d", 0xFFFF, "-1"},  // only the low 16 bits count
         {"%d", 0x18000, "-32768"},
-        {"%o", 0xFFFF, "177777"},      // zero-extended
+        {"%o", 0xFFFF, "177777"},  // zero-extended
         {"%o", 8, "10"},
         {"%02d", 5, "05"},
         {"%05d", -42, "-0042"},
         {"%'010d", 1000, "00,001,000"},
         {"%-7d|", 42, "42     |"},
-        {"%-05d|", 42, "00042|"},      // zero fill wins over left-justify
+        {"%-05d|", 42, "00042|"},  // zero fill wins over left-justify
         {"%.0d", 0, ""},
         {"%5.0d", 0, "     "},
         {"%'d", 999, "999"},
         {"%'d", 1000, "1,000"},
         {"%'d", -1000, "-1,000"},
-        {"%'04d", 100, " 100"},        // a leading group comma becomes a blank
+        {"%'04d", 100, " 100"},  // a leading group comma becomes a blank
         {"%5d", -3, "   -3"},
         {"%.3d", 7, "007"},
         {"%6.3d", 7, "   007"},
         {"%d", -32768, "-32768"},
-        {"%id", 70000, "4464"},        // i is a 16-bit size
+        {"%id", 70000, "4464"},  // i is a 16-bit size
         {"%c", 'A' | 0x100, "A"},
-        {"%5c", 'B', "B"},             // width ignored
-        {"%x", 1, "x"},                // unsupported letters print themselves
+        {"%5c", 'B', "B"},  // width ignored
+        {"%x", 1, "x"},     // unsupported letters print themselves
         {"100%%", 0, "100%"},
     };
     for (const row& r : rows) EXPECT_EQ(format(r.format, r.value), r.expected) << r.format;
@@ -81,8 +81,14 @@ TEST(Format, Strings) {
     EXPECT_EQ(format("%-4s|", "ab"), "ab  |");
     EXPECT_EQ(format("%k: %K: %a", "cmd", "FILE", "word"), "cmd: FILE: word");
     // The third byte starts a double-byte character: it goes as one blank.
-    EXPECT_EQ(format("%.3s|", "ab\x83\x5C" "c"), "ab |");
-    EXPECT_EQ(format("%.4s|", "ab\x83\x5C" "c"), "ab\x83\x5C|");
+    EXPECT_EQ(format("%.3s|",
+                     "ab\x83\x5C"
+                     "c"),
+              "ab |");
+    EXPECT_EQ(format("%.4s|",
+                     "ab\x83\x5C"
+                     "c"),
+              "ab\x83\x5C|");
 }
 
 TEST(Format, BufferLimits) {

@@ -34,7 +34,7 @@ TEST(Path, Join) {
         {"", "X", "X"},
         {"\\", "X", "\\X"},
         {"D:\\", "X", "D:\\X"},
-        {"a\\\\b", "c", "a\\\\b\\c"},  // only the trailing run is reduced
+        {"a\\\\b", "c", "a\\\\b\\c"},        // only the trailing run is reduced
         {"a\x83\x5C", "b", "a\x83\x5C\\b"},  // a trail byte `\` is no separator
     };
     for (const row& r : rows) EXPECT_EQ(joined(r.dir, r.name), r.expected) << r.dir;
@@ -59,8 +59,13 @@ TEST(Path, TerminateDir) {
         const char* path;
         const char* expected;
     } rows[] = {
-        {"", ""}, {"D:", "D:"}, {"\\", "\\"}, {"D:\\", "D:\\"},
-        {"dos", "dos\\"}, {"dos\\\\\\", "dos\\"}, {"C:\\a\\b", "C:\\a\\b\\"},
+        {"", ""},
+        {"D:", "D:"},
+        {"\\", "\\"},
+        {"D:\\", "D:\\"},
+        {"dos", "dos\\"},
+        {"dos\\\\\\", "dos\\"},
+        {"C:\\a\\b", "C:\\a\\b\\"},
         {"a\x83\x5C", "a\x83\x5C\\"},
     };
     for (const row& r : rows) EXPECT_EQ(terminated(r.path), r.expected) << r.path;

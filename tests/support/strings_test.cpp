@@ -14,9 +14,9 @@ const char* const KANJI_BACKSLASH = "\x83\x5C";
 TEST(Sjis, PairsAndTable) {
     EXPECT_TRUE(is_sjis_pair("\x81\x40", 0));
     EXPECT_TRUE(is_sjis_pair("\xFC\xFC", 0));
-    EXPECT_FALSE(is_sjis_pair("\x81\x7F", 0));   // 0x7F is no trail byte
-    EXPECT_FALSE(is_sjis_pair("\xA0\x40", 0));   // 0xA0 is no lead byte
-    EXPECT_FALSE(is_sjis_pair("\x81", 0));        // a lead byte before the terminator
+    EXPECT_FALSE(is_sjis_pair("\x81\x7F", 0));  // 0x7F is no trail byte
+    EXPECT_FALSE(is_sjis_pair("\xA0\x40", 0));  // 0xA0 is no lead byte
+    EXPECT_FALSE(is_sjis_pair("\x81", 0));      // a lead byte before the terminator
     EXPECT_EQ(double_byte_table[0xA1], SJIS_KANA_A1 | SJIS_TRAIL);
     EXPECT_EQ(double_byte_table[0xA6], SJIS_KANA_A6 | SJIS_TRAIL);
     EXPECT_EQ(double_byte_table['A'], SJIS_TRAIL);
@@ -50,11 +50,20 @@ TEST(Strings, CompareNocase) {
 }
 
 TEST(Strings, CaseMappingLeavesDoubleBytesAlone) {
-    char text[] = "ab\x83" "a" "cd";  // 0x83 0x61 is one character
+    char text[] =
+        "ab\x83"
+        "a"
+        "cd";  // 0x83 0x61 is one character
     to_upper_in_place(text);
-    EXPECT_STREQ(text, "AB\x83" "a" "CD");
+    EXPECT_STREQ(text,
+                 "AB\x83"
+                 "a"
+                 "CD");
     to_lower_in_place(text);
-    EXPECT_STREQ(text, "ab\x83" "a" "cd");
+    EXPECT_STREQ(text,
+                 "ab\x83"
+                 "a"
+                 "cd");
     to_upper_in_place(nullptr);
     char high[] = "\xA0t\xA0";
     to_upper_in_place(high);

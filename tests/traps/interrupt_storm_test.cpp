@@ -35,9 +35,11 @@ protected:
         EXPECT_TRUE(session.wait_for("$ ", 10000)) << command << ": " << harness::visible(session.unread());
         usleep(200 * 1000);
         session.send("echo alive\n");
-        EXPECT_TRUE(session.wait_for("alive\r\n$ ", 10000)) << command << ": " << harness::visible(session.unread());
+        EXPECT_TRUE(session.wait_for("alive\r\n$ ", 10000))
+            << command << ": " << harness::visible(session.unread());
         for (const std::string& name : drive.listing()) {
-            EXPECT_FALSE(name.size() == 8 && name.compare(0, 2, "TM") == 0) << command << ": " << name << " left";
+            EXPECT_FALSE(name.size() == 8 && name.compare(0, 2, "TM") == 0)
+                << command << ": " << name << " left";
         }
     }
 };
@@ -58,8 +60,12 @@ TEST_F(InterruptStorm, TheShellComesBackEveryTime) {
     session.send("exit 0\n");
     EXPECT_EQ(session.finish(), 0);
     // Nothing that would send the user looking for a fault that is not there.
-    for (const char* misleading : {"Error 0", "No such file", "Permission denied", "Bad file number",
-                                   "Too many open files", "No space left"}) {
+    for (const char* misleading : {"Error 0",
+                                   "No such file",
+                                   "Permission denied",
+                                   "Bad file number",
+                                   "Too many open files",
+                                   "No space left"}) {
         EXPECT_EQ(session.output().find(misleading), std::string::npos)
             << misleading << " in " << harness::visible(session.output());
     }

@@ -17,7 +17,8 @@ namespace {
 
 constexpr expand_flags C = EXPAND_COMMANDS;
 constexpr expand_flags CU = EXPAND_COMMANDS | EXPAND_UNQUOTE;
-constexpr expand_flags HEREDOC = EXPAND_PERCENT_PLAIN | EXPAND_SINGLE_PLAIN | EXPAND_DOUBLE_PLAIN | EXPAND_COMMANDS;
+constexpr expand_flags HEREDOC =
+    EXPAND_PERCENT_PLAIN | EXPAND_SINGLE_PLAIN | EXPAND_DOUBLE_PLAIN | EXPAND_COMMANDS;
 
 bool fake_substitution(const char* text, std::string& output) {
     output = std::string("<") + text + ">";
@@ -141,7 +142,8 @@ TEST_F(expansion, words) {
 }
 
 TEST_F(expansion, malformed_references_fail) {
-    for (const char* word : {"${X:y}", "${X", "${X-a", "${X\n}", "${X-\n}", "${10}", "${}", "${3=abc}", "${U-${X:y}}"})
+    for (const char* word :
+         {"${X:y}", "${X", "${X-a", "${X\n}", "${X-\n}", "${10}", "${}", "${3=abc}", "${U-${X:y}}"})
         expand(word, C, EXPAND_FAILED);
     // Nesting is bounded: a few levels expand, thousands are refused.
     std::string nested = "x";
@@ -210,7 +212,8 @@ TEST_F(expansion, question_modifier_ends_noninteractive_shell) {
             std::string out;
             expand_word("${U?}", C, out);
         },
-        testing::ExitedWithCode(1), "U: parameter null or not set");
+        testing::ExitedWithCode(1),
+        "U: parameter null or not set");
 }
 
 TEST_F(expansion, nounset) {

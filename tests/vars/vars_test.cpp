@@ -16,8 +16,10 @@ namespace {
 struct variables : testing::Test {
     void SetUp() override {
         reset_shell_state();
-        char* environment[] = {const_cast<char*>("lowercase=1"), const_cast<char*>("PATH=c:\\dos;c:\\bin"),
-                               const_cast<char*>("NOEQUALS"), nullptr};
+        char* environment[] = {const_cast<char*>("lowercase=1"),
+                               const_cast<char*>("PATH=c:\\dos;c:\\bin"),
+                               const_cast<char*>("NOEQUALS"),
+                               nullptr};
         load_environment(environment);
         shell.prompting = 1;
         options.interactive = 1;
@@ -36,8 +38,14 @@ TEST_F(variables, identifier_length_cases) {
         char terminator;
         int expected;
     } rows[] = {
-        {"abc=1", '=', 3}, {"_x9=", '=', 3}, {"abc", '=', -3}, {"abc", '\0', 3},
-        {"9ab=", '=', 0},  {"a-b=", '=', 0}, {"", '=', 0},     {"\x81\x40=", '=', 0},
+        {"abc=1", '=', 3},
+        {"_x9=", '=', 3},
+        {"abc", '=', -3},
+        {"abc", '\0', 3},
+        {"9ab=", '=', 0},
+        {"a-b=", '=', 0},
+        {"", '=', 0},
+        {"\x81\x40=", '=', 0},
     };
     for (const row& r : rows) EXPECT_EQ(identifier_length(r.text, r.terminator), r.expected) << r.text;
     EXPECT_TRUE(is_name_start('_'));
@@ -128,7 +136,7 @@ TEST_F(variables, read_only_refuses_assignment_and_unset) {
     stderr_capture capture;
     EXPECT_EQ(assign_var(std::move(entry)), -1);
     EXPECT_NE(capture.text().find("x: is read only"), std::string::npos);  // as marked
-    EXPECT_EQ(entry, "X=new");  // the caller keeps it
+    EXPECT_EQ(entry, "X=new");                                             // the caller keeps it
     EXPECT_EQ(dos_errno, DOS_EACCES);
     EXPECT_STREQ(get_var("X"), "old");
     EXPECT_EQ(unset_var("X", 1), -1);
@@ -189,7 +197,8 @@ TEST_F(variables, index_agrees_with_scan) {
                find_entry(static_cast<const string_vector&>(var_table), name, -1, '=');
     };
     for (int i = 0; i < 40; ++i) ASSERT_EQ(assign(("V" + std::to_string(i) + "=x").c_str()), 0);
-    for (int i = 0; i < 40; i += 3) ASSERT_EQ(unset_var(("V" + std::to_string(i)).c_str(), i < 10 ? 2 : 3), 0);
+    for (int i = 0; i < 40; i += 3)
+        ASSERT_EQ(unset_var(("V" + std::to_string(i)).c_str(), i < 10 ? 2 : 3), 0);
     for (int i = 0; i < 45; ++i) EXPECT_TRUE(agree(("v" + std::to_string(i)).c_str())) << i;
 
     // Save, change, restore by copy (same buffer, same size, other names).
@@ -233,7 +242,8 @@ TEST_F(variables, index_agrees_with_scan) {
 // exactly.
 TEST_F(variables, long_names_through_the_index) {
     for (int i = 0; i < 12; ++i)
-        ASSERT_EQ(assign(("LONG_VARIABLE_NAME_NUMBER_" + std::to_string(i) + "=v" + std::to_string(i)).c_str()), 0);
+        ASSERT_EQ(
+            assign(("LONG_VARIABLE_NAME_NUMBER_" + std::to_string(i) + "=v" + std::to_string(i)).c_str()), 0);
     var_table.push_back("ABCDEFG\x81\x61XYZ=pair");
     // Same length, same ends, different middles.
     ASSERT_EQ(assign("FIRST_EIGHT_MIDDLE_A_LAST_EIGHT=a"), 0);

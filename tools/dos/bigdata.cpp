@@ -69,7 +69,8 @@ int main(int, char**, char**) {
     small_limits();
     std::memset(const_cast<std::uint8_t*>(block), 0xA5, size);
     std::memcpy(const_cast<std::uint8_t*>(block), const_cast<std::uint8_t*>(block) + size / 2, size / 2);
-    check(block[0] == 0xA5 && block[size - 1] == 0xA5, "string functions after 64 KB limits were left behind");
+    check(block[0] == 0xA5 && block[size - 1] == 0xA5,
+          "string functions after 64 KB limits were left behind");
 
     // DOS reads and writes the heap through a normalised address.
     char name[] = "BIGDATA.TMP";

@@ -82,14 +82,22 @@ char tail[130];
 
 std::uint16_t key_word(char c) {
     switch (c) {
-    case '~': return 0x1C0D;
-    case '^': return 0x2E03;
-    case '!': return KEY_BREAK;
-    case '@': return KEY_PAUSE;
-    case '{': return 0x4B00;
-    case '}': return 0x4D00;
-    case '`': return 0x0E08;
-    default: return static_cast<std::uint8_t>(c);
+    case '~':
+        return 0x1C0D;
+    case '^':
+        return 0x2E03;
+    case '!':
+        return KEY_BREAK;
+    case '@':
+        return KEY_PAUSE;
+    case '{':
+        return 0x4B00;
+    case '}':
+        return 0x4D00;
+    case '`':
+        return 0x0E08;
+    default:
+        return static_cast<std::uint8_t>(c);
     }
 }
 
@@ -105,10 +113,11 @@ void get_tick(std::uint16_t& segment, std::uint16_t& offset) {
 }
 
 void set_tick(std::uint16_t segment, std::uint16_t offset) {
-    asm volatile("pushw %%ds\n\tmovw %w1, %%ds\n\tint $0x21\n\tpopw %%ds"
-                 :
-                 : "a"(0x251Cu), "r"(static_cast<std::uint32_t>(segment)), "d"(static_cast<std::uint32_t>(offset))
-                 : "memory", "cc");
+    asm volatile(
+        "pushw %%ds\n\tmovw %w1, %%ds\n\tint $0x21\n\tpopw %%ds"
+        :
+        : "a"(0x251Cu), "r"(static_cast<std::uint32_t>(segment)), "d"(static_cast<std::uint32_t>(offset))
+        : "memory", "cc");
 }
 
 // The handler's own copy of the old vector lives beside it in the code
@@ -125,7 +134,8 @@ void keep_old_tick(std::uint16_t segment, std::uint16_t offset) {
 
 int main(int argc, char** argv, char**) {
     if (argc < 3) return 1;
-    for (const char* k = argv[1]; *k != '\0' && keys_count < 256; ++k) keys_table[keys_count++] = key_word(*k);
+    for (const char* k = argv[1]; *k != '\0' && keys_count < 256; ++k)
+        keys_table[keys_count++] = key_word(*k);
     int t = 0;
     for (int i = 3; i < argc; ++i) {
         tail[1 + t++] = ' ';

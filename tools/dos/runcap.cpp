@@ -13,7 +13,6 @@
 
 #include "platform/dos/dosint.h"
 
-
 namespace {
 
 char dir[100];

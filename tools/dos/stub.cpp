@@ -27,7 +27,8 @@ char tail[130];
 char buffer[512];
 char line[256];
 
-int call(std::uint16_t ax, std::uint16_t bx, std::uint16_t cx, const void* dx, std::uint16_t* dx_out = nullptr) {
+int call(std::uint16_t ax, std::uint16_t bx, std::uint16_t cx, const void* dx,
+         std::uint16_t* dx_out = nullptr) {
     dos_regs r;
     r.ax = ax;
     r.bx = bx;

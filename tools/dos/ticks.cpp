@@ -7,7 +7,8 @@
 
 int main(int, char**, char**) {
     char text[12];
-    const std::uint32_t ticks = far_peek16(0x40, 0x6C) | static_cast<std::uint32_t>(far_peek16(0x40, 0x6E)) << 16;
+    const std::uint32_t ticks = far_peek16(0x40, 0x6C) | static_cast<std::uint32_t>(far_peek16(0x40, 0x6E))
+                                                             << 16;
     rt_put(1, rt_decimal(ticks, text));
     rt_put(1, "\r\n");
     return 0;

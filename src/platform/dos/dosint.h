@@ -99,10 +99,11 @@ inline std::uint8_t far_peek(std::uint16_t segment, std::uint16_t offset) {
 }
 
 inline void far_poke(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
-    asm volatile("movw %w0, %%fs\n\tmovb %b2, %%fs:(%1)"
-                 :
-                 : "r"(static_cast<std::uint32_t>(segment)), "r"(static_cast<std::uint32_t>(offset)), "q"(value)
-                 : "memory");
+    asm volatile(
+        "movw %w0, %%fs\n\tmovb %b2, %%fs:(%1)"
+        :
+        : "r"(static_cast<std::uint32_t>(segment)), "r"(static_cast<std::uint32_t>(offset)), "q"(value)
+        : "memory");
 }
 
 inline std::uint16_t far_peek16(std::uint16_t segment, std::uint16_t offset) {
@@ -111,8 +112,8 @@ inline std::uint16_t far_peek16(std::uint16_t segment, std::uint16_t offset) {
 
 extern "C" {
 // Set by the start-up code.
-extern std::uint16_t rt_psp;              // the program segment prefix
-extern std::uint16_t rt_seg_para[8];      // code segments, absolute paragraphs
+extern std::uint16_t rt_psp;          // the program segment prefix
+extern std::uint16_t rt_seg_para[8];  // code segments, absolute paragraphs
 extern std::uint16_t rt_seg_count;
 }
 

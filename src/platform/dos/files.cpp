@@ -105,8 +105,8 @@ int forget(int fd) {
 // of handles that reach it, as copies of its own handles. The last one
 // closed deletes the file, which DOS must not do while it is still open.
 struct temp_file {
-    char name[12] = {};            // "C:\TMxxxxxx"
-    std::uint32_t handles = 0;     // bit n: handle n
+    char name[12] = {};         // "C:\TMxxxxxx"
+    std::uint32_t handles = 0;  // bit n: handle n
 };
 
 temp_file temps[DOS_MAX_FD];
@@ -163,8 +163,9 @@ const char* kernel_path(const char* path, char (&buffer)[DOS_PATH_MAX], bool kee
         dos_errno = saved;
         if (!known) return path;
     }
-    return lexical_dos_path(path, drive, relative ? current : nullptr, keep_last, buffer, sizeof buffer) ? buffer
-                                                                                                      : path;
+    return lexical_dos_path(path, drive, relative ? current : nullptr, keep_last, buffer, sizeof buffer)
+               ? buffer
+               : path;
 }
 
 // The device a path's last component names in every directory, or -1.
@@ -198,7 +199,9 @@ void interruptible_int21(dos_regs& r) {
 bool descriptor_private(int fd) { return valid_fd(fd) && private_fd[fd]; }
 
 unsigned creation_attribute(int mode) {
-    return (static_cast<unsigned>(mode) & ~creation_mask & 0200) != 0 ? 0u : static_cast<unsigned>(DOS_ATTR_READONLY);
+    return (static_cast<unsigned>(mode) & ~creation_mask & 0200) != 0
+               ? 0u
+               : static_cast<unsigned>(DOS_ATTR_READONLY);
 }
 
 int dos_open(const char* path, int flags, int mode) {
@@ -277,8 +280,8 @@ long dos_read(int fd, void* buffer, unsigned long count) {
     // DOSBox's NUL answers a read with bytes it never wrote; DOS's own gives
     // the end of the file at once.
     unsigned info = 0;
-    if (dos_device_info(fd, &info) == 0 && (info & (DOS_DEVICE_CHAR | DOS_DEVICE_NUL)) ==
-                                               (DOS_DEVICE_CHAR | DOS_DEVICE_NUL)) {
+    if (dos_device_info(fd, &info) == 0 &&
+        (info & (DOS_DEVICE_CHAR | DOS_DEVICE_NUL)) == (DOS_DEVICE_CHAR | DOS_DEVICE_NUL)) {
         return 0;
     }
     dos_regs r = transfer(0x3F00, fd, buffer, count);
@@ -631,7 +634,8 @@ int dos_rename(const char* from, const char* to) {
     unsigned attributes = 0;
     if (dos_get_attributes(from, &attributes) < 0) return -1;
     if (from[1] == ':' && to[1] == ':' && from[0] != to[0]) return fail_with(DOS_EXDEV);
-    if ((attributes & (DOS_ATTR_READONLY | DOS_ATTR_DIRECTORY)) == DOS_ATTR_READONLY) return fail_with(DOS_EACCES);
+    if ((attributes & (DOS_ATTR_READONLY | DOS_ATTR_DIRECTORY)) == DOS_ATTR_READONLY)
+        return fail_with(DOS_EACCES);
     dos_regs r;
     r.ax = 0x5600;
     r.ds_dx(from);

@@ -163,7 +163,9 @@ void copy_far(std::uint16_t to_segment, std::uint16_t to, std::uint16_t from_seg
     asm volatile("sti" ::: "memory");
 }
 
-std::uint16_t code_offset(const void* p) { return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(p)); }
+std::uint16_t code_offset(const void* p) {
+    return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(p));
+}
 
 void exchange_vector(std::uint8_t number, std::uint16_t (&saved)[2], void (*handler)()) {
     const std::uint16_t at = static_cast<std::uint16_t>(number * 4);

@@ -33,7 +33,8 @@ struct hidden_handles {
     // The table as the shell has it, with the hidden handles in place.
     void shell_table(std::uint8_t (&out)[DOS_MAX_FD]) const {
         for (int fd = 0; fd < DOS_MAX_FD; ++fd) {
-            out[fd] = hidden[fd] ? saved[fd] : far_peek(table_segment, static_cast<std::uint16_t>(table_offset + fd));
+            out[fd] = hidden[fd] ? saved[fd]
+                                 : far_peek(table_segment, static_cast<std::uint16_t>(table_offset + fd));
         }
     }
     ~hidden_handles() {
@@ -89,7 +90,8 @@ struct environment_block {
         segment = r.ax;
         std::uint16_t at = 0;
         for (std::size_t i = 0; i < count; ++i) {
-            for (const char* p = strings[i]; *p != '\0'; ++p) far_poke(segment, at++, static_cast<std::uint8_t>(*p));
+            for (const char* p = strings[i]; *p != '\0'; ++p)
+                far_poke(segment, at++, static_cast<std::uint8_t>(*p));
             far_poke(segment, at++, 0);
         }
         far_poke(segment, at++, 0);

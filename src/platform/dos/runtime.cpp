@@ -25,12 +25,13 @@ void int21(dos_regs& r) {
     std::uint8_t carry;
     // The flags outlive the pops, and the carry is stored once DS and the
     // stack are the shell's again.
-    asm volatile("pushw %%ds\n\tpushw %%es\n\t"
-                 "movw rt_call_segments+2, %%es\n\tmovw rt_call_segments, %%ds\n\t"
-                 "int $0x21\n\tpopw %%es\n\tpopw %%ds\n\tsetc %6"
-                 : "+a"(a), "+b"(b), "+c"(c), "+d"(d), "+S"(s), "+D"(di), "=m"(carry)
-                 :
-                 : "memory", "cc");
+    asm volatile(
+        "pushw %%ds\n\tpushw %%es\n\t"
+        "movw rt_call_segments+2, %%es\n\tmovw rt_call_segments, %%ds\n\t"
+        "int $0x21\n\tpopw %%es\n\tpopw %%ds\n\tsetc %6"
+        : "+a"(a), "+b"(b), "+c"(c), "+d"(d), "+S"(s), "+D"(di), "=m"(carry)
+        :
+        : "memory", "cc");
     r.ax = static_cast<std::uint16_t>(a);
     r.bx = static_cast<std::uint16_t>(b);
     r.cx = static_cast<std::uint16_t>(c);
@@ -97,7 +98,9 @@ void start_heap() {
     }
 }
 
-std::uint32_t kept_end(std::uint32_t end) { return end < high_heap + rt_heap_floor ? high_heap + rt_heap_floor : end; }
+std::uint32_t kept_end(std::uint32_t end) {
+    return end < high_heap + rt_heap_floor ? high_heap + rt_heap_floor : end;
+}
 
 // Function 4Ah on the program's block, so that it ends at `end` (a data
 // offset); a failed grow leaves the block as it was.
@@ -342,7 +345,8 @@ void* memcpy(void* to, const void* from, std::size_t n) {
 }
 
 void* memmove(void* to, const void* from, std::size_t n) {
-    if (to <= from || static_cast<const char*>(from) + n <= static_cast<char*>(to)) return memcpy(to, from, n);
+    if (to <= from || static_cast<const char*>(from) + n <= static_cast<char*>(to))
+        return memcpy(to, from, n);
     char* d = static_cast<char*>(to) + n - 1;
     const char* s = static_cast<const char*>(from) + n - 1;
     asm volatile("std\n\taddr32 rep movsb\n\tcld" : "+D"(d), "+S"(s), "+c"(n) : : "memory");

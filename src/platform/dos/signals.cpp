@@ -130,7 +130,10 @@ rt_break_typed:
 // The stubs' variables live in the code segment (CS is all they know).
 bool take_critical_error(unsigned* code) {
     std::uint16_t word;
-    asm volatile("movw %%cs:rt_critical_code, %0\n\tmovw $0, %%cs:rt_critical_code" : "=r"(word) : : "memory");
+    asm volatile("movw %%cs:rt_critical_code, %0\n\tmovw $0, %%cs:rt_critical_code"
+                 : "=r"(word)
+                 :
+                 : "memory");
     *code = word & 0xFF;
     return (word & 0xFF00) != 0;
 }
@@ -159,13 +162,15 @@ void get_vector(vector_record& v) {
 void set_vector(std::uint8_t number, std::uint16_t segment, std::uint16_t offset) {
     asm volatile("pushw %%ds\n\tmovw %w1, %%ds\n\tint $0x21\n\tpopw %%ds"
                  :
-                 : "a"(0x2500u | number), "r"(static_cast<std::uint32_t>(segment)),
+                 : "a"(0x2500u | number),
+                   "r"(static_cast<std::uint32_t>(segment)),
                    "d"(static_cast<std::uint32_t>(offset))
                  : "memory", "cc");
 }
 
 void set_vector_of(const vector_record& v, bool shells) {
-    set_vector(v.number, shells ? rt_seg_para[0] : v.segment,
+    set_vector(v.number,
+               shells ? rt_seg_para[0] : v.segment,
                shells ? static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(v.stub)) : v.offset);
 }
 
@@ -428,7 +433,8 @@ int dos_localtime(std::int32_t seconds, dos_local_time* out) {
     while (days >= (leap(year) ? 366 : 365)) days -= leap(year++) ? 366 : 365;
     int month = 1;
     while (month < 12) {
-        int length = days_before_month[month] - days_before_month[month - 1] + (month == 2 && leap(year) ? 1 : 0);
+        int length =
+            days_before_month[month] - days_before_month[month - 1] + (month == 2 && leap(year) ? 1 : 0);
         if (days < length) break;
         days -= length;
         ++month;

@@ -8,9 +8,7 @@
 #include "platform/dos/backend.h"
 #include "platform/stream_device.h"
 
-long stream_device_write(int fd, const char* data, std::size_t length) {
-    return dos_write(fd, data, length);
-}
+long stream_device_write(int fd, const char* data, std::size_t length) { return dos_write(fd, data, length); }
 
 bool stream_device_is_char(int fd) { return dos_is_char_device(fd) != 0; }
 
@@ -300,12 +298,22 @@ void carry_out(char final) {
     cursor_place at = get_cursor();
     const int n = parameter(0, 1);
     switch (final) {
-    case 'A': set_cursor(at.row - n, at.column); break;
-    case 'B': set_cursor(at.row + n, at.column); break;
-    case 'C': set_cursor(at.row, at.column + n); break;
-    case 'D': set_cursor(at.row, at.column - n); break;
+    case 'A':
+        set_cursor(at.row - n, at.column);
+        break;
+    case 'B':
+        set_cursor(at.row + n, at.column);
+        break;
+    case 'C':
+        set_cursor(at.row, at.column + n);
+        break;
+    case 'D':
+        set_cursor(at.row, at.column - n);
+        break;
     case 'H':
-    case 'f': set_cursor(parameter(0, 1) - 1, parameter(1, 1) - 1); break;
+    case 'f':
+        set_cursor(parameter(0, 1) - 1, parameter(1, 1) - 1);
+        break;
     case 'K':
         if (control.count == 0 || control.parameters[0] == 0) blanks(screen_columns() - at.column);
         break;
@@ -316,9 +324,14 @@ void carry_out(char final) {
             blanks((screen_rows() - at.row) * screen_columns() - at.column);
         }
         break;
-    case 's': control.saved = at; break;
-    case 'u': set_cursor(control.saved.row, control.saved.column); break;
-    default: break;  // colours and the rest: nothing to show
+    case 's':
+        control.saved = at;
+        break;
+    case 'u':
+        set_cursor(control.saved.row, control.saved.column);
+        break;
+    default:
+        break;  // colours and the rest: nothing to show
     }
 }
 
@@ -362,7 +375,8 @@ bool console_controls_by_bios(int fd, const void* buffer, unsigned long count) {
     if (control.state == 0 && std::memchr(buffer, '\x1b', count) == nullptr) return false;
     if (ansi_present()) return false;
     unsigned info = 0;
-    return dos_device_info(fd, &info) == 0 && (info & DOS_DEVICE_CHAR) != 0 && (info & DOS_DEVICE_CONSOLE_OUT) != 0;
+    return dos_device_info(fd, &info) == 0 && (info & DOS_DEVICE_CHAR) != 0 &&
+           (info & DOS_DEVICE_CONSOLE_OUT) != 0;
 }
 
 long write_console_controls(int fd, const void* buffer, unsigned long count) {

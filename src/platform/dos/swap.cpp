@@ -583,7 +583,8 @@ bool same_letters(const char* a, const char* b) {
 const char* value_of(const char* const* environment, std::size_t count, const char* name) {
     const std::size_t n = std::strlen(name);
     for (std::size_t i = 0; i < count; ++i) {
-        if (std::strncmp(environment[i], name, n) == 0 && environment[i][n] == '=') return environment[i] + n + 1;
+        if (std::strncmp(environment[i], name, n) == 0 && environment[i][n] == '=')
+            return environment[i] + n + 1;
     }
     return nullptr;
 }
@@ -661,7 +662,8 @@ bool ems_present() {
                  : "memory", "cc");
     static const char name[] = "EMMXXXX0";
     for (std::uint16_t i = 0; i < 8; ++i) {
-        if (far_peek(es, static_cast<std::uint16_t>(0x0A + i)) != static_cast<std::uint8_t>(name[i])) return false;
+        if (far_peek(es, static_cast<std::uint16_t>(0x0A + i)) != static_cast<std::uint8_t>(name[i]))
+            return false;
     }
     ems_regs r;
     r.ax = 0x4000;
@@ -763,7 +765,8 @@ bool take_disk(const swap_folders& folders, std::uint16_t& handle) {
     return false;
 }
 
-bool take_place(std::uint8_t kind, std::uint16_t paragraphs, const swap_folders& folders, std::uint16_t& handle) {
+bool take_place(std::uint8_t kind, std::uint16_t paragraphs, const swap_folders& folders,
+                std::uint16_t& handle) {
     switch (kind) {
     case kind_xms:
         return take_xms(paragraphs, handle);
@@ -801,7 +804,8 @@ void put_saved_vector(std::uint16_t* to, const char* from) {
     const auto at = reinterpret_cast<std::uintptr_t>(from);
     const std::uint16_t code = rt_seg_para[at >> 16];
     const auto offset = static_cast<std::uint16_t>(at);
-    const std::uint16_t vector[2] = {far_peek16(code, offset), far_peek16(code, static_cast<std::uint16_t>(offset + 2))};
+    const std::uint16_t vector[2] = {far_peek16(code, offset),
+                                     far_peek16(code, static_cast<std::uint16_t>(offset + 2))};
     put(to, vector, sizeof vector);
 }
 
@@ -827,8 +831,13 @@ bool put_program(const char* path, const char* tail_record, std::uint16_t enviro
     put(swap_path, path, n + 1);
     put(swap_tail, tail_record, static_cast<std::uint8_t>(tail_record[0]) + 2u);
     const std::uint16_t seg = resident();
-    const dos_exec_block block{environment_segment, near_offset(swap_tail), seg, near_offset(swap_fcb), seg,
-                               near_offset(swap_fcb), seg};
+    const dos_exec_block block{environment_segment,
+                               near_offset(swap_tail),
+                               seg,
+                               near_offset(swap_fcb),
+                               seg,
+                               near_offset(swap_fcb),
+                               seg};
     put(swap_block, &block, sizeof block);
     return true;
 }
@@ -844,8 +853,9 @@ bool other_vector_into(std::uint16_t first, std::uint16_t end) {
     for (std::uint16_t v = 0; v < 256; ++v) {
         if (v == 0x00 || v == 0x22 || v == 0x23 || v == 0x24) continue;
         const auto at = static_cast<std::uint16_t>(v * 4);
-        const std::uint32_t linear = (static_cast<std::uint32_t>(far_peek16(0, static_cast<std::uint16_t>(at + 2))) << 4) +
-                                     far_peek16(0, at);
+        const std::uint32_t linear =
+            (static_cast<std::uint32_t>(far_peek16(0, static_cast<std::uint16_t>(at + 2))) << 4) +
+            far_peek16(0, at);
         if (linear >= low && linear < high) return true;
     }
     return false;

@@ -21,7 +21,7 @@ namespace {
 constexpr int KEY_BREAK = 3;
 constexpr int KEY_BACKSPACE = 8;
 constexpr int KEY_ESCAPE = 27;
-constexpr int KEY_HOST_ERASE = 127;  // what a terminal's Backspace sends
+constexpr int KEY_HOST_ERASE = 127;   // what a terminal's Backspace sends
 constexpr int SEQUENCE_WAIT_MS = 30;  // the rest of a sequence arrives at once
 
 struct key_row {
@@ -31,16 +31,14 @@ struct key_row {
 
 // CSI and SS3 forms of xterm, the Linux console and rxvt.
 constexpr key_row extended_keys[] = {
-    {"[A", 0x48},    {"[B", 0x50},    {"[C", 0x4D},    {"[D", 0x4B},    {"OA", 0x48},
-    {"OB", 0x50},    {"OC", 0x4D},    {"OD", 0x4B},    {"[H", 0x47},    {"[F", 0x4F},
-    {"OH", 0x47},    {"OF", 0x4F},    {"[1~", 0x47},   {"[7~", 0x47},   {"[4~", 0x4F},
-    {"[8~", 0x4F},   {"[2~", 0x52},   {"[3~", 0x53},   {"[5~", 0x49},   {"[6~", 0x51},
-    {"OP", 0x3B},    {"OQ", 0x3C},    {"OR", 0x3D},    {"OS", 0x3E},    {"[11~", 0x3B},
-    {"[12~", 0x3C},  {"[13~", 0x3D},  {"[14~", 0x3E},  {"[15~", 0x3F},  {"[17~", 0x40},
-    {"[18~", 0x41},  {"[19~", 0x42},  {"[20~", 0x43},  {"[21~", 0x44},  {"[[A", 0x3B},
-    {"[[B", 0x3C},   {"[[C", 0x3D},   {"[[D", 0x3E},   {"[[E", 0x3F},   {"[1;5D", 0x73},
-    {"[1;5C", 0x74}, {"[5D", 0x73},   {"[5C", 0x74},   {"Od", 0x73},    {"Oc", 0x74},
-    {"[1;5H", 0x77}, {"[1;5F", 0x75},
+    {"[A", 0x48},   {"[B", 0x50},   {"[C", 0x4D},   {"[D", 0x4B},    {"OA", 0x48},    {"OB", 0x50},
+    {"OC", 0x4D},   {"OD", 0x4B},   {"[H", 0x47},   {"[F", 0x4F},    {"OH", 0x47},    {"OF", 0x4F},
+    {"[1~", 0x47},  {"[7~", 0x47},  {"[4~", 0x4F},  {"[8~", 0x4F},   {"[2~", 0x52},   {"[3~", 0x53},
+    {"[5~", 0x49},  {"[6~", 0x51},  {"OP", 0x3B},   {"OQ", 0x3C},    {"OR", 0x3D},    {"OS", 0x3E},
+    {"[11~", 0x3B}, {"[12~", 0x3C}, {"[13~", 0x3D}, {"[14~", 0x3E},  {"[15~", 0x3F},  {"[17~", 0x40},
+    {"[18~", 0x41}, {"[19~", 0x42}, {"[20~", 0x43}, {"[21~", 0x44},  {"[[A", 0x3B},   {"[[B", 0x3C},
+    {"[[C", 0x3D},  {"[[D", 0x3E},  {"[[E", 0x3F},  {"[1;5D", 0x73}, {"[1;5C", 0x74}, {"[5D", 0x73},
+    {"[5C", 0x74},  {"Od", 0x73},   {"Oc", 0x74},   {"[1;5H", 0x77}, {"[1;5F", 0x75},
 };
 
 int pending_scan_code = -1;
@@ -61,7 +59,8 @@ int read_sequence(int fd) {
         unsigned char c = 0;
         if (read(fd, &c, 1) != 1) break;
         sequence[length++] = static_cast<char>(c);
-        bool introducer = (length == 1 && (c == '[' || c == 'O')) || (length == 2 && c == '[' && sequence[0] == '[');
+        bool introducer =
+            (length == 1 && (c == '[' || c == 'O')) || (length == 2 && c == '[' && sequence[0] == '[');
         if (!introducer && ((c >= '@' && c <= '~') || length == 1)) break;
     }
     for (const key_row& row : extended_keys) {
@@ -252,7 +251,8 @@ void dos_end_as_requested() {
 }
 
 void dos_delay(unsigned milliseconds) {
-    timespec wait{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+    timespec wait{static_cast<time_t>(milliseconds / 1000),
+                  static_cast<long>(milliseconds % 1000) * 1000000L};
     while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
     }
 }

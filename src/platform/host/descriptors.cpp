@@ -47,9 +47,15 @@ int keep_in_range(int fd, int kind = HANDLE_KIND_UNKNOWN) {
 int host_open_flags(int flags) {
     int host = O_NOCTTY;
     switch (flags & DOS_O_ACCMODE) {
-        case DOS_O_WRONLY: host |= O_WRONLY; break;
-        case DOS_O_RDWR: host |= O_RDWR; break;
-        default: host |= O_RDONLY; break;
+    case DOS_O_WRONLY:
+        host |= O_WRONLY;
+        break;
+    case DOS_O_RDWR:
+        host |= O_RDWR;
+        break;
+    default:
+        host |= O_RDONLY;
+        break;
     }
     if (flags & DOS_O_APPEND) host |= O_APPEND;
     if (flags & DOS_O_CREAT) host |= O_CREAT;
@@ -58,9 +64,7 @@ int host_open_flags(int flags) {
     return host;
 }
 
-bool opens_for_writing(int flags) {
-    return (flags & DOS_O_ACCMODE) != DOS_O_RDONLY || (flags & DOS_O_TRUNC);
-}
+bool opens_for_writing(int flags) { return (flags & DOS_O_ACCMODE) != DOS_O_RDONLY || (flags & DOS_O_TRUNC); }
 
 // The common case of an existing file whose every component is spelled as
 // on disk: one open, and the DOS rules checked on the status of the open
@@ -253,7 +257,8 @@ int dos_temp_handle_count(int fd) {
 
 bool dos_same_temp_file(int fd, int other) {
     struct stat info;
-    return valid_fd(fd) && valid_fd(other) && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && same_file(info, other);
+    return valid_fd(fd) && valid_fd(other) && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+           same_file(info, other);
 }
 
 int dos_truncate(int fd, long length) {

@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr const char* fault_names[FAULT_OPS] = {"open",  "create",   "write", "read",  "rename",
-                                                "delete", "findfirst", "findnext", "mkdir", "rmdir"};
+constexpr const char* fault_names[FAULT_OPS] = {
+    "open", "create", "write", "read", "rename", "delete", "findfirst", "findnext", "mkdir", "rmdir"};
 
 struct fault_rule {
     int op = -1;
@@ -102,8 +102,9 @@ bool fault_fires(int op, int fd) {
             const int log_fd = open(p.log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
             if (log_fd >= 0) {
                 char line[32];
-                int n = fd >= 0 ? std::snprintf(line, sizeof line, "%s %ld fd %d\n", fault_names[op], call, fd)
-                                : std::snprintf(line, sizeof line, "%s %ld\n", fault_names[op], call);
+                int n = fd >= 0
+                            ? std::snprintf(line, sizeof line, "%s %ld fd %d\n", fault_names[op], call, fd)
+                            : std::snprintf(line, sizeof line, "%s %ld\n", fault_names[op], call);
                 if (n > 0) (void)!write(log_fd, line, static_cast<std::size_t>(n));
                 close(log_fd);
             }

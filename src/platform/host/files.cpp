@@ -141,7 +141,8 @@ int dos_replace(const char* from, const char* to) {
     host_path source;
     host_path target;
     if (resolve_path(from, source) < 0 || resolve_path(to, target) < 0) return -1;
-    if (source.device != DEVICE_NONE || target.device != DEVICE_NONE || target.is_root) return fail_with(DOS_EACCES);
+    if (source.device != DEVICE_NONE || target.device != DEVICE_NONE || target.is_root)
+        return fail_with(DOS_EACCES);
     struct stat info;
     if (!source.exists || !host_status(source.host, info)) return fail_with(DOS_ENOENT);
     if (source.drive != target.drive) return fail_with(DOS_EXDEV);

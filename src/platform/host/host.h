@@ -79,13 +79,13 @@ enum : int {
 };
 
 struct host_path {
-    int drive = 0;              // 0 = A
-    std::string dos;            // components below the root, `\` between them
-    std::string host;           // the host name
-    std::string directory_host; // the host name of the containing directory
-    std::size_t last_start = 0; // where the last component starts in `dos`
-    bool exists = false;        // the whole path names an entry
-    bool is_root = false;       // the path is the drive's root
+    int drive = 0;               // 0 = A
+    std::string dos;             // components below the root, `\` between them
+    std::string host;            // the host name
+    std::string directory_host;  // the host name of the containing directory
+    std::size_t last_start = 0;  // where the last component starts in `dos`
+    bool exists = false;         // the whole path names an entry
+    bool is_root = false;        // the path is the drive's root
     int device = DEVICE_NONE;
 };
 

@@ -41,8 +41,7 @@ std::string host_join(const std::string& directory, const std::string& name) {
 
 // Splits the path after its drive prefix into components, resolving "." and
 // ".." lexically onto `parts` (which starts as the base directory).
-void split_components(const char* rest, std::vector<std::string>& parts, bool keep_last,
-                      std::string& last) {
+void split_components(const char* rest, std::vector<std::string>& parts, bool keep_last, std::string& last) {
     const char* p = rest;
     for (;;) {
         const char* start = p;
@@ -127,7 +126,8 @@ bool same_time(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-const std::vector<std::string>* directory_names(const std::string& directory, std::vector<std::string>& fresh) {
+const std::vector<std::string>* directory_names(const std::string& directory,
+                                                std::vector<std::string>& fresh) {
     struct stat info;
     if (stat(directory.c_str(), &info) != 0) return nullptr;
     for (const listing_cache_entry& entry : listing_cache) {

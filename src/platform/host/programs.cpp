@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr std::size_t TAIL_LIMIT = 126;        // 127 bytes less the carriage return
+constexpr std::size_t TAIL_LIMIT = 126;  // 127 bytes less the carriage return
 constexpr std::size_t ENVIRONMENT_LIMIT = 32767;
 
 struct program_start {
@@ -92,7 +92,10 @@ int check_program_format(const std::string& host) {
     char head[4] = {};
     ssize_t n = read(fd, head, sizeof head);
     close(fd);
-    bool elf = n == 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0;
+    bool elf = n == 4 && std::memcmp(head,
+                                     "\x7f"
+                                     "ELF",
+                                     4) == 0;
     bool script = n >= 2 && head[0] == '#' && head[1] == '!';
     if (!elf && !script) return fail_with(DOS_ENOEXEC);
     if (access(host.c_str(), X_OK) != 0) return fail_with(DOS_EACCES);
@@ -145,8 +148,14 @@ long status_word(int status) {
 int map_start_error(int host_error) {
     int error = map_host_error(host_error);
     switch (error) {
-        case DOS_ENOENT: case DOS_E2BIG: case DOS_ENOEXEC: case DOS_ENOMEM: case DOS_EACCES: return error;
-        default: return DOS_EACCES;
+    case DOS_ENOENT:
+    case DOS_E2BIG:
+    case DOS_ENOEXEC:
+    case DOS_ENOMEM:
+    case DOS_EACCES:
+        return error;
+    default:
+        return DOS_EACCES;
     }
 }
 
@@ -175,7 +184,11 @@ long dos_spawn(const char* path, const char* tail, char* const* environment) {
     stream_flush_all();
     dos_ignore_console_break(true);
     pid_t child = 0;
-    int error = posix_spawn(&child, start.host.c_str(), nullptr, &attributes, arguments.data(),
+    int error = posix_spawn(&child,
+                            start.host.c_str(),
+                            nullptr,
+                            &attributes,
+                            arguments.data(),
                             environment != nullptr ? environment : empty_environment);
     posix_spawnattr_destroy(&attributes);
     int status = 0;
@@ -217,8 +230,7 @@ std::size_t dos_stack_left() {
         // is kept.
         rlimit limit{};
         std::size_t total = 8u << 20;
-        if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-            limit.rlim_cur < total)
+        if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < total)
             total = static_cast<std::size_t>(limit.rlim_cur);
         size = total - total / 4;
     }

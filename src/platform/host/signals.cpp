@@ -137,7 +137,8 @@ void dos_ignore_console_break(bool ignore) {
 void prepare_overlay_signals(bool undo) {
     static sigset_t saved_mask;
     if (undo) {
-        for (int i = 0; i < passed_signal_count; ++i) sigaction(passed_signals[i], &saved_overlay[i], nullptr);
+        for (int i = 0; i < passed_signal_count; ++i)
+            sigaction(passed_signals[i], &saved_overlay[i], nullptr);
         sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
         return;
     }
